@@ -1,0 +1,18 @@
+// The usage text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/byte_sink.h"
+
+namespace corvane {
+
+// Returns the program name shown in the usage text: `program_path` after its last '/',
+// up to its first '.'.
+std::string usage_name(std::string_view program_path);
+
+// Prints the usage text for the program at `program_path` to `err`.
+void print_usage(std::string_view program_path, ByteSink& err);
+
+}  // namespace corvane

@@ -1,0 +1,17 @@
+// The corvane program: the start-up, then the run.
+#include <span>
+
+#include "driver/run.h"
+#include "platform/files.h"
+#include "platform/startup.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args =
+      corvane::expand_arguments(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  corvane::FdSink out(1, 64 * 1024);
+  corvane::FdSink err(2, 4096);
+  const corvane::ExitStatus status = corvane::run(args, out, err);
+  out.flush();
+  err.flush();
+  return static_cast<int>(status);
+}

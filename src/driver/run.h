@@ -1,0 +1,24 @@
+// The run: the whole job from the command line to the printed forest.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/byte_sink.h"
+
+namespace corvane {
+
+// The process exit status.
+enum class ExitStatus : int {
+  kSuccess = 0,     // the command line was accepted (or -h asked for the usage text)
+  kRejected = 255,  // the command line was rejected
+};
+
+// Writes the four-line banner to `err`.
+void print_banner(ByteSink& err);
+
+// Runs Corvane on `args` (the program path first, after start-up expansion), printing the
+// tree to `out` and every message to `err`.
+ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err);
+
+}  // namespace corvane

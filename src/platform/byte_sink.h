@@ -1,0 +1,73 @@
+// Buffered byte output: the one way Corvane writes the tree, the messages and the
+// intermediate file. A sink remembers whether any write failed, so callers can tell a
+// complete output from a short one.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class ByteSink {
+ public:
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+  virtual ~ByteSink() = default;
+
+  // Appends one byte.
+  void put(char c) {
+    if (pos_ == capacity_) spill();
+    buffer_[pos_++] = c;
+  }
+
+  // Appends the bytes of `text`.
+  void write(std::string_view text);
+
+  // Hands every buffered byte on; returns false if this or any earlier write failed.
+  bool flush();
+
+  // Returns true while no write has failed.
+  bool ok() const { return ok_; }
+
+ protected:
+  explicit ByteSink(std::size_t capacity);
+
+  // Delivers `bytes` to the destination; returns false when they could not all be written.
+  virtual bool drain(std::span<const char> bytes) = 0;
+
+ private:
+  void spill();
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+// Collects everything written in memory; used by tests, benchmarks and fuzzers.
+class StringSink final : public ByteSink {
+ public:
+  StringSink() : ByteSink(4096) {}
+
+  // Returns everything written so far.
+  const std::string& str() {
+    flush();
+    return text_;
+  }
+
+ protected:
+  bool drain(std::span<const char> bytes) override;
+
+ private:
+  std::string text_;
+};
+
+// Writes a message made of `parts` to `err` and flushes it at once, so that messages reach
+// the user in order with the program's progress. Every message of Corvane goes through here.
+void report(ByteSink& err, std::initializer_list<std::string_view> parts);
+
+}  // namespace corvane

@@ -1,0 +1,124 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kReadBuffer = 64 * 1024;
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Turns off O_NONBLOCK once the descriptor is known not to be a FIFO that would block.
+void make_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+FileReader::FileReader(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kReadBuffer)) {}
+
+std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (follow == FollowLinks::kNo) flags |= O_NOFOLLOW;
+  const int fd = open_retrying(path.c_str(), flags);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  if (S_ISREG(st.st_mode)) make_blocking(fd);
+  return std::unique_ptr<FileReader>(new FileReader(fd));
+}
+
+FileReader::~FileReader() {
+  ::close(fd_);
+}
+
+std::optional<std::uint64_t> FileReader::measured_size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(fd_)) return std::nullopt;
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(end);
+}
+
+bool FileReader::refill() {
+  if (limit_ == 0) return false;
+  const std::size_t want = limit_ < kReadBuffer ? static_cast<std::size_t>(limit_) : kReadBuffer;
+  ssize_t n = 0;
+  do {
+    n = ::read(fd_, buffer_.get(), want);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;  // end of file, or a read error taken as the end
+  limit_ -= static_cast<std::uint64_t>(n);
+  pos_ = buffer_.get();
+  end_ = buffer_.get() + n;
+  return true;
+}
+
+FdSink::FdSink(int fd, std::size_t capacity) : FdSink(fd, capacity, false) {}
+
+FdSink::FdSink(int fd, std::size_t capacity, bool owned)
+    : ByteSink(capacity), fd_(fd), owned_(owned) {}
+
+std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
+  const int fd = open_retrying(path.c_str(),
+                               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                               S_IRUSR | S_IWUSR);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  make_blocking(fd);
+  return std::unique_ptr<FdSink>(new FdSink(fd, 64 * 1024, true));
+}
+
+FdSink::~FdSink() {
+  if (owned_) close();
+}
+
+bool FdSink::close() {
+  bool good = flush();
+  if (owned_ && fd_ >= 0) {
+    if (::close(fd_) != 0) good = false;
+    fd_ = -1;
+  }
+  return good;
+}
+
+bool FdSink::drain(std::span<const char> bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    if (fd_ < 0) return false;
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool remove_file(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace corvane

@@ -1,0 +1,73 @@
+// Files on the host system: buffered readers and writers over file descriptors, and removal.
+// These are the only places where Corvane opens a file by name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/byte_reader.h"
+#include "platform/byte_sink.h"
+
+namespace corvane {
+
+enum class FollowLinks { kYes, kNo };
+
+class FileReader final : public ByteReader {
+ public:
+  // Opens `path` for reading without blocking on FIFOs or devices; returns null when it
+  // can't be opened, when it is a directory, or when `follow` is kNo and it is a symbolic link.
+  static std::unique_ptr<FileReader> open(const std::string& path, FollowLinks follow);
+
+  ~FileReader() override;
+
+  // Returns the size of the file in bytes, measured now: the stored length of a regular
+  // file, or the end position of a seekable device; nullopt when it can't be determined
+  // (a FIFO, a socket, a terminal).
+  std::optional<std::uint64_t> measured_size() const;
+
+  // Stops delivering bytes after `limit` more bytes have been read from the file.
+  void set_limit(std::uint64_t limit) { limit_ = limit; }
+
+ protected:
+  bool refill() override;
+
+ private:
+  explicit FileReader(int fd);
+
+  int fd_;
+  std::uint64_t limit_ = UINT64_MAX;
+  std::unique_ptr<char[]> buffer_;
+};
+
+class FdSink final : public ByteSink {
+ public:
+  // Writes to an already open descriptor that the sink does not own (standard output or
+  // standard error), through a buffer of `capacity` bytes.
+  FdSink(int fd, std::size_t capacity);
+
+  // Opens `path` for appending, creating it readable and writable by its owner only when
+  // it is missing; never follows a symbolic link, and refuses anything but a regular file.
+  // Returns null when it can't be opened so.
+  static std::unique_ptr<FdSink> open_append(const std::string& path);
+
+  ~FdSink() override;
+
+  // Flushes and closes an owned descriptor; returns false if any write or the close failed.
+  bool close();
+
+ protected:
+  bool drain(std::span<const char> bytes) override;
+
+ private:
+  FdSink(int fd, std::size_t capacity, bool owned);
+
+  int fd_;
+  bool owned_;
+};
+
+// Deletes the directory entry at `path`; returns false when it could not be deleted.
+bool remove_file(const std::string& path);
+
+}  // namespace corvane

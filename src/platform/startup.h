@@ -1,0 +1,25 @@
+// The start-up of the command line as DOS performs it: quoted arguments lose their quotes,
+// unquoted wildcard patterns become the sorted names that they match.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// Returns the argument vector that the driver receives: `argv[0]` unchanged, then each
+// further argument with its double quotes dropped when it holds one, or replaced by its
+// matches when it holds '*' or '?' and matches anything.
+std::vector<std::string> expand_arguments(std::span<const char* const> argv);
+
+// Returns true when `name` matches `pattern`, where '*' matches any run of bytes and '?'
+// exactly one byte, case-sensitively.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+// Orders names character by character, a Shift_JIS double-byte character counting as
+// lead * 256 + trail and any other byte as its unsigned value; a prefix sorts first.
+bool dos_name_less(std::string_view a, std::string_view b);
+
+}  // namespace corvane
