@@ -117,7 +117,7 @@ std::string list_tree(const fs::path& root) {
   std::vector<std::string> entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    std::string line = fs::relative(it->path(), root).string();
+    std::string line = it->path().lexically_relative(root).string();
     if (it->is_symlink()) {
       line += " -> " + fs::read_symlink(it->path()).string();
     } else if (it->is_directory()) {

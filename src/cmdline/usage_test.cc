@@ -1,0 +1,45 @@
+#include "cmdline/usage.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+TEST(UsageName, IsThePathAfterItsLastSlashUpToItsFirstDot) {
+  const struct {
+    std::string_view path, name;
+  } cases[] = {
+      {"corvane", "corvane"},
+      {"/usr/bin/corvane", "corvane"},
+      {"./build/tree.v2.exe", "tree"},
+      {"dir.d/prog", "prog"},
+      {"C:\\BIN\\TREE.EXE", "C:\\BIN\\TREE"},
+      {"/bin/", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(usage_name(c.path), c.name) << c.path;
+  const std::string long_name(1000, 'x');
+  EXPECT_EQ(usage_name("/opt/" + long_name), long_name);
+}
+
+TEST(PrintUsage, PrintsTheThirteenLines) {
+  StringSink err;
+  print_usage("/usr/local/bin/corvane", err);
+  EXPECT_EQ(err.str(),
+            "\n"
+            " *** usage ***\n"
+            "\n"
+            " corvane [-f function name] [-h] [-j] [-n nest] \n"
+            "     [-t temporary file name] filename\n"
+            "\n"
+            " [-f function name]      : make this function structure\n"
+            " [-h]                    : this message\n"
+            " [-j]                    : use JIS-CHAR for tree\n"
+            " [-n nest]               : max nest\n"
+            " [-t temporary file name]: if you use normal condition,\n"
+            "                           this option is not need.\n"
+            "\n");
+}
+
+}  // namespace
+}  // namespace corvane
