@@ -19,7 +19,7 @@ ScratchDir::~ScratchDir() {
 }
 
 std::string ScratchDir::write(std::string_view name, std::string_view bytes) const {
-  const std::string target = file(name);
+  std::string target = file(name);
   std::ofstream out(target, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return target;

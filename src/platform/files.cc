@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kReadBuffer = 64 * 1024;
+constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 
 int open_retrying(const char* path, int flags, mode_t mode = 0) {
   int fd = -1;
@@ -87,7 +87,7 @@ std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
     return nullptr;
   }
   make_blocking(fd);
-  return std::unique_ptr<FdSink>(new FdSink(fd, 64 * 1024, true));
+  return std::unique_ptr<FdSink>(new FdSink(fd, std::size_t{64} * 1024, true));
 }
 
 FdSink::~FdSink() {

@@ -25,7 +25,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-std::optional<TempFile> TempFile::create(std::string path) {
+std::optional<TempFile> TempFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
   // then belongs to a file that is no longer at the path, so open the path again.
   for (;;) {

@@ -13,7 +13,7 @@ class TempFile {
   // when it is missing, waits for an exclusive lock on it and then empties it. Never follows
   // a symbolic link. Returns nullopt when the path holds anything but a regular file, or
   // when the file can't be created, locked or emptied.
-  static std::optional<TempFile> create(std::string path);
+  static std::optional<TempFile> create(const std::string& path);
 
   // An object that holds no file.
   TempFile() = default;
