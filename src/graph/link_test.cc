@@ -18,6 +18,8 @@ struct LinkCase {
   std::string text;
   std::string roots;
   std::string linked;
+
+  friend void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class LinkCallsTest : public ::testing::TestWithParam<LinkCase> {};
@@ -60,6 +62,27 @@ TEST(LinkCallsTest, CallsShareTheCalleeHead) {
   EXPECT_EQ(defs[1]->children->children, nullptr);
 }
 
+TEST(LinkCallsTest, TablesPastThe16BitRange) {
+  constexpr int kDefinitions = 40000;
+  std::string text;
+  for (int i = 0; i < kDefinitions; ++i) text += "*d" + std::to_string(i) + "\n";
+  text += " d0\n";  // the last definition calls the first
+  StringSink err;
+  const std::unique_ptr<DefTable> table = table_from(text, err);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->definitions().size(), std::size_t{kDefinitions});
+  int roots = 0;
+  const NameNode* last = nullptr;
+  for (const NameNode* root = link_calls(table.get()); root != nullptr; root = root->next) {
+    ++roots;
+    last = root;
+  }
+  EXPECT_EQ(roots, kDefinitions - 1);
+  EXPECT_EQ(table->definitions()[0]->next, MARK);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->name, "d39999");
+}
+
 TEST(LinkCallsTest, NoTableLinksNothing) {
   EXPECT_EQ(link_calls(nullptr), nullptr);
   EXPECT_EQ(find_definition(nullptr, "main"), nullptr);
@@ -69,6 +92,8 @@ struct FindCase {
   const char* what;
   std::string name;
   int slot;  // -1: not found
+
+  friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class FindDefinitionTest : public ::testing::TestWithParam<FindCase> {};

@@ -32,7 +32,7 @@ class NodeArena {
 
  private:
   static constexpr std::size_t kNodesPerChunk = 2048;
-  static constexpr std::size_t kNameBytesPerChunk = 64 * 1024;
+  static constexpr std::size_t kNameBytesPerChunk = std::size_t{64} * 1024;
 
   std::vector<std::unique_ptr<NameNode[]>> node_chunks_;
   std::size_t nodes_used_ = kNodesPerChunk;  // in the last chunk; full when there is none

@@ -1,11 +1,8 @@
 #include "graph/read_table.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 #include "graph/test_tables.h"
@@ -23,6 +20,8 @@ struct ReadCase {
   int count;  // negative: as many as the text has definition lines
   std::string expected;
   std::string expected_err;
+
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ReadTableTest : public ::testing::TestWithParam<ReadCase> {};
@@ -89,24 +88,14 @@ TEST(ReadTableTest, NodesStartUnlinked) {
   EXPECT_EQ(f->children->name.data()[f->children->name.size()], '\0');
 }
 
-// A scratch directory of its own for each test, removed afterwards.
 class BuildDefTableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("corvane_graph_" + std::to_string(::getpid()) + "_" + std::to_string(random()));
-    std::filesystem::create_directory(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string write_file(const std::string& name, std::string_view text) const {
-    const std::filesystem::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return scratch_.write_file(name, text);
   }
 
-  std::filesystem::path dir_;
+  testing::ScratchDir scratch_;
+  const std::filesystem::path& dir_ = scratch_.path();
 };
 
 TEST_F(BuildDefTableTest, ReadsTheFileAtThePath) {

@@ -42,6 +42,10 @@ std::vector<std::string> pieces(ByteReader& in) {
 struct PieceCase {
   std::string input;
   std::vector<std::string> expected;
+
+  friend void PrintTo(const PieceCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.input);
+  }
 };
 
 class LineReaderTest : public ::testing::TestWithParam<PieceCase> {};

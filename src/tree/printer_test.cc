@@ -113,6 +113,18 @@ TEST(PrintForestTest, WorkedExampleInShiftJis) {
             "init()\n");
 }
 
+TEST(PrintForestTest, WorkedExampleFromTheIntermediateFile) {
+  const testing::ScratchDir scratch;
+  const std::string path = scratch.write_file("cvn19921.018", kExample);
+  StringSink out;
+  StringSink err;
+  const std::unique_ptr<DefTable> table = build_def_table(path, 5, err);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(print_forest(link_calls(table.get()), 32, kAsciiGlyphs, out, err), 0);
+  EXPECT_EQ(out.str(), draw(kExampleRows, kAsciiGlyphs));
+  EXPECT_EQ(err.str(), "");
+}
+
 struct PrintCase {
   const char* what;
   std::string text;
@@ -120,6 +132,8 @@ struct PrintCase {
   std::optional<std::string> only;
   std::vector<Row> rows;
   std::string err;
+
+  friend void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class PrintCaseTest : public ::testing::TestWithParam<PrintCase> {};
@@ -317,7 +331,7 @@ TEST(PrintForestTest, MatchesARecursiveDescentOnRandomGraphs) {
 // with the lines expected: the line at depth d is d - 1 gaps, an elbow and "f<d>()".
 class ChainCheckSink final : public ByteSink {
  public:
-  ChainCheckSink() : ByteSink(1 << 20), blanks_(64 * 1024, ' ') { start_line(); }
+  ChainCheckSink() : ByteSink(1 << 20), blanks_(std::size_t{64} * 1024, ' ') { start_line(); }
 
   // Returns the number of whole lines that matched.
   int lines() const { return lines_; }
@@ -367,6 +381,7 @@ TEST(PrintForestTest, DeepChainDoesNotRecurse) {
   constexpr int kLevels = 40000;
   constexpr int kNest = 32767;
   std::vector<std::string> names;
+  names.reserve(kLevels);
   for (int i = 0; i < kLevels; ++i) names.push_back("f" + std::to_string(i));
   // The linked shape: each node's children is the next node, the last calls nothing.
   std::vector<NameNode> nodes(kLevels);
