@@ -6,6 +6,8 @@
 #include "cmdline/command_line.h"
 #include "cmdline/usage.h"
 #include "graph/def_table.h"
+#include "graph/link.h"
+#include "graph/read_table.h"
 #include "scan/names.h"
 #include "scan/passes.h"
 #include "scan/source_text.h"

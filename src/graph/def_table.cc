@@ -2,17 +2,13 @@
 
 namespace corvane {
 
-std::unique_ptr<DefTable> build_def_table(const std::string& /*path*/, int /*count*/,
-                                          ByteSink& /*err*/) {
-  return std::make_unique<DefTable>();
-}
+DefTable::DefTable(int count)
+    : count_(count), slots_(count > 0 ? static_cast<std::size_t>(count) : 0, nullptr) {}
 
-const NameNode* link_calls(DefTable* /*table*/) {
-  return nullptr;
-}
-
-const NameNode* find_definition(DefTable* /*table*/, std::string_view /*name*/) {
-  return nullptr;
+NameNode& DefTable::add_definition(std::string_view name) {
+  NameNode& node = definitions_.make(name, nullptr);
+  slots_[filled_++] = &node;
+  return node;
 }
 
 }  // namespace corvane

@@ -1,31 +1,57 @@
-// The call graph as read back from the intermediate file.
+// The definition table: one slot per definition line of the intermediate file, in file
+// order, and the storage of every node of the call graph.
 #pragma once
 
-#include <memory>
-#include <string>
+#include <cstddef>
+#include <span>
 #include <string_view>
+#include <vector>
 
-#include "platform/byte_sink.h"
+#include "graph/name_node.h"
+#include "graph/node_arena.h"
 
 namespace corvane {
 
-struct NameNode {
-  const NameNode* next = nullptr;
-  const NameNode* children = nullptr;
-  std::string_view name;
+class DefTable {
+ public:
+  // Returns a table of `count` empty slots (none when `count` is below 1); throws
+  // std::bad_alloc when they can't be allocated.
+  explicit DefTable(int count);
+
+  DefTable(const DefTable&) = delete;
+  DefTable& operator=(const DefTable&) = delete;
+
+  // Returns the number of slots the table was built for.
+  int count() const { return count_; }
+
+  // Returns the filled slots in file order: the walk over the table, which ends at the
+  // count or at the first empty slot. Never fails.
+  std::span<NameNode* const> definitions() { return {slots_.data(), filled_}; }
+
+  // Returns true when every slot holds a definition. Never fails.
+  bool full() const { return filled_ == slots_.size(); }
+
+  // Returns a new definition named `name` (cut to kMaxName bytes) in the next empty slot,
+  // with no calls; the table must not be full. Throws std::bad_alloc when memory runs out.
+  NameNode& add_definition(std::string_view name);
+
+  // Returns a new call node named `name` (cut to kMaxName bytes) with `children` MARK, not
+  // yet in any list; throws std::bad_alloc when memory runs out.
+  NameNode& add_call(std::string_view name) { return calls_.make(name, MARK); }
+
+  // Calls `visit` with every call node, in the order they were added: each call list in
+  // list order, the lists in slot order.
+  template <typename Visit>
+  void for_each_call(Visit&& visit) {
+    calls_.for_each(visit);
+  }
+
+ private:
+  int count_;
+  std::vector<NameNode*> slots_;  // count_ slots, null past the last definition
+  std::size_t filled_ = 0;
+  NodeArena definitions_;
+  NodeArena calls_;
 };
-
-// Placeholder until the table is read back; replaced by the real table.
-class DefTable {};
-
-// Reads the intermediate file at `path`, which holds `count` definition lines, into a table.
-// Returns null after printing the reason to `err`.
-std::unique_ptr<DefTable> build_def_table(const std::string& path, int count, ByteSink& err);
-
-// Binds every call, marks called definitions and returns the first root (null for none).
-const NameNode* link_calls(DefTable* table);
-
-// Returns the first definition named `name` with its `next` cleared, or null.
-const NameNode* find_definition(DefTable* table, std::string_view name);
 
 }  // namespace corvane

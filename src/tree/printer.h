@@ -1,14 +1,16 @@
-// The tree printer: the call forest on standard output.
+// The tree printer: the call forest, one line per node, indented by glyph columns.
 #pragma once
 
-#include "graph/def_table.h"
+#include "graph/name_node.h"
 #include "platform/byte_sink.h"
 #include "tree/glyphs.h"
 
 namespace corvane {
 
-// Prints the list that starts at `first` and every descendant, `nest` levels at most, with
-// `glyphs`. Returns 0, or -1 after a message on `err`.
+// Prints to `out` the tree of every node of the list that starts at `first` (which may be
+// null), descending to depth `nest` - 2 and drawing with `glyphs`; each cut at the limit
+// prints "nest too deep" to `err`. Returns 0, or -1 when the work buffers can't be
+// allocated (after a message to `err`; nothing is printed then).
 int print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
                  ByteSink& err);
 

@@ -1,0 +1,132 @@
+// Reading, linking and printing a large generated call graph, phase by phase.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "graph/link.h"
+#include "graph/read_table.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_sink.h"
+#include "tree/glyphs.h"
+#include "tree/printer.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kCallsPerDefinition = 5;
+
+// Returns intermediate-file text of `definitions` definitions with five calls each: mostly
+// calls of other definitions, one in five of a library function that nothing defines.
+std::string generate(int definitions) {
+  std::uint32_t state = 1992;
+  const auto random = [&state](int bound) {
+    state = state * 1103515245U + 12345U;
+    return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(bound));
+  };
+  std::string text;
+  for (int i = 0; i < definitions; ++i) {
+    text += "*function_" + std::to_string(i) + "\n";
+    for (int k = 0; k < kCallsPerDefinition; ++k) {
+      if (random(5) == 0) {
+        text += " library_" + std::to_string(random(50)) + "\n";
+      } else {
+        text += " function_" + std::to_string(random(definitions)) + "\n";
+      }
+    }
+  }
+  return text;
+}
+
+// Counts the bytes written to it and drops them.
+class CountingSink final : public ByteSink {
+ public:
+  CountingSink() : ByteSink(std::size_t{64} * 1024) {}
+  std::uint64_t bytes() const { return bytes_; }
+
+ protected:
+  bool drain(std::span<const char> bytes) override {
+    bytes_ += bytes.size();
+    return true;
+  }
+
+ private:
+  std::uint64_t bytes_ = 0;
+};
+
+std::unique_ptr<DefTable> read_text(const std::string& text, int definitions) {
+  MemoryReader in(text);
+  CountingSink err;
+  return read_def_table(in, definitions, "bench", err);
+}
+
+void BM_ReadTable(benchmark::State& state) {
+  const int definitions = static_cast<int>(state.range(0));
+  const std::string text = generate(definitions);
+  for (auto _ : state) {
+    std::unique_ptr<DefTable> table = read_text(text, definitions);
+    benchmark::DoNotOptimize(table.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadTable)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildDefTableFromFile(benchmark::State& state) {
+  const int definitions = static_cast<int>(state.range(0));
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("corvane_bench_" + std::to_string(::getpid()) + ".tmp");
+  std::ofstream(path, std::ios::binary) << generate(definitions);
+  for (auto _ : state) {
+    CountingSink err;
+    std::unique_ptr<DefTable> table = build_def_table(path.string(), definitions, err);
+    benchmark::DoNotOptimize(table.get());
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_BuildDefTableFromFile)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void BM_LinkCalls(benchmark::State& state) {
+  const int definitions = static_cast<int>(state.range(0));
+  const std::string text = generate(definitions);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<DefTable> table = read_text(text, definitions);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(link_calls(table.get()));
+    state.PauseTiming();
+    table.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * definitions *
+                          kCallsPerDefinition);
+}
+BENCHMARK(BM_LinkCalls)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintForest(benchmark::State& state) {
+  const int definitions = static_cast<int>(state.range(0));
+  const int nest = static_cast<int>(state.range(1));
+  const std::unique_ptr<DefTable> table = read_text(generate(definitions), definitions);
+  const NameNode* const roots = link_calls(table.get());
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    CountingSink out;
+    CountingSink err;
+    print_forest(roots, nest, kAsciiGlyphs, out, err);
+    out.flush();
+    bytes = out.bytes();
+  }
+  state.counters["output_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_PrintForest)->Args({30000, 6})->Args({30000, 8})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvane
+
+BENCHMARK_MAIN();

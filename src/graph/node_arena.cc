@@ -1,0 +1,29 @@
+#include "graph/node_arena.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+NameNode& NodeArena::make(std::string_view name, const NameNode* children) {
+  name = name.substr(0, kMaxName);
+  if (name_bytes_used_ + name.size() + 1 > kNameBytesPerChunk) {
+    name_chunks_.push_back(std::make_unique_for_overwrite<char[]>(kNameBytesPerChunk));
+    name_bytes_used_ = 0;
+  }
+  if (nodes_used_ == kNodesPerChunk) {
+    node_chunks_.push_back(std::make_unique<NameNode[]>(kNodesPerChunk));
+    nodes_used_ = 0;
+  }
+  char* const bytes = name_chunks_.back().get() + name_bytes_used_;
+  std::copy(name.begin(), name.end(), bytes);
+  bytes[name.size()] = '\0';
+  name_bytes_used_ += name.size() + 1;
+
+  NameNode& node = node_chunks_.back()[nodes_used_++];
+  node.next = nullptr;
+  node.children = children;
+  node.name = std::string_view(bytes, name.size());
+  return node;
+}
+
+}  // namespace corvane

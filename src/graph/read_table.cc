@@ -1,0 +1,93 @@
+#include "graph/read_table.h"
+
+#include <new>
+
+#include "platform/files.h"
+#include "platform/line_reader.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kNoMemory = "    *** not enough memory ***\n";
+
+// Returns the name that a line piece carries: the bytes after its marker, up to its LF or
+// the end of the piece, at most kMaxName of them. A NUL byte ends the name too, as names
+// are kept NUL-terminated.
+std::string_view piece_name(std::string_view piece) {
+  std::string_view name = piece.substr(1);
+  if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
+  name = name.substr(0, name.find('\0'));
+  return name.substr(0, kMaxName);
+}
+
+// Returns true when the call list that starts at `head` already holds `name`.
+bool list_holds(const NameNode* head, std::string_view name) {
+  for (const NameNode* call = head; call != nullptr; call = call->next) {
+    if (call->name == name) return true;
+  }
+  return false;
+}
+
+// Adds the definitions and calls read from `in` to the empty `table`. Returns false after
+// printing the reason to `err`; throws std::bad_alloc when memory runs out.
+bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, ByteSink& err) {
+  LineReader lines(in);
+  NameNode* current = nullptr;  // the definition read last; none before the first
+  NameNode* tail = nullptr;     // the last call node of its list
+  while (const std::optional<LineReader::Piece> piece = lines.next()) {
+    if (piece->continues_line) continue;  // the remainder of a name already cut
+    const char marker = piece->bytes.front();
+    if (marker == '*') {
+      if (table.full()) {
+        report(err, {path, " has illegal format"});
+        return false;
+      }
+      current = &table.add_definition(piece_name(piece->bytes));
+      tail = nullptr;
+    } else if (marker == ' ') {
+      if (current == nullptr) continue;  // a call outside every definition
+      const std::string_view name = piece_name(piece->bytes);
+      if (list_holds(current->children, name)) continue;
+      NameNode& call = table.add_call(name);
+      if (tail == nullptr) {
+        current->children = &call;
+      } else {
+        tail->next = &call;
+      }
+      tail = &call;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<DefTable> read_def_table(ByteReader& in, int count, std::string_view path,
+                                         ByteSink& err) {
+  try {
+    auto table = std::make_unique<DefTable>(count);
+    if (!fill_def_table(in, *table, path, err)) return nullptr;
+    return table;
+  } catch (const std::bad_alloc&) {
+    report(err, {kNoMemory});
+    return nullptr;
+  }
+}
+
+std::unique_ptr<DefTable> build_def_table(const std::string& path, int count, ByteSink& err) {
+  try {
+    auto table = std::make_unique<DefTable>(count);
+    const std::unique_ptr<FileReader> file = FileReader::open(path, FollowLinks::kNo);
+    if (file == nullptr) {
+      report(err, {"    can't find ", path, "\n"});
+      return nullptr;
+    }
+    if (!fill_def_table(*file, *table, path, err)) return nullptr;
+    return table;
+  } catch (const std::bad_alloc&) {
+    report(err, {kNoMemory});
+    return nullptr;
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,128 @@
+#include "graph/read_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "graph/test_tables.h"
+
+namespace corvane {
+namespace {
+
+using testing::kTestPath;
+using testing::read_form;
+using testing::table_from;
+
+struct ReadCase {
+  const char* what;
+  std::string text;
+  int count;  // negative: as many as the text has definition lines
+  std::string expected;
+  std::string expected_err;
+
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ReadTableTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTableTest, BuildsTheRawCallGraph) {
+  const ReadCase& c = GetParam();
+  StringSink err;
+  const std::unique_ptr<DefTable> table = table_from(c.text, err, c.count);
+  EXPECT_EQ(read_form(table.get()), c.expected) << c.what;
+  EXPECT_EQ(err.str(), c.expected_err) << c.what;
+}
+
+const std::string k77(77, 'x');
+const std::string k78(78, 'y');
+const std::string kIllegal = std::string(kTestPath) + " has illegal format";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTableTest,
+    ::testing::Values(
+        ReadCase{"duplicates dropped, first-call order kept", "*f\n b\n a\n b\n c\n b\n", -1,
+                 "f{b,a,c}", ""},
+        ReadCase{"a body without calls", "*f\n*g\n h\n", -1, "f{} g{h}", ""},
+        ReadCase{"calls join the definition read last, across what were files",
+                 "*a\n x\n*b\n y\n y\n x\n", -1, "a{x} b{y,x}", ""},
+        ReadCase{"two definitions of one name stay apart", "*f\n a\n*f\n b\n a\n", -1,
+                 "f{a} f{b,a}", ""},
+        ReadCase{"empty file, count 0", "", 0, "", ""},
+        ReadCase{"fewer definitions than the count", "*a\n b\n", 5, "a{b}", ""},
+        ReadCase{"a definition line too many", "*a\n b\n*c\n", 1, "null", kIllegal},
+        ReadCase{"any definition line with count 0", "*a\n", 0, "null", kIllegal},
+        ReadCase{"call lines before the first definition", " x\n y\n*f\n z\n x\n", -1, "f{z,x}",
+                 ""},
+        ReadCase{"lines with other first bytes", "*f\n\n#x\n\ty\nz\n\x84g\n a\n", -1, "f{a}", ""},
+        ReadCase{"a 77-byte name arrives whole", "*" + k77 + "\n " + k77 + "\n", -1,
+                 k77 + "{" + k77 + "}", ""},
+        ReadCase{"a 78-byte name is cut to 77", "*" + k78 + "\n " + k78 + "z\n b\n", -1,
+                 k78.substr(0, 77) + "{" + k78.substr(0, 77) + ",b}", ""},
+        ReadCase{"continuation pieces are skipped whatever they start with",
+                 "*" + k78 + "*abc\n " + k78 + " zz" + std::string(76, 'w') + " q\n", 1,
+                 k78.substr(0, 77) + "{" + k78.substr(0, 77) + "}", ""},
+        ReadCase{"a final call line without line end", "*main\n foo", -1, "main{foo}", ""},
+        ReadCase{"a final definition line without line end", "*f\n a\n*gh", -1, "f{a} gh{}", ""},
+        ReadCase{"a final long line without line end", "*" + k78 + "q", -1,
+                 k78.substr(0, 77) + "{}", ""},
+        ReadCase{"a final line that is only a marker", "*f\n ", -1, "f{<>}", ""},
+        ReadCase{"empty names are names", "*\n \n a\n \n", -1, "<>{<>,a}", ""},
+        ReadCase{"a NUL ends a name", std::string("*ab\0cd\n e\0f\n e\n\0 g\n", 19), -1, "ab{e}",
+                 ""},
+        ReadCase{"names are case-sensitive", "*f\n A\n a\n A\n", -1, "f{A,a}", ""}));
+
+TEST(ReadTableTest, NodesStartUnlinked) {
+  StringSink err;
+  const std::unique_ptr<DefTable> table = table_from("*f\n a\n b\n*g\n", err);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->definitions().size(), 2U);
+  const NameNode* f = table->definitions()[0];
+  EXPECT_EQ(f->next, nullptr);
+  for (const NameNode* call = f->children; call != nullptr; call = call->next) {
+    EXPECT_EQ(call->children, MARK);
+  }
+  EXPECT_EQ(table->definitions()[1]->children, nullptr);
+  EXPECT_EQ(table->count(), 2);
+  // Names are kept NUL-terminated.
+  EXPECT_EQ(f->children->name.data()[f->children->name.size()], '\0');
+}
+
+class BuildDefTableTest : public ::testing::Test {
+ protected:
+  std::string write_file(const std::string& name, std::string_view text) const {
+    return scratch_.write_file(name, text);
+  }
+
+  testing::ScratchDir scratch_;
+  const std::filesystem::path& dir_ = scratch_.path();
+};
+
+TEST_F(BuildDefTableTest, ReadsTheFileAtThePath) {
+  const std::string path = write_file("cvn19921.018", "*main\n puts\n show\n*show\n");
+  StringSink err;
+  const std::unique_ptr<DefTable> table = build_def_table(path, 2, err);
+  EXPECT_EQ(read_form(table.get()), "main{puts,show} show{}");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(BuildDefTableTest, NamesThePathOfAFileWithTooManyDefinitions) {
+  const std::string path = write_file("t.tmp", "*a\n*b\n");
+  StringSink err;
+  EXPECT_EQ(build_def_table(path, 1, err), nullptr);
+  EXPECT_EQ(err.str(), path + " has illegal format");
+}
+
+TEST_F(BuildDefTableTest, CantFindAMissingFileOrALink) {
+  const std::string target = write_file("target", "*a\n");
+  const std::string link = (dir_ / "link").string();
+  std::filesystem::create_symlink(target, link);
+  for (const std::string& path : {(dir_ / "missing").string(), link, dir_.string()}) {
+    StringSink err;
+    EXPECT_EQ(build_def_table(path, 1, err), nullptr) << path;
+    EXPECT_EQ(err.str(), "    can't find " + path + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace corvane

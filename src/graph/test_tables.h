@@ -1,0 +1,123 @@
+// Test helpers: call graphs made from the text of an intermediate file, and compact
+// renderings of them for comparison.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "graph/def_table.h"
+#include "graph/link.h"
+#include "graph/read_table.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_sink.h"
+
+namespace corvane::testing {
+
+inline constexpr std::string_view kTestPath = "/tmp/cvn19921.018";
+
+// Returns the number of lines of `text` that start with '*'.
+inline int definition_lines(std::string_view text) {
+  int n = 0;
+  bool line_start = true;
+  for (const char c : text) {
+    if (line_start && c == '*') ++n;
+    line_start = c == '\n';
+  }
+  return n;
+}
+
+// Returns the table read from `text`, built for `count` definitions (for as many as the
+// text holds when `count` is negative).
+inline std::unique_ptr<DefTable> table_from(std::string_view text, StringSink& err,
+                                            int count = -1) {
+  MemoryReader in(text);
+  return read_def_table(in, count < 0 ? definition_lines(text) : count, kTestPath, err);
+}
+
+// Returns `name`, or "<>" for the empty name.
+inline std::string shown(std::string_view name) {
+  return name.empty() ? std::string("<>") : std::string(name);
+}
+
+// Returns the definitions with their calls, "f{a,b} g{}", or "null" for no table.
+inline std::string read_form(DefTable* table) {
+  if (table == nullptr) return "null";
+  std::string s;
+  for (const NameNode* def : table->definitions()) {
+    if (!s.empty()) s += ' ';
+    s += shown(def->name) + '{';
+    for (const NameNode* call = def->children; call != nullptr; call = call->next) {
+      if (call != def->children) s += ',';
+      s += shown(call->name);
+    }
+    s += '}';
+  }
+  return s;
+}
+
+// Returns the linked state: each definition, '*' after it when it is called, and each call
+// as name=head of what it descends into ('?' for an undefined callee, nothing for none).
+inline std::string linked_form(DefTable& table) {
+  std::string s;
+  for (const NameNode* def : table.definitions()) {
+    if (!s.empty()) s += ' ';
+    s += shown(def->name);
+    if (def->next == MARK) s += '*';
+    s += '{';
+    for (const NameNode* call = def->children; call != nullptr; call = call->next) {
+      if (call != def->children) s += ',';
+      s += shown(call->name) + '=';
+      if (call->children == MARK) {
+        s += '?';
+      } else if (call->children != nullptr) {
+        s += shown(call->children->name);
+      }
+    }
+    s += '}';
+  }
+  return s;
+}
+
+// Returns the names of the list that starts at `first`, separated by blanks.
+inline std::string chain_form(const NameNode* first) {
+  std::string s;
+  for (const NameNode* node = first; node != nullptr; node = node->next) {
+    if (!s.empty()) s += ' ';
+    s += shown(node->name);
+  }
+  return s;
+}
+
+// A scratch directory of its own, removed with everything in it when it goes.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("corvane_graph_" + std::to_string(::getpid()) + "_" + std::to_string(random()));
+    std::filesystem::create_directory(path_);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() { std::filesystem::remove_all(path_); }
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Returns the path of a new file `name` in the directory holding `text`.
+  std::string write_file(const std::string& name, std::string_view text) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file.string();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace corvane::testing
