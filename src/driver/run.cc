@@ -6,9 +6,11 @@
 #include "cmdline/command_line.h"
 #include "cmdline/usage.h"
 #include "graph/def_table.h"
+#include "scan/comments.h"
 #include "scan/names.h"
-#include "scan/passes.h"
+#include "scan/punctuation.h"
 #include "scan/source_text.h"
+#include "scan/structure.h"
 #include "tree/glyphs.h"
 #include "tree/printer.h"
 
