@@ -1,10 +1,14 @@
+#include "scan/source_text.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string_view>
 
 #include "platform/dos_text.h"
 #include "platform/files.h"
-#include "scan/source_text.h"
 #include "scan/trigraph.h"
 
 namespace corvane {
@@ -18,12 +22,8 @@ std::size_t read_source(ByteReader& raw, std::span<char> block) {
     // Bytes that need no conversion and hold no `?` are copied in bulk.
     const std::span<const char> run = in.plain_run();
     if (!run.empty()) {
-      const void* question = std::memchr(run.data(), '?', run.size());
-      std::size_t n =
-          question == nullptr
-              ? run.size()
-              : static_cast<std::size_t>(static_cast<const char*>(question) - run.data());
-      n = std::min(n, capacity - stored);
+      const std::string_view plain(run.data(), run.size());
+      const std::size_t n = std::min({plain.find('?'), plain.size(), capacity - stored});
       if (n > 0) {
         std::memcpy(out + stored, run.data(), n);
         stored += n;
@@ -65,9 +65,10 @@ std::optional<SourceText> load_source(const std::string& path, ByteSink& err) {
   }
   const auto n = static_cast<std::size_t>(*size);
   SourceText text;
-  text.bytes.reset(new (std::nothrow) char[n + 1]);
-  if (text.bytes == nullptr) {
-    file.reset();
+  try {
+    text.bytes = std::make_unique_for_overwrite<char[]>(n + 1);
+  } catch (const std::bad_alloc&) {
+    file.reset();  // closed before the message
     report(err, {"    *** not enough memory ***\n"});
     return std::nullopt;
   }
