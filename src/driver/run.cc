@@ -8,9 +8,11 @@
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/read_table.h"
+#include "scan/comments.h"
 #include "scan/names.h"
-#include "scan/passes.h"
+#include "scan/punctuation.h"
 #include "scan/source_text.h"
+#include "scan/structure.h"
 #include "tree/glyphs.h"
 #include "tree/printer.h"
 

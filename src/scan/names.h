@@ -1,12 +1,24 @@
-// Name extraction: the definition and call lines of one filtered text.
+// Name extraction: the definition and call lines of one filtered text. A definition line is
+// '*' and the name before an outermost '{'; a call line is a blank and a name inside an
+// outermost brace block. Each line ends with a line feed; keywords are never written.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/byte_sink.h"
 #include "scan/source_text.h"
 
 namespace corvane {
+
+// Writes the line for `token` to `out`, given `next`, the first non-blank byte after it: a
+// definition line when `next` is '{', a call line otherwise, and nothing for an empty token
+// or a keyword. Returns 1 when it wrote a definition line, else 0.
+int emit_name(std::string_view token, char next, ByteSink& out);
+
+// Writes the lines of `text`, as the structure filter left it, to `out`. Returns the number
+// of definition lines written.
+int emit_names(const SourceText& text, ByteSink& out);
 
 // Appends the lines of `text` to the intermediate file at `temp_path`. Returns the number of
 // definition lines written, or -1 after printing "can't create %s" when it can't be opened.

@@ -1,0 +1,44 @@
+#include "platform/dos_text.h"
+
+#include <algorithm>
+
+namespace corvane {
+namespace {
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kEndOfFile = '\x1A';
+
+}  // namespace
+
+int DosTextReader::get_slow() {
+  if (ended_) return kEnd;
+  const int c = raw_.get();
+  if (c == kEnd || c == static_cast<unsigned char>(kEndOfFile)) {
+    // Nothing after the end is ever delivered, not even after a read error.
+    ended_ = true;
+    return kEnd;
+  }
+  if (c == kCarriageReturn) {
+    const std::span<const char> next = raw_.peek_buffer();
+    if (!next.empty() && next.front() == kLineFeed) {
+      raw_.skip(1);
+      return kLineFeed;
+    }
+  }
+  return c;
+}
+
+std::span<const char> DosTextReader::plain_run() {
+  if (pushed_ != kNone || ended_) return {};
+  const std::span<const char> buffered = raw_.peek_buffer();
+  if (plain_left_ == 0) {
+    const auto special = std::find_if(buffered.begin(), buffered.end(), [](char c) {
+      return c == kCarriageReturn || c == kEndOfFile;
+    });
+    plain_left_ = static_cast<std::size_t>(special - buffered.begin());
+  }
+  return buffered.first(plain_left_);
+}
+
+}  // namespace corvane
