@@ -108,7 +108,8 @@ int run_script(const fs::path& script, const fs::path& work, const fs::path& scr
                std::string& output) {
   const std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
                                         std::string("CORVANE=") + CORVANE_BINARY,
-                                        "WORK=" + work.string()};
+                                        "WORK=" + work.string(),
+                                        std::string("SOURCE=") + CORVANE_SOURCE_DIR};
   const Outcome o = spawn_and_wait("/bin/sh", {"sh", script.string()}, env, work, scratch,
                                    std::chrono::seconds(120));
   output = o.out + o.err;

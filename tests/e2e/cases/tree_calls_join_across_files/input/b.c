@@ -1,0 +1,2 @@
+struct pair p = { MAKE(1, 2) };
+int h(void) { k(); g(); }
