@@ -106,10 +106,9 @@ Outcome spawn_and_wait(const std::string& binary, const std::vector<std::string>
 // Runs a case's shell script in the work directory; returns its exit status and output.
 int run_script(const fs::path& script, const fs::path& work, const fs::path& scratch,
                std::string& output) {
-  const std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
-                                        std::string("CORVANE=") + CORVANE_BINARY,
-                                        "WORK=" + work.string(),
-                                        std::string("SOURCE=") + CORVANE_SOURCE_DIR};
+  const std::vector<std::string> env = {
+      "PATH=/usr/local/bin:/usr/bin:/bin", std::string("CORVANE=") + CORVANE_BINARY,
+      "WORK=" + work.string(), std::string("SOURCE=") + CORVANE_SOURCE_DIR};
   const Outcome o = spawn_and_wait("/bin/sh", {"sh", script.string()}, env, work, scratch,
                                    std::chrono::seconds(120));
   output = o.out + o.err;
