@@ -86,7 +86,8 @@ TEST_F(ExpandArguments, ReplacesAPatternWithItsSortedMatches) {
 TEST_F(ExpandArguments, KeepsTheDirectoryPart) {
   const std::string prefix = dir_.path().string() + "/";
   const std::string pattern = prefix + "?.c";
-  EXPECT_EQ(expand({pattern.c_str()}), (std::vector<std::string>{prefix + "a.c", prefix + "b.c", prefix + "\xA1.c"}));
+  EXPECT_EQ(expand({pattern.c_str()}),
+            (std::vector<std::string>{prefix + "a.c", prefix + "b.c", prefix + "\xA1.c"}));
 }
 
 TEST_F(ExpandArguments, LeavesUnmatchedQuotedAndPlainArgumentsAlone) {
