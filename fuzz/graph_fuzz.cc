@@ -177,7 +177,6 @@ void fuzz_one(std::string_view input) {
 }  // namespace corvane
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer hands bytes
   corvane::fuzz_one({reinterpret_cast<const char*>(data), size});
   return 0;
 }
