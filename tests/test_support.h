@@ -1,9 +1,13 @@
 // Shared helpers for the unit tests.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/byte_sink.h"
 
 namespace corvane::testing {
 
@@ -43,6 +47,29 @@ class ScopedEnv {
   std::string name_;
   bool had_value_ = false;
   std::string old_value_;
+};
+
+// A sink whose every write fails, like standard output on a full disk.
+class FailingSink final : public ByteSink {
+ public:
+  FailingSink() : ByteSink(16) {}
+
+ protected:
+  bool drain(std::span<const char> /*bytes*/) override { return false; }
+};
+
+// Limits the size of every file that this process writes, for the life of the object, like
+// a full disk: a write past the limit fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_limit_{};
+  void (*old_handler_)(int);
 };
 
 }  // namespace corvane::testing

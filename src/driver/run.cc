@@ -40,7 +40,8 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     return ExitStatus::kSuccess;
   }
 
-  int total = 0;  // definition lines in the intermediate file
+  int total = 0;              // definition lines in the intermediate file
+  bool write_failed = false;  // some lines or some of the tree got lost on the way out
   for (const std::string& file : options->files) {
     std::optional<SourceText> text = load_source(file, err);
     if (!text) continue;
@@ -49,6 +50,7 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     filter_structure(*text);
     const int defined = extract_names(*text, options->temp_path(), err);
     if (defined >= 0) total += defined;
+    if (defined == kCantWrite) write_failed = true;
   }
 
   std::unique_ptr<DefTable> table = build_def_table(options->temp_path(), total, err);
@@ -65,8 +67,11 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
   } else {
     print_forest(start, options->max_nest, active_glyphs(), out, err);
   }
-  out.flush();
-  return ExitStatus::kSuccess;
+  if (!out.flush()) {
+    report(err, {"    can't write standard output\n"});
+    write_failed = true;
+  }
+  return write_failed ? ExitStatus::kWriteFailed : ExitStatus::kSuccess;
 }
 
 }  // namespace corvane

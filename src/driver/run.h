@@ -10,15 +10,18 @@ namespace corvane {
 
 // The process exit status.
 enum class ExitStatus : int {
-  kSuccess = 0,     // the command line was accepted (or -h asked for the usage text)
-  kRejected = 255,  // the command line was rejected
+  kSuccess = 0,      // the command line was accepted (or -h asked for the usage text)
+  kWriteFailed = 1,  // the intermediate file or standard output could not be fully written
+  kRejected = 255,   // the command line was rejected
 };
 
 // Writes the four-line banner to `err`.
 void print_banner(ByteSink& err);
 
 // Runs Corvane on `args` (the program path first, after start-up expansion), printing the
-// tree to `out` and every message to `err`.
+// tree to `out` and every message to `err`. Returns kRejected for a rejected command line;
+// kWriteFailed when a source's lines could not all be written to the intermediate file or
+// `out` failed, the run otherwise going on as usual; else kSuccess.
 ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err);
 
 }  // namespace corvane

@@ -29,6 +29,11 @@ std::optional<TempFile> TempFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
   // then belongs to a file that is no longer at the path, so open the path again.
   for (;;) {
+    // Anything but a regular file at the path is refused before it is opened, so that no
+    // device or FIFO is ever opened; the checks on the open file below settle any race.
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return std::nullopt;
+
     int fd = -1;
     do {
       fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
@@ -43,6 +48,9 @@ std::optional<TempFile> TempFile::create(const std::string& path) {
 
     struct stat at_path {};
     if (::lstat(path.c_str(), &at_path) != 0 || !same_file(opened, at_path)) continue;
+    // A file that has another name too (a hard link) holds someone else's data as well;
+    // emptying it would destroy them.
+    if (at_path.st_nlink != 1) return std::nullopt;
 
     if (::ftruncate(fd, 0) != 0) return std::nullopt;
     return file;
@@ -68,6 +76,25 @@ TempFile::~TempFile() {
 void TempFile::release() {
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
   fd_ = -1;
+}
+
+std::optional<std::uint64_t> regular_file_size(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool truncate_regular_file(const std::string& path, std::uint64_t size) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool cut = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                   ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  ::close(fd);
+  return cut;
 }
 
 bool TempFile::remove() {

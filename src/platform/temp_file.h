@@ -2,6 +2,7 @@
 // that two runs with the same path never mix their lines.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,9 @@ class TempFile {
  public:
   // Opens the regular file at `path`, creating it readable and writable by its owner only
   // when it is missing, waits for an exclusive lock on it and then empties it. Never follows
-  // a symbolic link. Returns nullopt when the path holds anything but a regular file, or
-  // when the file can't be created, locked or emptied.
+  // a symbolic link. Returns nullopt when the path holds anything but a regular file, a file
+  // that has another name too (a hard link), or when the file can't be created, locked or
+  // emptied.
   static std::optional<TempFile> create(const std::string& path);
 
   // An object that holds no file.
@@ -39,5 +41,13 @@ class TempFile {
   std::string path_;
   int fd_ = -1;
 };
+
+// Returns the size of the regular file at `path`, not following a symbolic link; nullopt
+// when there is no regular file there.
+std::optional<std::uint64_t> regular_file_size(const std::string& path);
+
+// Cuts the regular file at `path` back to its first `size` bytes, not following a symbolic
+// link. Returns false when there is no regular file there or it can't be cut.
+bool truncate_regular_file(const std::string& path, std::uint64_t size);
 
 }  // namespace corvane

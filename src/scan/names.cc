@@ -1,8 +1,11 @@
 #include "scan/names.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/files.h"
+#include "platform/temp_file.h"
 #include "scan/keywords.h"
 #include "scan/tokens.h"
 
@@ -46,12 +49,16 @@ int extract_names(const SourceText& text, const std::string& temp_path, ByteSink
   const std::unique_ptr<FdSink> file = FdSink::open_append(temp_path);
   if (file == nullptr) {
     report(err, {"can't create ", temp_path, "\n"});
-    return -1;
+    return kCantCreate;
   }
+  // A text whose lines don't all reach the disk (a full disk, a size limit) leaves none of
+  // them: the part written could hold definition lines that the total does not count.
+  const std::optional<std::uint64_t> size_before = regular_file_size(temp_path);
   const int defined = emit_names(text, *file);
-  // Write errors go unreported: the count says how many definition lines were sent.
-  file->close();
-  return defined;
+  if (file->close()) return defined;
+  if (size_before) truncate_regular_file(temp_path, *size_before);
+  report(err, {"    can't write ", temp_path, "\n"});
+  return kCantWrite;
 }
 
 }  // namespace corvane

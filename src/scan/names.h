@@ -20,8 +20,15 @@ int emit_name(std::string_view token, char next, ByteSink& out);
 // of definition lines written.
 int emit_names(const SourceText& text, ByteSink& out);
 
+// The results of extract_names other than a number of definition lines.
+inline constexpr int kCantCreate = -1;  // the intermediate file could not be opened
+inline constexpr int kCantWrite = -2;   // the lines of the text could not all be written
+
 // Appends the lines of `text` to the intermediate file at `temp_path`. Returns the number of
-// definition lines written, or -1 after printing "can't create %s" when it can't be opened.
+// definition lines written; kCantCreate after printing "can't create %s" when the file can't
+// be opened; or kCantWrite after printing "can't write %s" when a write or the close fails,
+// in which case the file is cut back to what it held before, so none of the text's lines
+// remain.
 int extract_names(const SourceText& text, const std::string& temp_path, ByteSink& err);
 
 }  // namespace corvane

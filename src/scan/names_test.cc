@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "scan/keywords.h"
+#include "test_support.h"
 
 namespace corvane {
 namespace {
@@ -58,8 +59,8 @@ TEST(EmitNamesTest, WritesDefinitionAndCallLines) {
   for (const Extraction& e : kExtractions) {
     const SourceText text = make_source_text(e.text);
     StringSink out;
-    EXPECT_EQ(emit_names(text, out), e.defined) << testing::PrintToString(std::string(e.text));
-    EXPECT_EQ(out.str(), e.lines) << testing::PrintToString(std::string(e.text));
+    EXPECT_EQ(emit_names(text, out), e.defined) << ::testing::PrintToString(std::string(e.text));
+    EXPECT_EQ(out.str(), e.lines) << ::testing::PrintToString(std::string(e.text));
   }
 }
 
@@ -73,6 +74,12 @@ TEST(EmitNamesTest, NoKeywordEverBecomesALine) {
   StringSink out;
   EXPECT_EQ(emit_names(make_source_text(text), out), 1);
   EXPECT_EQ(out.str(), "*f\n");
+}
+
+TEST(EmitNamesTest, CountsTheLinesSentEvenWhenTheyCantBeWritten) {
+  testing::FailingSink out;
+  EXPECT_EQ(emit_names(make_source_text("main { puts show } show { } exit { }"), out), 3);
+  EXPECT_FALSE(out.flush());
 }
 
 TEST(EmitNameTest, WritesOneLineUnlessTheTokenIsEmptyOrAKeyword) {
@@ -95,12 +102,12 @@ TEST(KeywordTableTest, HoldsTheThirtyTwoKeywordsInAlphabeticalOrder) {
   }
 }
 
-class ExtractNamesTest : public testing::Test {
+class ExtractNamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("corvane-names-" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -136,11 +143,26 @@ TEST_F(ExtractNamesTest, CreatesAMissingFileOwnerOnly) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST_F(ExtractNamesTest, LinesThatCantAllBeWrittenLeaveNoneBehind) {
+  const std::string path = (dir_ / "cvn19921.018").string();
+  std::ofstream(path) << "*old\n";
+  std::string body = "big {";
+  for (int i = 0; i < 40; ++i) body += " call" + std::to_string(i);
+  body += " }";
+  {
+    const testing::FileSizeLimit limit(64);
+    EXPECT_EQ(extract_names(make_source_text(body), path, err_), kCantWrite);
+    EXPECT_EQ(extract_names(make_source_text("f { g }"), path, err_), 1) << "small texts fit";
+  }
+  EXPECT_EQ(read(path), "*old\n*f\n g\n");
+  EXPECT_EQ(err_.str(), "    can't write " + path + "\n");
+}
+
 TEST_F(ExtractNamesTest, CantCreateInAMissingDirectoryOrOverADirectory) {
   fs::create_directory(dir_ / "sub");
   for (const fs::path& path : {dir_ / "none" / "x.tmp", dir_ / "sub"}) {
     StringSink err;
-    EXPECT_EQ(extract_names(make_source_text("f { g }"), path.string(), err), -1);
+    EXPECT_EQ(extract_names(make_source_text("f { g }"), path.string(), err), kCantCreate);
     EXPECT_EQ(err.str(), "can't create " + path.string() + "\n");
   }
 }

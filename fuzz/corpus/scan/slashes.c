@@ -1,0 +1,5 @@
+int step(int n)
+{
+    g(n);  // h(n);
+    return k(n); /* m(); // n(); */
+}

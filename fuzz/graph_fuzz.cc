@@ -1,0 +1,182 @@
+// Fuzzes the call graph and the printer. The first byte of the input is a control byte, the
+// rest an intermediate file:
+//   bits 0-2  the nesting limit, 1 to 8
+//   bits 3-4  the table's count: the file's definition lines - 1, + 0, + 1 or + 2
+//   bit 5     select one definition as -f does, bits 6-7 choosing which
+// The file is read into a table, linked and printed with both glyph sets. What the printer
+// writes is compared with a plain recursive printer, which is safe at these small depths.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graph/def_table.h"
+#include "graph/link.h"
+#include "graph/name_node.h"
+#include "graph/read_table.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_sink.h"
+#include "tree/glyphs.h"
+#include "tree/printer.h"
+
+namespace corvane {
+namespace {
+
+// Trees are printed again below every call, so a small file can make a huge forest; forests
+// of more lines than this are not printed.
+constexpr std::size_t kLineBudget = 20000;
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+int definition_lines(std::string_view file) {
+  int n = 0;
+  bool line_start = true;
+  for (const char c : file) {
+    if (line_start && c == '*') ++n;
+    line_start = c == '\n';
+  }
+  return n;
+}
+
+// The printer as the simplest reading of its rules: one recursive call per level.
+class ReferencePrinter {
+ public:
+  ReferencePrinter(const TreeGlyphs& glyphs, int nest)
+      : glyphs_(glyphs),
+        nest_(nest),
+        flags_(static_cast<std::size_t>(nest), false),
+        path_(static_cast<std::size_t>(nest)) {}
+
+  // Returns false when the forest has more lines than the budget.
+  bool print(const NameNode* first) { return subtree(first, 0); }
+
+  std::string out;
+  std::string err;
+
+ private:
+  void prefix(int depth) {
+    if (depth <= 0) return;
+    for (int c = 1; c < depth; ++c) out += flags_[index(c)] ? glyphs_.pipe : glyphs_.gap;
+    out += flags_[index(depth)] ? glyphs_.tee : glyphs_.elbow;
+  }
+
+  static std::size_t index(int d) { return static_cast<std::size_t>(d); }
+
+  bool line() { return ++lines_ <= kLineBudget; }
+
+  bool subtree(const NameNode* list, int depth) {
+    if (depth >= nest_ - 1) {
+      err += "nest too deep\n";
+      return true;
+    }
+    for (const NameNode* node = list; node != nullptr; node = node->next) {
+      if (!line()) return false;
+      flags_[index(depth)] = node->next != nullptr;
+      prefix(depth);
+      out += node->name;
+      if (node->children == MARK) {
+        out += "(*)\n";
+        continue;
+      }
+      out += "()\n";
+      if (node->children == nullptr) continue;
+      bool recursion = false;
+      for (int d = 0; d < depth && !recursion; ++d) recursion = path_[index(d)] == node->name;
+      if (recursion) {
+        if (!line()) return false;
+        flags_[index(depth + 1)] = false;
+        prefix(depth + 1);
+        out += "(recursion)\n";
+      } else {
+        path_[index(depth)] = node->name;
+        if (!subtree(node->children, depth + 1)) return false;
+      }
+    }
+    return true;
+  }
+
+  const TreeGlyphs& glyphs_;
+  int nest_;
+  std::vector<bool> flags_;
+  std::vector<std::string_view> path_;
+  std::size_t lines_ = 0;
+};
+
+void require_sound_table(DefTable& table) {
+  for (const NameNode* definition : table.definitions()) {
+    require(definition->name.size() <= kMaxName);
+    require(definition->name.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos);
+    std::vector<std::string_view> seen;
+    for (const NameNode* call = definition->children; call != nullptr; call = call->next) {
+      require(call->children == MARK);
+      require(call->name.size() <= kMaxName);
+      for (const std::string_view name : seen) require(name != call->name);
+      seen.push_back(call->name);
+    }
+  }
+}
+
+void print_and_compare(const NameNode* start, int nest) {
+  std::size_t lines = 0;
+  for (const TreeGlyphs* glyphs : {&kAsciiGlyphs, &kShiftJisGlyphs}) {
+    ReferencePrinter reference(*glyphs, nest);
+    if (!reference.print(start)) return;
+    StringSink out;
+    StringSink err;
+    require(print_forest(start, nest, *glyphs, out, err) == 0);
+    require(out.str() == reference.out);
+    require(err.str() == reference.err);
+    std::size_t n = 0;
+    for (const char c : reference.out) n += c == '\n' ? 1 : 0;
+    require(glyphs == &kAsciiGlyphs || n == lines);
+    lines = n;
+  }
+}
+
+void fuzz_one(std::string_view input) {
+  if (input.empty()) return;
+  const auto control = static_cast<unsigned char>(input.front());
+  const std::string_view file = input.substr(1);
+  const int nest = 1 + (control & 7);
+  const int lines = definition_lines(file);
+  const int count = lines + ((control >> 3) & 3) - 1;
+
+  MemoryReader in(file);
+  StringSink err;
+  std::unique_ptr<DefTable> table = read_def_table(in, count, "fuzz", err);
+  if (lines > std::max(count, 0)) {  // a definition line too many
+    require(table == nullptr && err.str() == "fuzz has illegal format");
+  } else {
+    require(table != nullptr && err.str().empty());
+    require(table->definitions().size() == static_cast<std::size_t>(lines));
+    require_sound_table(*table);
+  }
+
+  const NameNode* start = link_calls(table.get());
+  if ((control & 0x20) != 0 && table != nullptr && !table->definitions().empty()) {
+    const auto definitions = table->definitions();
+    const NameNode* chosen = definitions[(control >> 6) % definitions.size()];
+    const std::string name(chosen->name);
+    start = find_definition(table.get(), name);
+    require(start != nullptr && start->name == name && start->next == nullptr);
+    for (const NameNode* before : definitions) {
+      if (before == start) break;
+      require(before->name != name);
+    }
+  }
+  print_and_compare(start, nest);
+}
+
+}  // namespace
+}  // namespace corvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  corvane::fuzz_one({reinterpret_cast<const char*>(data), size});
+  return 0;
+}

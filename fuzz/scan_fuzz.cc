@@ -1,0 +1,144 @@
+// Fuzzes the scanning of one source file. The input is the file's bytes: they go through the
+// DOS text conversion and trigraph replacement, the three passes and the name extraction, and
+// every promise that a stage makes about what it leaves is checked. The lines written are
+// then read back as an intermediate file, which must give one filled slot per definition line.
+// The lowest bit of the last byte sets the -c switch.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "graph/def_table.h"
+#include "graph/read_table.h"
+#include "platform/byte_reader.h"
+#include "platform/byte_sink.h"
+#include "scan/comments.h"
+#include "scan/keywords.h"
+#include "scan/names.h"
+#include "scan/punctuation.h"
+#include "scan/source_text.h"
+#include "scan/structure.h"
+
+namespace corvane {
+namespace {
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool is_delimiter(char c) {
+  return c == ' ' || c == '(' || c == ')' || c == ',' || c == '{' || c == '}' || c == '\0';
+}
+
+// Checks what every pass promises: the text keeps its length and terminator, the bytes from
+// the first NUL on are untouched, and each byte that changed is now `a` or `b`.
+void require_only_written(const std::string& before, const SourceText& text, char a, char b) {
+  require(text.bytes[text.length] == '\0');
+  const std::size_t live = text.live().size();
+  for (std::size_t i = 0; i < text.length; ++i) {
+    const char now = text.bytes[i];
+    if (now == before[i]) continue;
+    require(i < live && (now == a || now == b));
+  }
+}
+
+std::string snapshot(const SourceText& text) {
+  return {text.bytes.get(), text.length};
+}
+
+// No quote and no line splice is left after the comments and literals are blanked.
+void require_blanked(std::string_view live) {
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    require(live[i] != '"' && live[i] != '\'');
+    require(!(live[i] == '\\' && i + 1 < live.size() && live[i + 1] == '\n'));
+  }
+}
+
+// The folded text is one line with no quote, '#' or punctuator other than the comma.
+void require_folded(std::string_view live) {
+  constexpr std::string_view kGone = "\t\n#\"'!%&*+-./:;<=>?[]^|~";
+  require(live.find_first_of(kGone) == std::string_view::npos);
+}
+
+// The filtered text holds no parenthesis and no comma, and only the outermost braces: a '{'
+// stays only where the depth before it is 0 or less, a '}' only where the depth after it is.
+void require_filtered(std::string_view live) {
+  require(live.find_first_of("(),") == std::string_view::npos);
+  long depth = 0;
+  for (const char c : live) {
+    if (c == '{') {
+      require(depth <= 0);
+      ++depth;
+    } else if (c == '}') {
+      --depth;
+      require(depth <= 0);
+    }
+  }
+}
+
+// Checks the lines written for one text and returns the number of definition lines.
+int require_well_formed_lines(std::string_view lines) {
+  int definitions = 0;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    require(end != std::string_view::npos);
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end + 1);
+    require(line.size() >= 2);
+    require(line[0] == '*' || line[0] == ' ');
+    if (line[0] == '*') ++definitions;
+    const std::string_view name = line.substr(1);
+    for (const char c : name) require(!is_delimiter(c));
+    require(!is_keyword(name));
+  }
+  return definitions;
+}
+
+void fuzz_one(std::string_view input) {
+  const bool c_switch = !input.empty() && (static_cast<unsigned char>(input.back()) & 1U) != 0;
+
+  MemoryReader raw(input);
+  SourceText text;
+  text.bytes = std::make_unique<char[]>(input.size() + 1);
+  text.length = read_source(raw, {text.bytes.get(), input.size() + 1});
+  require(text.length <= input.size());
+  require(text.bytes[text.length] == '\0');
+  require(std::string_view(text.bytes.get(), text.length).find('\x1A') == std::string_view::npos);
+
+  std::string before = snapshot(text);
+  blank_comments_and_literals(text, c_switch);
+  require_only_written(before, text, ' ', ' ');
+  require_blanked(text.live());
+
+  before = snapshot(text);
+  fold_punctuation(text);
+  require_only_written(before, text, ' ', ',');
+  require_folded(text.live());
+
+  before = snapshot(text);
+  filter_structure(text);
+  require_only_written(before, text, ' ', ' ');
+  require_filtered(text.live());
+
+  before = snapshot(text);
+  StringSink lines;
+  const int defined = emit_names(text, lines);
+  require(snapshot(text) == before);
+  require(defined == require_well_formed_lines(lines.str()));
+
+  MemoryReader back(lines.str());
+  StringSink err;
+  const std::unique_ptr<DefTable> table = read_def_table(back, defined, "fuzz", err);
+  require(table != nullptr && err.str().empty());
+  require(table->full());
+}
+
+}  // namespace
+}  // namespace corvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  corvane::fuzz_one({reinterpret_cast<const char*>(data), size});
+  return 0;
+}

@@ -1,0 +1,105 @@
+#include "driver/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kBanner =
+    "\n"
+    " Corvane version 1.07 (CVN)\n"
+    " Prints the call tree of C source files.\n"
+    "\n";
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() : tmp_("TMP", dir_.path().c_str()) {
+    dir_.write("road.c", "int main(void) { puts(\"hi\"); show(); }\nstatic void show(void) { }\n");
+    dir_.write("none.c", "int x;\n");
+  }
+
+  std::vector<std::string> args(std::initializer_list<std::string> rest) const {
+    std::vector<std::string> all = {"corvane"};
+    for (const std::string& a : rest) all.push_back(a.ends_with(".c") ? dir_.file(a) : a);
+    return all;
+  }
+
+  std::string temp_path() const { return dir_.file("cvn19921.018"); }
+
+  testing::ScratchDir dir_;
+  testing::ScopedEnv tmp_;
+  StringSink err_;
+};
+
+constexpr std::string_view kRoadTree = "main()\n  +---puts(*)\n  +---show()\n";
+
+TEST_F(RunTest, PrintsTheTreeAndEndsWithSuccess) {
+  StringSink out;
+  EXPECT_EQ(run(args({"road.c"}), out, err_), ExitStatus::kSuccess);
+  EXPECT_EQ(out.str(), kRoadTree);
+  EXPECT_EQ(err_.str(), std::string(kBanner) + "    now reading " + dir_.file("road.c") + "\n");
+  EXPECT_FALSE(fs::exists(temp_path()));
+}
+
+TEST_F(RunTest, AStandardOutputThatCantBeWrittenFailsTheRunAfterItsEnd) {
+  testing::FailingSink out;
+  EXPECT_EQ(run(args({"road.c", "-f", "nothing"}), out, err_), ExitStatus::kSuccess)
+      << "nothing was printed, so nothing was lost";
+  StringSink err;
+  EXPECT_EQ(run(args({"road.c", "none.c"}), out, err), ExitStatus::kWriteFailed);
+  EXPECT_EQ(err.str(), std::string(kBanner) + "    now reading " + dir_.file("road.c") + "\n" +
+                           "    now reading " + dir_.file("none.c") + "\n" +
+                           "    can't write standard output\n");
+  EXPECT_FALSE(fs::exists(temp_path()));
+}
+
+TEST_F(RunTest, OnlyWritesThatHappenCanFail) {
+  struct Case {
+    std::vector<std::string> args;
+    ExitStatus status;
+  };
+  const Case cases[] = {
+      {args({"-h", "road.c"}), ExitStatus::kSuccess},
+      {args({"none.c"}), ExitStatus::kSuccess},
+      {args({"road.c", "-n", "1"}), ExitStatus::kSuccess},  // every level is cut
+      {args({"missing.c"}), ExitStatus::kSuccess},
+      {args({}), ExitStatus::kRejected},
+      {args({"road.c", "-n", "0"}), ExitStatus::kRejected},
+  };
+  for (const Case& c : cases) {
+    testing::FailingSink out;
+    StringSink err;
+    EXPECT_EQ(run(c.args, out, err), c.status) << c.args.size() << " arguments";
+    EXPECT_EQ(err.str().find("can't write"), std::string::npos);
+  }
+}
+
+TEST_F(RunTest, AnIntermediateFileThatCantTakeASourcesLinesFailsTheRunAfterItsEnd) {
+  std::string big = "void big(void) {";
+  for (int i = 0; i < 400; ++i) big += " call" + std::to_string(i) + "();";
+  big += " }\n";
+  dir_.write("big.c", big);
+  StringSink out;
+  {
+    const testing::FileSizeLimit limit(1024);
+    EXPECT_EQ(run(args({"road.c", "big.c", "road.c"}), out, err_), ExitStatus::kWriteFailed);
+  }
+  // The lines of big.c are gone whole; both copies of road.c made it (the second show is
+  // called by no one, the calls binding to the first).
+  EXPECT_EQ(out.str(), std::string(kRoadTree) + std::string(kRoadTree) + "show()\n");
+  EXPECT_EQ(err_.str(), std::string(kBanner) + "    now reading " + dir_.file("road.c") + "\n" +
+                            "    now reading " + dir_.file("big.c") + "\n" + "    can't write " +
+                            temp_path() + "\n" + "    now reading " + dir_.file("road.c") + "\n");
+  EXPECT_FALSE(fs::exists(temp_path()));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,2 @@
+int main(void) { puts("hi"); show(); }
+static void show(void) { }

@@ -1,0 +1,4 @@
+int main(void)
+{
+    setup();
+    run(argv[

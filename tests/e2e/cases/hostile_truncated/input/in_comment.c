@@ -1,0 +1,3 @@
+int a(void) { b(); }
+int c(void) { d(); /* e(); }
+int f(void) { g(); }

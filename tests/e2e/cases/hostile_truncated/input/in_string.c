@@ -1,0 +1,2 @@
+int s(void) { t("x); }
+int u(void) { v(); }
