@@ -14,15 +14,17 @@ cmake --build --preset fuzz
 work=build/fuzz/work
 mkdir -p "$work" build/fuzz/artifacts
 status=0
+# The scanner is seeded from the test fixtures and the examples; the graph from fuzz/corpus.
+declare -A seeds=([scan]="tests/data/scan examples/calc examples/limits" [graph]="fuzz/corpus/graph")
 for target in scan graph; do
-  # New inputs go to a corpus of the build's own; the seeds in fuzz/corpus stay as they are.
+  # New inputs go to a corpus of the build's own; the seed directories stay as they are.
   mkdir -p "$work/$target"
   dict=()
   [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
   echo "fuzzing $target for $seconds s" >&2
   if ! "build/fuzz/fuzz/${target}_fuzz" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
-      -artifact_prefix="build/fuzz/artifacts/$target-" "$work/$target" "fuzz/corpus/$target" \
+      -artifact_prefix="build/fuzz/artifacts/$target-" "$work/$target" ${seeds[$target]} \
       2>"$work/$target.log"; then
     tail -n 60 "$work/$target.log" >&2
     echo "fuzz/run.sh: $target failed; see build/fuzz/artifacts/ and $work/$target.log" >&2
