@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kCasesDir = CORVANE_CASES_DIR;
+const fs::path kSharedInputs = fs::path(CORVANE_CASES_DIR).parent_path() / "inputs";
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -159,6 +160,11 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
 
   if (fs::exists(dir / "input")) {
     fs::copy(dir / "input", work, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  }
+  if (fs::exists(dir / "inputs")) {
+    for (const std::string& name : split_lines(read_file(dir / "inputs"))) {
+      fs::copy_file(kSharedInputs / name, work / name);
+    }
   }
   std::string script_output;
   if (fs::exists(dir / "setup")) {

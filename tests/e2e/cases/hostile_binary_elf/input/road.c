@@ -1,2 +1,0 @@
-int main(void) { puts("hi"); show(); }
-static void show(void) { }
