@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -25,7 +26,14 @@ class ByteSink {
   }
 
   // Appends the bytes of `text`.
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    if (text.size() <= capacity_ - pos_) {
+      std::memcpy(buffer_.get() + pos_, text.data(), text.size());
+      pos_ += text.size();
+    } else {
+      write_through(text);
+    }
+  }
 
   // Hands every buffered byte on; returns false if this or any earlier write failed.
   bool flush();
@@ -41,6 +49,7 @@ class ByteSink {
 
  private:
   void spill();
+  void write_through(std::string_view text);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;

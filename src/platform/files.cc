@@ -19,15 +19,19 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Turns off O_NONBLOCK once the descriptor is known not to be a FIFO that would block.
-void make_blocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+// Turns off O_NONBLOCK once the descriptor is known not to be a FIFO that would block;
+// `flags` are those it was opened with (the access mode and creation flags are ignored).
+void make_blocking(int fd, int flags) {
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 }  // namespace
 
-FileReader::FileReader(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kReadBuffer)) {}
+FileReader::FileReader(int fd, bool regular, std::uint64_t size)
+    : fd_(fd),
+      regular_(regular),
+      size_(size),
+      buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
 
 std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -39,8 +43,10 @@ std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLink
     ::close(fd);
     return nullptr;
   }
-  if (S_ISREG(st.st_mode)) make_blocking(fd);
-  return std::unique_ptr<FileReader>(new FileReader(fd));
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular) make_blocking(fd, flags);
+  return std::unique_ptr<FileReader>(
+      new FileReader(fd, regular, regular ? static_cast<std::uint64_t>(st.st_size) : 0));
 }
 
 FileReader::~FileReader() {
@@ -48,9 +54,9 @@ FileReader::~FileReader() {
 }
 
 std::optional<std::uint64_t> FileReader::measured_size() const {
+  if (regular_) return size_;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::nullopt;
-  if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(fd_)) return std::nullopt;
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return std::nullopt;
@@ -77,16 +83,15 @@ FdSink::FdSink(int fd, std::size_t capacity, bool owned)
     : ByteSink(capacity), fd_(fd), owned_(owned) {}
 
 std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
-  const int fd = open_retrying(path.c_str(),
-                               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                               S_IRUSR | S_IWUSR);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const int fd = open_retrying(path.c_str(), kFlags, S_IRUSR | S_IWUSR);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
-  make_blocking(fd);
+  make_blocking(fd, kFlags);
   return std::unique_ptr<FdSink>(new FdSink(fd, std::size_t{64} * 1024, true));
 }
 

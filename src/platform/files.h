@@ -22,9 +22,9 @@ class FileReader final : public ByteReader {
 
   ~FileReader() override;
 
-  // Returns the size of the file in bytes, measured now: the stored length of a regular
-  // file, or the end position of a seekable device; nullopt when it can't be determined
-  // (a FIFO, a socket, a terminal).
+  // Returns the size of the file in bytes: the stored length of a regular file when it was
+  // opened, or the end position of a seekable device measured now; nullopt when it can't be
+  // determined (a FIFO, a socket, a terminal).
   std::optional<std::uint64_t> measured_size() const;
 
   // Stops delivering bytes after `limit` more bytes have been read from the file.
@@ -34,9 +34,11 @@ class FileReader final : public ByteReader {
   bool refill() override;
 
  private:
-  explicit FileReader(int fd);
+  FileReader(int fd, bool regular, std::uint64_t size);
 
   int fd_;
+  bool regular_;  // a regular file, whose size_ was taken when it was opened
+  std::uint64_t size_;
   std::uint64_t limit_ = UINT64_MAX;
   std::unique_ptr<char[]> buffer_;
 };
