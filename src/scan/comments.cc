@@ -1,5 +1,7 @@
 #include "scan/comments.h"
 
+#include <cstring>
+
 namespace corvane {
 namespace {
 
@@ -9,33 +11,41 @@ bool is_lead_byte(char c) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// Returns the position of the first byte at or after `p` that is one of `stops` or the
+// first NUL. The library search crosses long runs many bytes at a time.
+std::size_t find_stop(std::span<const char> text, std::size_t p, const char* stops) {
+  return p + std::strcspn(text.data() + p, stops);
+}
+
+void blank(std::span<char> text, std::size_t start, std::size_t end) {
+  std::memset(text.data() + start, ' ', end - start);
+}
+
 }  // namespace
 
 std::size_t blank_block_comment(std::span<char> text, std::size_t p) {
-  text[p] = ' ';
-  text[p + 1] = ' ';
-  p += 2;
+  // The comment is blanked as a whole once its end is known; the search for `*/` reads
+  // only bytes not yet blanked, so it sees what a byte-by-byte walk would see.
+  const std::size_t start = p;
+  std::size_t q = p + 2;
   for (;;) {
-    if (text[p] == '\0') return p;
-    if (text[p] == '*' && text[p + 1] == '/') {
-      text[p] = ' ';
-      text[p + 1] = ' ';
-      return p + 2;
+    q = find_stop(text, q, "*");
+    if (text[q] == '\0') break;
+    if (text[q + 1] == '/') {
+      q += 2;
+      break;
     }
-    text[p++] = ' ';
+    ++q;
   }
+  blank(text, start, q);
+  return q;
 }
 
 std::size_t blank_line_comment(std::span<char> text, std::size_t p) {
-  text[p] = ' ';
-  text[p + 1] = ' ';
-  p += 2;
-  for (;;) {
-    const char c = text[p];
-    if (c == '\0') return p;
-    text[p++] = ' ';
-    if (c == '\n') return p;  // the line end goes with the comment
-  }
+  std::size_t end = find_stop(text, p + 2, "\n");
+  if (text[end] == '\n') ++end;  // the line end goes with the comment
+  blank(text, p, end);
+  return end;
 }
 
 std::size_t blank_literal(std::span<char> text, std::size_t p, char quote) {
@@ -57,8 +67,11 @@ std::size_t blank_literal(std::span<char> text, std::size_t p, char quote) {
 void blank_comments_and_literals(SourceText& source, bool c_switch) {
   const std::span<char> text = source.with_terminator();
   std::size_t p = 0;
-  while (text[p] != '\0') {
+  for (;;) {
+    // Only a slash, a quote or a backslash can start a construct.
+    p = find_stop(text, p, "/\"'\\");
     const char c = text[p];
+    if (c == '\0') return;
     const char next = text[p + 1];
     if (c == '/' && next == '*') {
       p = blank_block_comment(text, p);
