@@ -1,7 +1,5 @@
 #include "scan/tokens.h"
 
-#include <algorithm>
-
 namespace corvane {
 
 std::size_t token_detail::skip_space_run(std::span<const char> text, std::size_t p) {
@@ -14,12 +12,6 @@ std::size_t token_detail::skip_space_run(std::span<const char> text, std::size_t
   }
   while (text[p] == ' ') ++p;
   return p;
-}
-
-void blank_range(std::span<char> text, std::size_t start, std::size_t end) {
-  if (start < end)
-    std::fill(text.begin() + static_cast<std::ptrdiff_t>(start),
-              text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 #include "scan/word_scan.h"
@@ -46,6 +47,8 @@ inline std::size_t scan_token(std::span<const char> text, std::size_t p) {
 
 // Blanks every byte from `start` up to, not including, `end`; does nothing unless `start`
 // lies before `end`.
-void blank_range(std::span<char> text, std::size_t start, std::size_t end);
+inline void blank_range(std::span<char> text, std::size_t start, std::size_t end) {
+  if (start < end) std::memset(text.data() + start, ' ', end - start);
+}
 
 }  // namespace corvane
