@@ -76,6 +76,39 @@ void BM_ReadTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTable)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+// Returns intermediate-file text of `definitions` long bodies, each of `calls` call lines
+// drawn from `calls` / 2 names, so that half of them repeat a name already in the body.
+std::string generate_long_bodies(int definitions, int calls) {
+  std::uint32_t state = 1992;
+  std::string text;
+  for (int i = 0; i < definitions; ++i) {
+    text += "*body_" + std::to_string(i) + "\n";
+    for (int k = 0; k < calls; ++k) {
+      state = state * 1103515245U + 12345U;
+      text +=
+          " callee_" + std::to_string((state >> 8) % static_cast<std::uint32_t>(calls / 2)) + "\n";
+    }
+  }
+  return text;
+}
+
+// The duplicate test of long bodies: 20 bodies of `range(0)` calls each.
+void BM_ReadTableLongBodies(benchmark::State& state) {
+  const int calls = static_cast<int>(state.range(0));
+  const std::string text = generate_long_bodies(20, calls);
+  for (auto _ : state) {
+    std::unique_ptr<DefTable> table = read_text(text, 20);
+    benchmark::DoNotOptimize(table.get());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 20 * calls);
+}
+BENCHMARK(BM_ReadTableLongBodies)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_BuildDefTableFromFile(benchmark::State& state) {
   const int definitions = static_cast<int>(state.range(0));
   const std::filesystem::path path = std::filesystem::temp_directory_path() /
