@@ -28,10 +28,7 @@ void make_blocking(int fd, int flags) {
 }  // namespace
 
 FileReader::FileReader(int fd, bool regular, std::uint64_t size)
-    : fd_(fd),
-      regular_(regular),
-      size_(size),
-      buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
+    : fd_(fd), regular_(regular), size_(size) {}
 
 std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -63,18 +60,29 @@ std::optional<std::uint64_t> FileReader::measured_size() const {
   return static_cast<std::uint64_t>(end);
 }
 
-bool FileReader::refill() {
-  if (limit_ == 0) return false;
-  const std::size_t want = limit_ < kReadBuffer ? static_cast<std::size_t>(limit_) : kReadBuffer;
-  ssize_t n = 0;
+std::size_t FileReader::read_some(char* dest, std::size_t n) {
+  if (limit_ < n) n = static_cast<std::size_t>(limit_);
+  if (n == 0) return 0;
+  ssize_t got = 0;
   do {
-    n = ::read(fd_, buffer_.get(), want);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;  // end of file, or a read error taken as the end
-  limit_ -= static_cast<std::uint64_t>(n);
+    got = ::read(fd_, dest, n);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return 0;  // end of file, or a read error taken as the end
+  limit_ -= static_cast<std::uint64_t>(got);
+  return static_cast<std::size_t>(got);
+}
+
+bool FileReader::refill() {
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
+  const std::size_t n = read_some(buffer_.get(), kReadBuffer);
+  if (n == 0) return false;
   pos_ = buffer_.get();
   end_ = buffer_.get() + n;
   return true;
+}
+
+std::size_t FileReader::read_unbuffered(std::span<char> dest) {
+  return read_some(dest.data(), dest.size());
 }
 
 FdSink::FdSink(int fd, std::size_t capacity) : FdSink(fd, capacity, false) {}

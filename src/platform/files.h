@@ -32,15 +32,20 @@ class FileReader final : public ByteReader {
 
  protected:
   bool refill() override;
+  std::size_t read_unbuffered(std::span<char> dest) override;
 
  private:
   FileReader(int fd, bool regular, std::uint64_t size);
+
+  // Returns the count of one read() of at most `n` bytes into `dest`, within the limit; 0 at
+  // the end of the file or after a read error.
+  std::size_t read_some(char* dest, std::size_t n);
 
   int fd_;
   bool regular_;  // a regular file, whose size_ was taken when it was opened
   std::uint64_t size_;
   std::uint64_t limit_ = UINT64_MAX;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // allocated at the first refill
 };
 
 class FdSink final : public ByteSink {

@@ -11,10 +11,12 @@ bool is_lead_byte(char c) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-// Returns the position of the first byte at or after `p` that is one of `stops` or the
-// first NUL. The library search crosses long runs many bytes at a time.
-std::size_t find_stop(std::span<const char> text, std::size_t p, const char* stops) {
-  return p + std::strcspn(text.data() + p, stops);
+// Returns the position of the first `c` at or after `p` in the live `text`, or of its
+// closing NUL when there is none.
+std::size_t find_byte(std::span<const char> text, std::size_t p, char c) {
+  const std::size_t end = text.size() - 1;
+  const void* at = p < end ? std::memchr(text.data() + p, c, end - p) : nullptr;
+  return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : end;
 }
 
 void blank(std::span<char> text, std::size_t start, std::size_t end) {
@@ -24,25 +26,24 @@ void blank(std::span<char> text, std::size_t start, std::size_t end) {
 }  // namespace
 
 std::size_t blank_block_comment(std::span<char> text, std::size_t p) {
-  // The comment is blanked as a whole once its end is known; the search for `*/` reads
-  // only bytes not yet blanked, so it sees what a byte-by-byte walk would see.
-  const std::size_t start = p;
-  std::size_t q = p + 2;
-  for (;;) {
-    q = find_stop(text, q, "*");
-    if (text[q] == '\0') break;
-    if (text[q + 1] == '/') {
-      q += 2;
+  // The comment ends after the first `*/` whose `*` lies past the opening `/*`. Slashes are
+  // rarer than stars in comment text, so the search goes from slash to slash; the comment
+  // is blanked as a whole once its end is known.
+  std::size_t end = p + 2;
+  for (std::size_t slash = p + 3;; slash = end + 1) {
+    end = find_byte(text, slash, '/');
+    if (text[end] == '\0') break;
+    if (text[end - 1] == '*') {
+      ++end;
       break;
     }
-    ++q;
   }
-  blank(text, start, q);
-  return q;
+  blank(text, p, end);
+  return end;
 }
 
 std::size_t blank_line_comment(std::span<char> text, std::size_t p) {
-  std::size_t end = find_stop(text, p + 2, "\n");
+  std::size_t end = find_byte(text, p + 2, '\n');
   if (text[end] == '\n') ++end;  // the line end goes with the comment
   blank(text, p, end);
   return end;
@@ -65,11 +66,11 @@ std::size_t blank_literal(std::span<char> text, std::size_t p, char quote) {
 }
 
 void blank_comments_and_literals(SourceText& source, bool c_switch) {
-  const std::span<char> text = source.with_terminator();
+  const std::span<char> text = source.with_terminator().first(std::strlen(source.bytes.get()) + 1);
   std::size_t p = 0;
   for (;;) {
     // Only a slash, a quote or a backslash can start a construct.
-    p = find_stop(text, p, "/\"'\\");
+    p += std::strcspn(text.data() + p, "/\"'\\");
     const char c = text[p];
     if (c == '\0') return;
     const char next = text[p + 1];

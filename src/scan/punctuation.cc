@@ -51,15 +51,17 @@ std::size_t blank_directive_line(std::span<char> text, std::size_t p) {
 }
 
 void fold_punctuation(SourceText& source) {
-  char* const text = source.with_terminator().data();
+  char* const text = source.bytes.get();
+  const std::size_t live = std::strlen(text);  // the pass ends at the first NUL
   std::size_t p = 0;
   for (;;) {
-    // Everything up to the next '#' or the first NUL is folded byte by byte.
-    const std::size_t hash = p + std::strcspn(text + p, "#");
-    fold_bytes(text + p, hash - p);
-    p = hash;
-    if (text[p] == '\0') return;
-    p = blank_directive_line(source.with_terminator(), p);
+    // Everything up to the next '#' is folded byte by byte.
+    const void* hash = std::memchr(text + p, '#', live - p);
+    const std::size_t stop =
+        hash != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hash) - text) : live;
+    fold_bytes(text + p, stop - p);
+    if (stop == live) return;
+    p = blank_directive_line(source.with_terminator(), stop);
   }
 }
 
