@@ -19,11 +19,9 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Turns off O_NONBLOCK once the descriptor is known not to be a FIFO that would block;
-// `flags` are those it was opened with (the access mode and creation flags are ignored).
-void make_blocking(int fd, int flags) {
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
+// Files are opened with O_NONBLOCK, so that opening a FIFO never waits for its other end.
+// On a regular file the flag changes nothing about reads and writes, which always complete,
+// so it is left set rather than cleared with one more system call per file.
 
 }  // namespace
 
@@ -41,7 +39,6 @@ std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLink
     return nullptr;
   }
   const bool regular = S_ISREG(st.st_mode);
-  if (regular) make_blocking(fd, flags);
   return std::unique_ptr<FileReader>(
       new FileReader(fd, regular, regular ? static_cast<std::uint64_t>(st.st_size) : 0));
 }
@@ -99,7 +96,6 @@ std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  make_blocking(fd, kFlags);
   return std::unique_ptr<FdSink>(new FdSink(fd, std::size_t{64} * 1024, true));
 }
 
