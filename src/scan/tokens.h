@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -24,9 +25,19 @@ constexpr std::array<bool, 256> make_token_ends() {
 // The bytes that end a token.
 inline constexpr std::array<bool, 256> kTokenEnds = make_token_ends();
 
-// Returns the first position at or after `p` whose byte is not a blank, for a `p` that
-// starts a run of blanks.
-std::size_t skip_space_run(std::span<const char> text, std::size_t p);
+// Returns the first position at or after `p` whose byte is not a blank, for a `p` inside a
+// run of blanks: whole words of blanks first; the terminator, the text's last byte, ends
+// every run.
+inline std::size_t skip_space_run(std::span<const char> text, std::size_t p) {
+  constexpr std::uint64_t kBlanks = word_scan::broadcast(' ');
+  while (p + word_scan::kWordSize <= text.size()) {
+    const std::uint64_t other = word_scan::load(text.data() + p) ^ kBlanks;
+    if (other != 0) return p + word_scan::first_marked(other);
+    p += word_scan::kWordSize;
+  }
+  while (text[p] == ' ') ++p;
+  return p;
+}
 
 }  // namespace token_detail
 
