@@ -32,7 +32,7 @@ inline std::size_t skip_space_run(std::span<const char> text, std::size_t p) {
   constexpr std::uint64_t kBlanks = word_scan::broadcast(' ');
   while (p + word_scan::kWordSize <= text.size()) {
     const std::uint64_t other = word_scan::load(text.data() + p) ^ kBlanks;
-    if (other != 0) return p + word_scan::first_marked(other);
+    if (other != 0) return p + word_scan::first_nonzero_byte(other);
     p += word_scan::kWordSize;
   }
   while (text[p] == ' ') ++p;
