@@ -32,6 +32,7 @@ int DosTextReader::get_slow() {
 std::span<const char> DosTextReader::plain_run() {
   if (pushed_ != kNone || ended_) return {};
   const std::span<const char> buffered = raw_.peek_buffer();
+  if (buffered.empty()) return {};
   if (plain_left_ == 0) {
     // Two vectorised searches beat one byte loop that looks for both.
     std::size_t plain = buffered.size();

@@ -52,6 +52,7 @@ std::string random_text(std::mt19937& random, std::size_t pieces) {
 std::vector<std::string> random_texts() {
   std::mt19937 random(1992);
   std::vector<std::string> texts;
+  texts.reserve(3280);
   for (int i = 0; i < 3000; ++i) texts.push_back(random_text(random, random() % 40));
   for (int i = 0; i < 200; ++i) texts.push_back(random_text(random, 500 + random() % 3000));
   // Long blank runs and plain runs of every length around a word.
