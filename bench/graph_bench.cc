@@ -2,10 +2,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "graph/link.h"
@@ -14,6 +18,32 @@
 #include "platform/byte_sink.h"
 #include "tree/glyphs.h"
 #include "tree/printer.h"
+
+// Every allocation of the program is counted, so that a benchmark can show how many happen
+// while it runs.
+namespace {
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<std::uint64_t> allocations{0};
+}  // namespace
+
+// The replacements are not inlined, so that the compiler does not pair a malloc() seen
+// through one with a delete, or a new with a free().
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t /*size*/) noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  std::free(p);
+}
 
 namespace corvane {
 namespace {
@@ -42,20 +72,27 @@ std::string generate(int definitions) {
   return text;
 }
 
-// Counts the bytes written to it and drops them.
+// Counts the bytes written to it (and the lines, when asked to) and drops them.
 class CountingSink final : public ByteSink {
  public:
-  CountingSink() : ByteSink(std::size_t{64} * 1024) {}
+  explicit CountingSink(bool count_lines = false)
+      : ByteSink(std::size_t{64} * 1024), count_lines_(count_lines) {}
   std::uint64_t bytes() const { return bytes_; }
+  std::uint64_t lines() const { return lines_; }
 
  protected:
   bool drain(std::span<const char> bytes) override {
     bytes_ += bytes.size();
+    if (count_lines_) {
+      lines_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    }
     return true;
   }
 
  private:
+  bool count_lines_;
   std::uint64_t bytes_ = 0;
+  std::uint64_t lines_ = 0;
 };
 
 std::unique_ptr<DefTable> read_text(const std::string& text, int definitions) {
@@ -75,6 +112,39 @@ void BM_ReadTable(benchmark::State& state) {
                           static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadTable)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Returns intermediate-file text of `definitions` long bodies, each of `calls` call lines
+// drawn from `calls` / 2 names, so that half of them repeat a name already in the body.
+std::string generate_long_bodies(int definitions, int calls) {
+  std::uint32_t state = 1992;
+  std::string text;
+  for (int i = 0; i < definitions; ++i) {
+    text += "*body_" + std::to_string(i) + "\n";
+    for (int k = 0; k < calls; ++k) {
+      state = state * 1103515245U + 12345U;
+      text +=
+          " callee_" + std::to_string((state >> 8) % static_cast<std::uint32_t>(calls / 2)) + "\n";
+    }
+  }
+  return text;
+}
+
+// The duplicate test of long bodies: 20 bodies of `range(0)` calls each.
+void BM_ReadTableLongBodies(benchmark::State& state) {
+  const int calls = static_cast<int>(state.range(0));
+  const std::string text = generate_long_bodies(20, calls);
+  for (auto _ : state) {
+    std::unique_ptr<DefTable> table = read_text(text, 20);
+    benchmark::DoNotOptimize(table.get());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 20 * calls);
+}
+BENCHMARK(BM_ReadTableLongBodies)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BuildDefTableFromFile(benchmark::State& state) {
   const int definitions = static_cast<int>(state.range(0));
@@ -120,6 +190,16 @@ void BM_PrintForest(benchmark::State& state) {
     out.flush();
     bytes = out.bytes();
   }
+  // Once more, untimed, for the lines and the allocations of one forest: its work buffers,
+  // and nothing per printed line.
+  CountingSink out(true);
+  CountingSink err;
+  const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+  print_forest(roots, nest, kAsciiGlyphs, out, err);
+  state.counters["allocations"] =
+      static_cast<double>(allocations.load(std::memory_order_relaxed) - before);
+  out.flush();
+  state.counters["lines"] = static_cast<double>(out.lines());
   state.counters["output_MB"] = static_cast<double>(bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(bytes));

@@ -4,37 +4,31 @@
 For each depth K, alternating in one go, it runs `corvane -n K+1`, `cflow --no-main -d K` and
 `cat` over the same files, several times each, with TMP in a fresh directory and standard
 output to a file, and prints the medians of wall time, peak memory and output size, and the
-ratios Corvane/cflow and Corvane/cat.
+ratios Corvane/cflow and Corvane/cat. Both tools print K levels: Corvane -n N prints the
+levels 0 to N-2. Before the first run the files are read once, so that every run finds them
+in the page cache.
 
 Usage: bench/peer.py [--corpus DIR] [--size small|medium|large] [--runs N] [--depths 4 8]
-                     [--corvane PATH] [--no-cflow]
+                     [--corvane PATH] [--no-cflow] [--markdown]
 The corpus comes from bench/corpus.sh.
 """
 import argparse
+import hashlib
 import os
 import shutil
 import statistics
 import sys
 import tempfile
-import time
+
+import measure
 
 
-def run_once(argv, cwd, env, out_path):
-    """Runs argv; returns (wall seconds, peak RSS in KiB, output bytes, exit status)."""
-    with open(out_path, "wb") as out, open(os.devnull, "wb") as err:
-        start = time.perf_counter()
-        pid = os.fork()
-        if pid == 0:
-            os.chdir(cwd)
-            os.dup2(out.fileno(), 1)
-            os.dup2(err.fileno(), 2)
-            try:
-                os.execvpe(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        _, status, usage = os.wait4(pid, 0)
-        wall = time.perf_counter() - start
-    return wall, usage.ru_maxrss, os.path.getsize(out_path), os.waitstatus_to_exitcode(status)
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
 
 
 def main():
@@ -47,6 +41,7 @@ def main():
     parser.add_argument("--depths", type=int, nargs="+", default=[4, 8])
     parser.add_argument("--corvane", default=os.path.join(here, "..", "build", "default", "corvane"))
     parser.add_argument("--no-cflow", action="store_true", help="leave cflow out (large corpus)")
+    parser.add_argument("--markdown", action="store_true", help="print the tables in Markdown")
     args = parser.parse_args()
 
     root = os.path.join(args.corpus, "linux-source-6.1")
@@ -54,12 +49,19 @@ def main():
         files = [line.rstrip("\n") for line in f if line.strip()]
     total = sum(os.path.getsize(os.path.join(root, name)) for name in files)
     corvane = os.path.abspath(args.corvane)
+    if not os.access(corvane, os.X_OK):
+        sys.exit(f"peer.py: {corvane} not found; build it first (cmake --build --preset default)")
     if not args.no_cflow and shutil.which("cflow") is None:
         sys.exit("peer.py: cflow not found; apt-get install cflow, or pass --no-cflow")
-    print(f"corpus {args.size}: {len(files)} files, {total / 1e6:.1f} MB; {args.runs} runs each")
+    gnu_time = measure.has_gnu_time()
+    print(f"corpus {args.size}: {len(files)} files, {total / 1e6:.1f} MB; "
+          f"{args.runs} runs each, medians"
+          + ("" if gnu_time else "; peak memory includes the forked Python (no GNU time)"))
 
     scratch = tempfile.mkdtemp(prefix="corvane-peer-")
     try:
+        measure.run(["cat"] + files, root, {"PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+                    os.path.join(scratch, "warm.out"), use_gnu_time=False)
         for depth in args.depths:
             tools = {"corvane": [corvane, "-n", str(depth + 1)] + files}
             if not args.no_cflow:
@@ -71,22 +73,34 @@ def main():
                     tmp = tempfile.mkdtemp(dir=scratch)
                     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TMP": tmp}
                     out = os.path.join(scratch, name + ".out")
-                    results[name].append(run_once(argv, root, env, out))
+                    results[name].append(measure.run(argv, root, env, out, gnu_time))
                     shutil.rmtree(tmp)
-            print(f"\ndepth K={depth} (corvane -n {depth + 1})")
-            print(f"  {'tool':8} {'wall s':>9} {'peak MB':>9} {'output MB':>10} {'status':>6}")
+            corvane_sum = sha256(os.path.join(scratch, "corvane.out"))
             med = {}
             for name, runs in results.items():
-                wall = statistics.median(r[0] for r in runs)
-                peak = statistics.median(r[1] for r in runs) / 1024
-                size = statistics.median(r[2] for r in runs) / 1e6
-                med[name] = (wall, peak)
-                print(f"  {name:8} {wall:9.3f} {peak:9.1f} {size:10.2f} {runs[-1][3]:6d}")
+                med[name] = (statistics.median(r.wall for r in runs),
+                             statistics.median(r.peak_kib for r in runs) / 1024,
+                             statistics.median(r.out_bytes for r in runs) / 1e6,
+                             max(abs(r.status) for r in runs))
+            title = f"depth K={depth} (corvane -n {depth + 1}, cflow -d {depth})"
+            if args.markdown:
+                print(f"\n{title}\n")
+                print("| tool | wall s | peak MB | output MB | exit |")
+                print("|---|---:|---:|---:|---:|")
+                for name, (wall, peak, size, status) in med.items():
+                    print(f"| {name} | {wall:.3f} | {peak:.1f} | {size:.2f} | {status} |")
+                print()
+            else:
+                print(f"\n{title}")
+                print(f"  {'tool':8} {'wall s':>9} {'peak MB':>9} {'output MB':>10} {'exit':>5}")
+                for name, (wall, peak, size, status) in med.items():
+                    print(f"  {name:8} {wall:9.3f} {peak:9.1f} {size:10.2f} {status:5d}")
             if "cflow" in med:
                 print(f"  corvane/cflow: time {med['corvane'][0] / med['cflow'][0]:.4f}"
                       f" (cflow {med['cflow'][0] / med['corvane'][0]:.0f}x slower),"
-                      f" memory {med['corvane'][1] / med['cflow'][1]:.3f}")
+                      f" peak memory {med['corvane'][1] / med['cflow'][1]:.3f}")
             print(f"  corvane/cat:   time {med['corvane'][0] / med['cat'][0]:.2f}")
+            print(f"  corvane output sha256 {corvane_sum}")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

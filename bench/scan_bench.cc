@@ -1,12 +1,17 @@
 // Throughput of the source scan over a realistic C file of almost 64 KiB: the load from disk,
-// each pass by itself, the name extraction, and the whole scan of one file.
+// each pass by itself, the name extraction, and the whole scan of one file; and of each pass
+// over real sources of the Linux tree, when CORVANE_CORPUS names the corpus.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scan/comments.h"
 #include "scan/names.h"
@@ -209,6 +214,104 @@ void BM_WholeScan(benchmark::State& state) {
   set_bytes(state);
 }
 BENCHMARK(BM_WholeScan);
+
+// The texts of real sources: the first CORVANE_BENCH_MB megabytes (default 8) of the files
+// of $CORVANE_CORPUS/medium.list (see bench/corpus.sh), as each pass receives them.
+class CorpusTexts {
+ public:
+  CorpusTexts() {
+    const char* dir = std::getenv("CORVANE_CORPUS");
+    if (dir == nullptr) return;
+    const char* mb = std::getenv("CORVANE_BENCH_MB");
+    const std::size_t limit = std::size_t{1000000} * (mb != nullptr ? std::stoul(mb) : 8);
+    std::ifstream list(fs::path(dir) / "medium.list");
+    DiscardSink err;
+    for (std::string name; bytes_ < limit && std::getline(list, name);) {
+      std::optional<SourceText> text =
+          load_source((fs::path(dir) / "linux-source-6.1" / name).string(), err);
+      if (!text) continue;
+      bytes_ += text->length;
+      for (Stage stage : {Stage::kLoaded, Stage::kBlanked, Stage::kFolded, Stage::kFiltered}) {
+        if (stage == Stage::kBlanked) blank_comments_and_literals(*text, false);
+        if (stage == Stage::kFolded) fold_punctuation(*text);
+        if (stage == Stage::kFiltered) filter_structure(*text);
+        texts_[static_cast<std::size_t>(stage)].push_back(
+            std::string(text->bytes.get(), text->length + 1));
+      }
+    }
+  }
+
+  bool empty() const { return bytes_ == 0; }
+  std::size_t bytes() const { return bytes_; }
+  const std::vector<std::string>& after(Stage stage) const {
+    return texts_[static_cast<std::size_t>(stage)];
+  }
+
+ private:
+  std::size_t bytes_ = 0;
+  std::array<std::vector<std::string>, 4> texts_;
+};
+
+const CorpusTexts& corpus() {
+  static const CorpusTexts texts;
+  return texts;
+}
+
+// Runs `pass` over fresh copies of every corpus text after `stage`; the copies are part of
+// the time measured.
+template <typename Pass>
+void run_corpus_pass(benchmark::State& state, Stage stage, Pass pass) {
+  if (corpus().empty()) {
+    state.SkipWithError("set CORVANE_CORPUS to the directory that bench/corpus.sh made");
+    return;
+  }
+  std::vector<SourceText> work;
+  for (const std::string& text : corpus().after(stage)) {
+    work.push_back(make_source_text({text.data(), text.size() - 1}));
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < work.size(); ++i) {
+      const std::string& input = corpus().after(stage)[i];
+      std::memcpy(work[i].bytes.get(), input.data(), input.size());
+      pass(work[i]);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus().bytes()));
+}
+
+void BM_CorpusBlankComments(benchmark::State& state) {
+  run_corpus_pass(state, Stage::kLoaded,
+                  [](SourceText& t) { blank_comments_and_literals(t, false); });
+}
+BENCHMARK(BM_CorpusBlankComments);
+
+void BM_CorpusFoldPunctuation(benchmark::State& state) {
+  run_corpus_pass(state, Stage::kBlanked, [](SourceText& t) { fold_punctuation(t); });
+}
+BENCHMARK(BM_CorpusFoldPunctuation);
+
+void BM_CorpusFilterStructure(benchmark::State& state) {
+  run_corpus_pass(state, Stage::kFolded, [](SourceText& t) { filter_structure(t); });
+}
+BENCHMARK(BM_CorpusFilterStructure);
+
+void BM_CorpusEmitNames(benchmark::State& state) {
+  if (corpus().empty()) {
+    state.SkipWithError("set CORVANE_CORPUS to the directory that bench/corpus.sh made");
+    return;
+  }
+  std::vector<SourceText> texts;
+  for (const std::string& text : corpus().after(Stage::kFiltered)) {
+    texts.push_back(make_source_text({text.data(), text.size() - 1}));
+  }
+  for (auto _ : state) {
+    DiscardSink out;
+    for (const SourceText& text : texts) benchmark::DoNotOptimize(emit_names(text, out));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus().bytes()));
+}
+BENCHMARK(BM_CorpusEmitNames);
 
 }  // namespace
 }  // namespace corvane

@@ -1,5 +1,10 @@
 #include "graph/link.h"
 
+#include <new>
+#include <optional>
+
+#include "graph/name_index.h"
+
 namespace corvane {
 namespace {
 
@@ -11,19 +16,34 @@ NameNode* first_definition(DefTable& table, std::string_view name) {
   return nullptr;
 }
 
+// Binds `call` to `callee`, the first definition of its name, when there is one.
+void bind(NameNode& call, NameNode* callee) {
+  if (callee == nullptr) return;
+  call.children = callee->children;
+  callee->next = MARK;
+}
+
 }  // namespace
 
 const NameNode* link_calls(DefTable* table) {
   if (table == nullptr) return nullptr;
 
   // Every call node belongs to exactly one call list, so visiting them all binds every
-  // list; the outcome does not depend on the order, as each search starts at the first slot.
-  table->for_each_call([table](NameNode& call) {
-    if (NameNode* const callee = first_definition(*table, call.name)) {
-      call.children = callee->children;
-      callee->next = MARK;
-    }
-  });
+  // list; the outcome does not depend on the order, as each call binds to the first
+  // definition of its name. The index finds that definition at once; should it not fit in
+  // memory, the walk from the first slot finds the same one.
+  std::optional<NameIndex> index;
+  try {
+    index.emplace(table->definitions());
+  } catch (const std::bad_alloc&) {
+    index.reset();
+  }
+  if (index) {
+    table->for_each_call([&index](NameNode& call) { bind(call, index->find(call.name)); });
+  } else {
+    table->for_each_call(
+        [table](NameNode& call) { bind(call, first_definition(*table, call.name)); });
+  }
 
   NameNode* head = nullptr;
   NameNode* tail = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 
 #include "graph/test_tables.h"
@@ -11,6 +13,7 @@ namespace {
 
 using testing::chain_form;
 using testing::linked_form;
+using testing::random_table_text;
 using testing::table_from;
 
 struct LinkCase {
@@ -81,6 +84,76 @@ TEST(LinkCallsTest, TablesPastThe16BitRange) {
   EXPECT_EQ(table->definitions()[0]->next, MARK);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->name, "d39999");
+}
+
+// Links `table` the plain way: each call, list by list in slot order, searches the table
+// from its first slot and binds to the first definition of its name.
+const NameNode* link_by_walk(DefTable& table) {
+  // for_each_call visits the lists in slot order, each in list order.
+  table.for_each_call([&table](NameNode& call) {
+    for (NameNode* const callee : table.definitions()) {
+      if (callee->name == call.name) {
+        call.children = callee->children;
+        callee->next = MARK;
+        break;
+      }
+    }
+  });
+  NameNode* head = nullptr;
+  NameNode* tail = nullptr;
+  for (NameNode* const definition : table.definitions()) {
+    if (definition->next == MARK) continue;
+    if (tail == nullptr) {
+      head = definition;
+    } else {
+      tail->next = definition;
+    }
+    tail = definition;
+  }
+  return head;
+}
+
+// Returns the links of `table` as slot numbers: each definition's `next` (root chain or
+// mark) and, for each call, the slot whose call list it descends into.
+std::string link_shape(DefTable& table, const NameNode* roots) {
+  std::map<const NameNode*, std::size_t> slot_of;
+  std::map<const NameNode*, std::size_t> slot_of_head;
+  const auto defs = table.definitions();
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    slot_of[defs[i]] = i;
+    if (defs[i]->children != nullptr) slot_of_head[defs[i]->children] = i;
+  }
+  const auto slot = [](const std::map<const NameNode*, std::size_t>& m, const NameNode* node) {
+    if (node == nullptr) return std::string("-");
+    if (node == MARK) return std::string("M");
+    const auto found = m.find(node);
+    return found == m.end() ? std::string("?") : std::to_string(found->second);
+  };
+  std::string s = "roots " + slot(slot_of, roots) + ";";
+  for (const NameNode* definition : defs) {
+    s += " " + slot(slot_of, definition->next) + "{";
+    for (const NameNode* call = definition->children; call != nullptr; call = call->next) {
+      s += slot(slot_of_head, call->children) + ",";
+    }
+    s += "}";
+  }
+  return s;
+}
+
+TEST(LinkCallsTest, BindsWhereTheWalkFromTheFirstSlotBinds) {
+  std::mt19937 random(1992);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = random_table_text(random, 1 + round / 2, 1 + round % 7);
+    StringSink err;
+    const std::unique_ptr<DefTable> linked = table_from(text, err);
+    const std::unique_ptr<DefTable> walked = table_from(text, err);
+    ASSERT_NE(linked, nullptr);
+    ASSERT_NE(walked, nullptr);
+    const NameNode* roots = link_calls(linked.get());
+    const NameNode* walked_roots = link_by_walk(*walked);
+    ASSERT_EQ(link_shape(*linked, roots), link_shape(*walked, walked_roots)) << text;
+    EXPECT_EQ(chain_form(roots), chain_form(walked_roots));
+  }
 }
 
 TEST(LinkCallsTest, NoTableLinksNothing) {

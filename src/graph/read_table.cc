@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "graph/call_list_names.h"
 #include "platform/files.h"
 #include "platform/line_reader.h"
 
@@ -20,20 +21,13 @@ std::string_view piece_name(std::string_view piece) {
   return name.substr(0, kMaxName);
 }
 
-// Returns true when the call list that starts at `head` already holds `name`.
-bool list_holds(const NameNode* head, std::string_view name) {
-  for (const NameNode* call = head; call != nullptr; call = call->next) {
-    if (call->name == name) return true;
-  }
-  return false;
-}
-
 // Adds the definitions and calls read from `in` to the empty `table`. Returns false after
 // printing the reason to `err`; throws std::bad_alloc when memory runs out.
 bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, ByteSink& err) {
   LineReader lines(in);
   NameNode* current = nullptr;  // the definition read last; none before the first
   NameNode* tail = nullptr;     // the last call node of its list
+  CallListNames names;          // the names in that list
   while (const std::optional<LineReader::Piece> piece = lines.next()) {
     if (piece->continues_line) continue;  // the remainder of a name already cut
     const char marker = piece->bytes.front();
@@ -44,10 +38,11 @@ bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, Byte
       }
       current = &table.add_definition(piece_name(piece->bytes));
       tail = nullptr;
+      names.clear();
     } else if (marker == ' ') {
       if (current == nullptr) continue;  // a call outside every definition
       const std::string_view name = piece_name(piece->bytes);
-      if (list_holds(current->children, name)) continue;
+      if (names.contains(current->children, name)) continue;
       NameNode& call = table.add_call(name);
       if (tail == nullptr) {
         current->children = &call;
@@ -55,6 +50,7 @@ bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, Byte
         tail->next = &call;
       }
       tail = &call;
+      names.add(current->children, call);
     }
   }
   return true;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "graph/test_tables.h"
 
@@ -11,6 +15,7 @@ namespace corvane {
 namespace {
 
 using testing::kTestPath;
+using testing::random_table_text;
 using testing::read_form;
 using testing::table_from;
 
@@ -86,6 +91,43 @@ TEST(ReadTableTest, NodesStartUnlinked) {
   EXPECT_EQ(table->count(), 2);
   // Names are kept NUL-terminated.
   EXPECT_EQ(f->children->name.data()[f->children->name.size()], '\0');
+}
+
+// Returns read_form() of `text` worked out line by line, each call searched for in its
+// list from the head; the lines of random_table_text() are short enough for this.
+std::string read_form_by_walk(const std::string& text) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> defs;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(1, kMaxName);
+    if (line[0] == '*') {
+      defs.push_back({name, {}});
+    } else if (!defs.empty()) {
+      std::vector<std::string>& calls = defs.back().second;
+      if (std::find(calls.begin(), calls.end(), name) == calls.end()) calls.push_back(name);
+    }
+  }
+  std::string s;
+  for (const auto& [name, calls] : defs) {
+    if (!s.empty()) s += ' ';
+    s += testing::shown(name) + '{';
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      s += (i > 0 ? "," : "") + testing::shown(calls[i]);
+    s += '}';
+  }
+  return s;
+}
+
+TEST(ReadTableTest, DropsRepeatedCallsOfLongListsLikeTheWalk) {
+  std::mt19937 random(1992);
+  for (int round = 0; round < 60; ++round) {
+    // Up to a few hundred calls per body, so that lists pass the length at which their
+    // names go into a hash set, and some bodies repeat one name many times.
+    const std::string text = random_table_text(random, 1 + round % 5, 4 + round * 5);
+    StringSink err;
+    const std::unique_ptr<DefTable> table = table_from(text, err);
+    ASSERT_EQ(read_form(table.get()), read_form_by_walk(text)) << text;
+  }
 }
 
 class BuildDefTableTest : public ::testing::Test {

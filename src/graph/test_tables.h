@@ -94,6 +94,37 @@ inline std::string chain_form(const NameNode* first) {
   return s;
 }
 
+// Returns the text of an intermediate file with `definitions` definition lines, each followed
+// by about `calls` call lines, its names drawn from a small pool so that definitions and
+// calls repeat: names of one to four of three letters, the empty name, and a few longer than 77
+// bytes that agree in their first 77. Call lines may come before the first definition line.
+template <typename Random>
+std::string random_table_text(Random& random, int definitions, int calls) {
+  const auto below = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  const auto name = [&]() {
+    switch (below(20)) {
+      case 0:
+        return std::string();
+      case 1:
+        return std::string(77, 'l') + std::string(static_cast<std::size_t>(below(3)), 'x');
+      default: {
+        std::string s(static_cast<std::size_t>(1 + below(4)), 'a');
+        for (char& c : s) c = "ab_"[below(3)];
+        return s;
+      }
+    }
+  };
+  std::string text;
+  for (int k = below(3); k > 0; --k) text += " " + name() + "\n";
+  for (int d = 0; d < definitions; ++d) {
+    text += "*" + name() + "\n";
+    for (int k = below(2 * calls + 1); k > 0; --k) text += " " + name() + "\n";
+  }
+  return text;
+}
+
 // A scratch directory of its own, removed with everything in it when it goes.
 class ScratchDir {
  public:

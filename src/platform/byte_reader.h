@@ -33,8 +33,17 @@ class ByteReader {
   // Takes `n` bytes of those that peek_buffer() returned.
   void skip(std::size_t n) { pos_ += n; }
 
+  // Moves the next bytes of input into `dest`, as many as fit; returns how many, fewer
+  // only at the end of input or after a read error.
+  std::size_t read_into(std::span<char> dest);
+
  protected:
   ByteReader() = default;
+
+  // Moves bytes past the buffered ones straight into `dest`, when the input can do that
+  // without its buffer; returns how many (0 at the end of input or after a read error).
+  // By default, the buffer is refilled and copied from.
+  virtual std::size_t read_unbuffered(std::span<char> dest);
 
   // Makes [pos_, end_) the next bytes of input; returns false at the end of input.
   virtual bool refill() = 0;

@@ -6,9 +6,9 @@
 namespace corvane {
 
 ByteSink::ByteSink(std::size_t capacity)
-    : buffer_(std::make_unique<char[]>(capacity)), capacity_(capacity) {}
+    : buffer_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
 
-void ByteSink::write(std::string_view text) {
+void ByteSink::write_through(std::string_view text) {
   while (!text.empty()) {
     if (pos_ == capacity_) spill();
     const std::size_t n = std::min(text.size(), capacity_ - pos_);

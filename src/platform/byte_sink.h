@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -25,7 +26,14 @@ class ByteSink {
   }
 
   // Appends the bytes of `text`.
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    if (text.size() <= capacity_ - pos_) {
+      copy(buffer_.get() + pos_, text.data(), text.size());
+      pos_ += text.size();
+    } else {
+      write_through(text);
+    }
+  }
 
   // Hands every buffered byte on; returns false if this or any earlier write failed.
   bool flush();
@@ -40,7 +48,24 @@ class ByteSink {
   virtual bool drain(std::span<const char> bytes) = 0;
 
  private:
+  // Copies `n` bytes. Most texts written are names and glyphs of a few bytes: up to 16 are
+  // moved by two fixed-size copies that may overlap, without a call of the library.
+  static void copy(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+
   void spill();
+  void write_through(std::string_view text);
 
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;

@@ -1,6 +1,6 @@
 #include "platform/dos_text.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace corvane {
 namespace {
@@ -32,11 +32,16 @@ int DosTextReader::get_slow() {
 std::span<const char> DosTextReader::plain_run() {
   if (pushed_ != kNone || ended_) return {};
   const std::span<const char> buffered = raw_.peek_buffer();
+  if (buffered.empty()) return {};
   if (plain_left_ == 0) {
-    const auto special = std::find_if(buffered.begin(), buffered.end(), [](char c) {
-      return c == kCarriageReturn || c == kEndOfFile;
-    });
-    plain_left_ = static_cast<std::size_t>(special - buffered.begin());
+    // Two vectorised searches beat one byte loop that looks for both.
+    std::size_t plain = buffered.size();
+    for (const char special : {kCarriageReturn, kEndOfFile}) {
+      if (const void* at = std::memchr(buffered.data(), special, plain)) {
+        plain = static_cast<std::size_t>(static_cast<const char*>(at) - buffered.data());
+      }
+    }
+    plain_left_ = plain;
   }
   return buffered.first(plain_left_);
 }

@@ -19,15 +19,14 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// Turns off O_NONBLOCK once the descriptor is known not to be a FIFO that would block.
-void make_blocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
+// Files are opened with O_NONBLOCK, so that opening a FIFO never waits for its other end.
+// On a regular file the flag changes nothing about reads and writes, which always complete,
+// so it is left set rather than cleared with one more system call per file.
 
 }  // namespace
 
-FileReader::FileReader(int fd) : fd_(fd), buffer_(std::make_unique<char[]>(kReadBuffer)) {}
+FileReader::FileReader(int fd, bool regular, std::uint64_t size)
+    : fd_(fd), regular_(regular), size_(size) {}
 
 std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -39,8 +38,9 @@ std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLink
     ::close(fd);
     return nullptr;
   }
-  if (S_ISREG(st.st_mode)) make_blocking(fd);
-  return std::unique_ptr<FileReader>(new FileReader(fd));
+  const bool regular = S_ISREG(st.st_mode);
+  return std::unique_ptr<FileReader>(
+      new FileReader(fd, regular, regular ? static_cast<std::uint64_t>(st.st_size) : 0));
 }
 
 FileReader::~FileReader() {
@@ -48,27 +48,38 @@ FileReader::~FileReader() {
 }
 
 std::optional<std::uint64_t> FileReader::measured_size() const {
+  if (regular_) return size_;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::nullopt;
-  if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(fd_)) return std::nullopt;
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return std::nullopt;
   return static_cast<std::uint64_t>(end);
 }
 
-bool FileReader::refill() {
-  if (limit_ == 0) return false;
-  const std::size_t want = limit_ < kReadBuffer ? static_cast<std::size_t>(limit_) : kReadBuffer;
-  ssize_t n = 0;
+std::size_t FileReader::read_some(char* dest, std::size_t n) {
+  if (limit_ < n) n = static_cast<std::size_t>(limit_);
+  if (n == 0) return 0;
+  ssize_t got = 0;
   do {
-    n = ::read(fd_, buffer_.get(), want);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;  // end of file, or a read error taken as the end
-  limit_ -= static_cast<std::uint64_t>(n);
+    got = ::read(fd_, dest, n);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return 0;  // end of file, or a read error taken as the end
+  limit_ -= static_cast<std::uint64_t>(got);
+  return static_cast<std::size_t>(got);
+}
+
+bool FileReader::refill() {
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
+  const std::size_t n = read_some(buffer_.get(), kReadBuffer);
+  if (n == 0) return false;
   pos_ = buffer_.get();
   end_ = buffer_.get() + n;
   return true;
+}
+
+std::size_t FileReader::read_unbuffered(std::span<char> dest) {
+  return read_some(dest.data(), dest.size());
 }
 
 FdSink::FdSink(int fd, std::size_t capacity) : FdSink(fd, capacity, false) {}
@@ -77,16 +88,14 @@ FdSink::FdSink(int fd, std::size_t capacity, bool owned)
     : ByteSink(capacity), fd_(fd), owned_(owned) {}
 
 std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
-  const int fd = open_retrying(path.c_str(),
-                               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                               S_IRUSR | S_IWUSR);
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const int fd = open_retrying(path.c_str(), kFlags, S_IRUSR | S_IWUSR);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
-  make_blocking(fd);
   return std::unique_ptr<FdSink>(new FdSink(fd, std::size_t{64} * 1024, true));
 }
 

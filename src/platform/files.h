@@ -22,9 +22,9 @@ class FileReader final : public ByteReader {
 
   ~FileReader() override;
 
-  // Returns the size of the file in bytes, measured now: the stored length of a regular
-  // file, or the end position of a seekable device; nullopt when it can't be determined
-  // (a FIFO, a socket, a terminal).
+  // Returns the size of the file in bytes: the stored length of a regular file when it was
+  // opened, or the end position of a seekable device measured now; nullopt when it can't be
+  // determined (a FIFO, a socket, a terminal).
   std::optional<std::uint64_t> measured_size() const;
 
   // Stops delivering bytes after `limit` more bytes have been read from the file.
@@ -32,13 +32,20 @@ class FileReader final : public ByteReader {
 
  protected:
   bool refill() override;
+  std::size_t read_unbuffered(std::span<char> dest) override;
 
  private:
-  explicit FileReader(int fd);
+  FileReader(int fd, bool regular, std::uint64_t size);
+
+  // Returns the count of one read() of at most `n` bytes into `dest`, within the limit; 0 at
+  // the end of the file or after a read error.
+  std::size_t read_some(char* dest, std::size_t n);
 
   int fd_;
+  bool regular_;  // a regular file, whose size_ was taken when it was opened
+  std::uint64_t size_;
   std::uint64_t limit_ = UINT64_MAX;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // allocated at the first refill
 };
 
 class FdSink final : public ByteSink {

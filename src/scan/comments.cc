@@ -1,5 +1,7 @@
 #include "scan/comments.h"
 
+#include <cstring>
+
 namespace corvane {
 namespace {
 
@@ -9,33 +11,42 @@ bool is_lead_byte(char c) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// Returns the position of the first `c` at or after `p` in the live `text`, or of its
+// closing NUL when there is none.
+std::size_t find_byte(std::span<const char> text, std::size_t p, char c) {
+  const std::size_t end = text.size() - 1;
+  const void* at = p < end ? std::memchr(text.data() + p, c, end - p) : nullptr;
+  return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : end;
+}
+
+void blank(std::span<char> text, std::size_t start, std::size_t end) {
+  std::memset(text.data() + start, ' ', end - start);
+}
+
 }  // namespace
 
 std::size_t blank_block_comment(std::span<char> text, std::size_t p) {
-  text[p] = ' ';
-  text[p + 1] = ' ';
-  p += 2;
-  for (;;) {
-    if (text[p] == '\0') return p;
-    if (text[p] == '*' && text[p + 1] == '/') {
-      text[p] = ' ';
-      text[p + 1] = ' ';
-      return p + 2;
+  // The comment ends after the first `*/` whose `*` lies past the opening `/*`. Slashes are
+  // rarer than stars in comment text, so the search goes from slash to slash; the comment
+  // is blanked as a whole once its end is known.
+  std::size_t end = p + 2;
+  for (std::size_t slash = p + 3;; slash = end + 1) {
+    end = find_byte(text, slash, '/');
+    if (text[end] == '\0') break;
+    if (text[end - 1] == '*') {
+      ++end;
+      break;
     }
-    text[p++] = ' ';
   }
+  blank(text, p, end);
+  return end;
 }
 
 std::size_t blank_line_comment(std::span<char> text, std::size_t p) {
-  text[p] = ' ';
-  text[p + 1] = ' ';
-  p += 2;
-  for (;;) {
-    const char c = text[p];
-    if (c == '\0') return p;
-    text[p++] = ' ';
-    if (c == '\n') return p;  // the line end goes with the comment
-  }
+  std::size_t end = find_byte(text, p + 2, '\n');
+  if (text[end] == '\n') ++end;  // the line end goes with the comment
+  blank(text, p, end);
+  return end;
 }
 
 std::size_t blank_literal(std::span<char> text, std::size_t p, char quote) {
@@ -55,10 +66,13 @@ std::size_t blank_literal(std::span<char> text, std::size_t p, char quote) {
 }
 
 void blank_comments_and_literals(SourceText& source, bool c_switch) {
-  const std::span<char> text = source.with_terminator();
+  const std::span<char> text = source.with_terminator().first(std::strlen(source.bytes.get()) + 1);
   std::size_t p = 0;
-  while (text[p] != '\0') {
+  for (;;) {
+    // Only a slash, a quote or a backslash can start a construct.
+    p += std::strcspn(text.data() + p, "/\"'\\");
     const char c = text[p];
+    if (c == '\0') return;
     const char next = text[p + 1];
     if (c == '/' && next == '*') {
       p = blank_block_comment(text, p);

@@ -1,8 +1,8 @@
 // The first pass over a source text: comments, string and character literals and line
 // splices become blanks, byte for byte, so that nothing inside them looks like code.
-// Each construct function takes the text with its terminating NUL as the last byte and the
+// Each construct function takes the live text, whose last byte is its first NUL, and the
 // position where the construct starts, and returns the position after it, or the position
-// of the first NUL when the construct runs to the end of the text.
+// of that NUL when the construct runs to the end of the text.
 #pragma once
 
 #include <cstddef>

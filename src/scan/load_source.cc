@@ -14,25 +14,29 @@
 namespace corvane {
 
 std::size_t read_source(ByteReader& raw, std::span<char> block) {
-  DosTextReader in(raw);
   char* const out = block.data();
-  const std::size_t capacity = block.size() - 1;
+  // The raw bytes go straight into the block and are converted where they lie. Conversion
+  // and trigraph replacement never lengthen the text, so every byte is stored at or before
+  // the place it was read from, and no byte is overwritten before it has been read.
+  const std::size_t read = raw.read_into(block.first(block.size() - 1));
+  MemoryReader bytes({out, read});
+  DosTextReader in(bytes);
   std::size_t stored = 0;
   for (;;) {
-    // Bytes that need no conversion and hold no `?` are copied in bulk.
+    // Bytes that need no conversion and hold no `?` are taken in bulk; until the first
+    // conversion they already stand where they belong.
     const std::span<const char> run = in.plain_run();
     if (!run.empty()) {
       const std::string_view plain(run.data(), run.size());
-      const std::size_t n = std::min({plain.find('?'), plain.size(), capacity - stored});
+      const std::size_t n = std::min(plain.find('?'), plain.size());
       if (n > 0) {
-        std::memcpy(out + stored, run.data(), n);
+        if (out + stored != run.data()) std::memmove(out + stored, run.data(), n);
         stored += n;
         in.skip(n);
         continue;
       }
     }
     // Everything else goes one byte at a time: converted bytes, pushed-back bytes and `?`.
-    if (stored == capacity) break;  // the file grew after it was measured
     const int c = in.get();
     if (c == DosTextReader::kEnd) break;
     out[stored++] = static_cast<char>(c);

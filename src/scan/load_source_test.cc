@@ -77,12 +77,14 @@ TEST(ReadSourceTest, ConvertsTextAndReplacesTrigraphs) {
   }
 }
 
-TEST(ReadSourceTest, StoresNoMoreThanTheBlockHolds) {
+TEST(ReadSourceTest, ReadsNoMoreThanTheBlockHolds) {
+  // As for a file that grew after it was measured: the bytes beyond stay unread.
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{64}}) {
-    ChunkedReader raw("?\?=abcdef", chunk);
-    std::string block(4, '@');
-    EXPECT_EQ(read_source(raw, block), 3u);
-    EXPECT_EQ(block, std::string_view("#ab\0", 4));
+    ChunkedReader raw("?\?=ab\r\ncdef", chunk);
+    std::string block(7, '@');
+    EXPECT_EQ(read_source(raw, block), 4u);
+    EXPECT_EQ(block.substr(0, 5), std::string_view("#ab\r\0", 5));
+    EXPECT_EQ(raw.get(), '\n');
   }
 }
 

@@ -39,9 +39,10 @@ SourceText make_source_text(std::string_view bytes);
 // directory), is 65536 bytes or more or of a size that can't be measured, or can't be held.
 std::optional<SourceText> load_source(const std::string& path, ByteSink& err);
 
-// Reads `raw` through the DOS text conversion and trigraph replacement into `block`: at most
-// block.size() - 1 bytes, then a NUL. Returns the number of bytes stored before that NUL;
-// input beyond what fits is left unread. `block` must hold at least one byte.
+// Reads at most block.size() - 1 bytes of `raw` into `block` and converts them there by the
+// DOS text rules with trigraphs replaced, then stores a NUL after them. Returns the number
+// of bytes stored before that NUL; input beyond what fits is left unread. `block` must hold
+// at least one byte.
 std::size_t read_source(ByteReader& raw, std::span<char> block);
 
 }  // namespace corvane

@@ -1,8 +1,59 @@
 #include "scan/structure.h"
 
+#include <cstring>
+
 #include "scan/tokens.h"
 
 namespace corvane {
+namespace {
+
+// Filters from `p`, which lies inside a brace block at `depth` (above zero), to the '}'
+// that closes the outermost block or to the end of the text. Returns the position after
+// that '}' (the depth is then 0) or of the terminator, and updates `depth`.
+//
+// Inside a block the main loop below keeps only the names followed by '(' after blanks,
+// and the '}' that closes the outermost block; everything else becomes blank. So this
+// jumps from one '(', '{' or '}' to the next, and at a '(' keeps the name that stands
+// before it: tokens are maximal runs of name bytes, so the run that ends before the
+// blanks before the '(' is the token that the main loop would have kept. The bytes from
+// `open` on have not been written yet, and no search looks back past it.
+std::size_t filter_block(std::span<char> text, std::size_t p, int& depth) {
+  std::size_t open = p;
+  for (;;) {
+    const std::size_t q = p + std::strcspn(text.data() + p, "({}");
+    switch (text[q]) {
+      case '(': {
+        std::size_t end = q;
+        while (end > open && text[end - 1] == ' ') --end;
+        std::size_t start = end;
+        while (start > open &&
+               !token_detail::kTokenEnds[static_cast<unsigned char>(text[start - 1])]) {
+          --start;
+        }
+        blank_range(text, open, start);
+        text[q] = ' ';
+        break;
+      }
+      case '{':
+        ++depth;
+        blank_range(text, open, q + 1);
+        break;
+      case '}':
+        if (--depth == 0) {
+          blank_range(text, open, q);
+          return q + 1;
+        }
+        blank_range(text, open, q + 1);
+        break;
+      default:  // the end of the text
+        blank_range(text, open, q);
+        return q;
+    }
+    open = p = q + 1;
+  }
+}
+
+}  // namespace
 
 std::size_t consume_paren_groups(std::span<char> text, std::size_t token, std::size_t open) {
   int level = 0;  // may go below zero after an unmatched ')'
@@ -32,6 +83,10 @@ void filter_structure(SourceText& source) {
   int depth = 0;  // brace depth; an unmatched '}' takes it below zero
   std::size_t p = 0;
   while (text[p] != '\0') {
+    if (depth > 0) {
+      p = filter_block(text, p, depth);
+      continue;
+    }
     const std::size_t start = skip_spaces(text, p);
     const std::size_t end = scan_token(text, start);
     p = skip_spaces(text, end);
@@ -40,7 +95,7 @@ void filter_structure(SourceText& source) {
     } else if (depth == 0) {
       p = consume_paren_groups(text, start, p);
     }
-    // Otherwise a name followed by '(' inside a body: a call, which stays.
+    // Otherwise a name followed by '(' after an unmatched '}': it stays.
 
     switch (text[p]) {
       case '(':

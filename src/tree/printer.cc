@@ -37,7 +37,7 @@ bool on_path(std::string_view name, const std::vector<std::string_view>& path_na
 // with one message before any of it is looked at. Returns 0, or -1 when even depth 0 is cut.
 int print_subtree(const NameNode* list, int nest, WorkBuffers& work, ByteSink& out, ByteSink& err) {
   if (nest <= 1) {  // depth 0 already lies at the limit
-    report(err, {kTooDeep});
+    err.write(kTooDeep);
     return -1;
   }
   int depth = 0;
@@ -66,7 +66,7 @@ int print_subtree(const NameNode* list, int nest, WorkBuffers& work, ByteSink& o
       out.write("()\n");
       work.path_names[static_cast<std::size_t>(depth)] = node->name;
       if (depth + 2 >= nest) {
-        report(err, {kTooDeep});  // the callees' list is cut
+        err.write(kTooDeep);  // the callees' list is cut
       } else {
         work.resume_at[static_cast<std::size_t>(depth)] = following;
         ++depth;
@@ -89,7 +89,10 @@ int print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, Byte
     report(err, {"    *** not enough memory ***\n"});
     return -1;
   }
+  // A deep forest can be cut hundreds of thousands of times: the messages are collected in
+  // the sink's buffer and handed on together, in their order, when the forest is done.
   print_subtree(first, nest, *work, out, err);
+  err.flush();
   return 0;
 }
 
