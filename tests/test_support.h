@@ -3,13 +3,35 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
 
 namespace corvane::testing {
+
+// Hands out bytes in memory `chunk` bytes per refill, so that reads cross buffer boundaries.
+class ChunkedReader final : public ByteReader {
+ public:
+  ChunkedReader(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
+
+ protected:
+  bool refill() override {
+    if (bytes_.empty()) return false;
+    const std::size_t n = std::min(chunk_, bytes_.size());
+    pos_ = bytes_.data();
+    end_ = bytes_.data() + n;
+    bytes_.remove_prefix(n);
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t chunk_;
+};
 
 // A fresh directory under the system's temporary directory, removed with everything in it
 // when the object goes away.

@@ -12,30 +12,10 @@
 namespace corvane {
 namespace {
 
-// Hands its bytes out `step` at a time.
-class TrickleReader final : public ByteReader {
- public:
-  TrickleReader(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-
- protected:
-  bool refill() override {
-    if (bytes_.empty()) return false;
-    const std::size_t n = std::min(step_, bytes_.size());
-    pos_ = bytes_.data();
-    end_ = bytes_.data() + n;
-    bytes_.remove_prefix(n);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-};
-
 TEST(ByteReaderTest, ReadIntoTakesBufferedBytesFirstThenWhatFits) {
   const std::string input = "abcdefghij";
   for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-    TrickleReader in(input, step);
+    testing::ChunkedReader in(input, step);
     EXPECT_EQ(in.get(), 'a');
     std::string dest(4, '@');
     EXPECT_EQ(in.read_into(dest), 4u) << step;

@@ -5,29 +5,10 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include "test_support.h"
 
 namespace corvane {
 namespace {
-
-// Hands out bytes in memory `chunk` bytes per refill, so that reads cross buffer boundaries.
-class ChunkedReader final : public ByteReader {
- public:
-  ChunkedReader(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-
- protected:
-  bool refill() override {
-    if (bytes_.empty()) return false;
-    const std::size_t n = std::min(chunk_, bytes_.size());
-    pos_ = bytes_.data();
-    end_ = bytes_.data() + n;
-    bytes_.remove_prefix(n);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t chunk_;
-};
 
 // Reads everything, one byte at a time or by plain runs where they are offered.
 std::string read_all(DosTextReader& in, bool use_runs) {
@@ -71,10 +52,10 @@ TEST(DosTextReaderTest, ConvertsLineEndsAndStopsAtTheEndOfFileByte) {
     for (const std::size_t chunk :
          {std::size_t{1}, std::size_t{2}, std::size_t{3}, c.raw.size() + 1}) {
       for (const bool use_runs : {false, true}) {
-        ChunkedReader raw(c.raw, chunk);
+        testing::ChunkedReader raw(c.raw, chunk);
         DosTextReader in(raw);
         EXPECT_EQ(read_all(in, use_runs), c.delivered)
-            << "raw " << testing::PrintToString(std::string(c.raw)) << ", chunk " << chunk
+            << "raw " << ::testing::PrintToString(std::string(c.raw)) << ", chunk " << chunk
             << (use_runs ? ", by runs" : ", by bytes");
       }
     }

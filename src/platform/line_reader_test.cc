@@ -6,28 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace corvane {
 namespace {
-
-// Hands its bytes out a few at a time, so that pieces span several refills.
-class TrickleReader final : public ByteReader {
- public:
-  TrickleReader(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-
- protected:
-  bool refill() override {
-    if (bytes_.empty()) return false;
-    const std::size_t n = std::min(step_, bytes_.size());
-    pos_ = bytes_.data();
-    end_ = bytes_.data() + n;
-    bytes_.remove_prefix(n);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-};
 
 // Returns every piece, "+" in front of those that continue a line.
 std::vector<std::string> pieces(ByteReader& in) {
@@ -56,7 +38,7 @@ TEST_P(LineReaderTest, CutsPiecesAtLineEndsAndAtTheBuffer) {
   EXPECT_EQ(pieces(whole), c.expected);
   for (const std::size_t step :
        {std::size_t{1}, std::size_t{7}, std::size_t{79}, std::size_t{80}}) {
-    TrickleReader trickle(c.input, step);
+    testing::ChunkedReader trickle(c.input, step);
     EXPECT_EQ(pieces(trickle), c.expected) << "step " << step;
   }
 }

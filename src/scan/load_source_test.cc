@@ -7,32 +7,13 @@
 #include <string_view>
 
 #include "scan/source_text.h"
+#include "test_support.h"
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
-
-// Hands out bytes in memory `chunk` bytes per refill, so that reads cross buffer boundaries.
-class ChunkedReader final : public ByteReader {
- public:
-  ChunkedReader(std::string_view bytes, std::size_t chunk) : bytes_(bytes), chunk_(chunk) {}
-
- protected:
-  bool refill() override {
-    if (bytes_.empty()) return false;
-    const std::size_t n = std::min(chunk_, bytes_.size());
-    pos_ = bytes_.data();
-    end_ = bytes_.data() + n;
-    bytes_.remove_prefix(n);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t chunk_;
-};
 
 struct Load {
   std::string_view raw;
@@ -67,11 +48,11 @@ TEST(ReadSourceTest, ConvertsTextAndReplacesTrigraphs) {
   for (const Load& load : kLoads) {
     for (const std::size_t chunk :
          {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, load.raw.size() + 1}) {
-      ChunkedReader raw(load.raw, chunk);
+      testing::ChunkedReader raw(load.raw, chunk);
       std::string block(load.raw.size() + 1, '@');
       const std::size_t length = read_source(raw, block);
       EXPECT_EQ(std::string_view(block.data(), length), load.text)
-          << "raw " << testing::PrintToString(std::string(load.raw)) << ", chunk " << chunk;
+          << "raw " << ::testing::PrintToString(std::string(load.raw)) << ", chunk " << chunk;
       EXPECT_EQ(block[length], '\0');
     }
   }
@@ -80,7 +61,7 @@ TEST(ReadSourceTest, ConvertsTextAndReplacesTrigraphs) {
 TEST(ReadSourceTest, ReadsNoMoreThanTheBlockHolds) {
   // As for a file that grew after it was measured: the bytes beyond stay unread.
   for (const std::size_t chunk : {std::size_t{1}, std::size_t{64}}) {
-    ChunkedReader raw("?\?=ab\r\ncdef", chunk);
+    testing::ChunkedReader raw("?\?=ab\r\ncdef", chunk);
     std::string block(7, '@');
     EXPECT_EQ(read_source(raw, block), 4u);
     EXPECT_EQ(block.substr(0, 5), std::string_view("#ab\r\0", 5));
@@ -88,12 +69,12 @@ TEST(ReadSourceTest, ReadsNoMoreThanTheBlockHolds) {
   }
 }
 
-class LoadSourceTest : public testing::Test {
+class LoadSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("corvane-load-" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
