@@ -42,15 +42,18 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
 
   int total = 0;              // definition lines in the intermediate file
   bool write_failed = false;  // some lines or some of the tree got lost on the way out
-  for (const std::string& file : options->files) {
-    std::optional<SourceText> text = load_source(file, err);
-    if (!text) continue;
-    blank_comments_and_literals(*text, options->c_switch);
-    fold_punctuation(*text);
-    filter_structure(*text);
-    const int defined = extract_names(*text, options->temp_path(), err);
-    if (defined >= 0) total += defined;
-    if (defined == kCantWrite) write_failed = true;
+  {
+    NameFile names(options->temp_path());  // closed before the file is read back
+    for (const std::string& file : options->files) {
+      std::optional<SourceText> text = load_source(file, err);
+      if (!text) continue;
+      blank_comments_and_literals(*text, options->c_switch);
+      fold_punctuation(*text);
+      filter_structure(*text);
+      const int defined = names.append(*text, err);
+      if (defined >= 0) total += defined;
+      if (defined == kCantWrite) write_failed = true;
+    }
   }
 
   std::unique_ptr<DefTable> table = build_def_table(options->temp_path(), total, err);

@@ -84,8 +84,8 @@ std::size_t FileReader::read_unbuffered(std::span<char> dest) {
 
 FdSink::FdSink(int fd, std::size_t capacity) : FdSink(fd, capacity, false) {}
 
-FdSink::FdSink(int fd, std::size_t capacity, bool owned)
-    : ByteSink(capacity), fd_(fd), owned_(owned) {}
+FdSink::FdSink(int fd, std::size_t capacity, bool owned, std::uint64_t size)
+    : ByteSink(capacity), fd_(fd), owned_(owned), size_(size) {}
 
 std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
   constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -96,7 +96,8 @@ std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  return std::unique_ptr<FdSink>(new FdSink(fd, std::size_t{64} * 1024, true));
+  return std::unique_ptr<FdSink>(
+      new FdSink(fd, std::size_t{64} * 1024, true, static_cast<std::uint64_t>(st.st_size)));
 }
 
 FdSink::~FdSink() {
@@ -122,7 +123,14 @@ bool FdSink::drain(std::span<const char> bytes) {
     if (n <= 0) return false;
     p += n;
     left -= static_cast<std::size_t>(n);
+    size_ += static_cast<std::uint64_t>(n);
   }
+  return true;
+}
+
+bool FdSink::truncate(std::uint64_t size) {
+  if (!owned_ || fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+  size_ = size;
   return true;
 }
 

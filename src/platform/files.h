@@ -64,14 +64,23 @@ class FdSink final : public ByteSink {
   // Flushes and closes an owned descriptor; returns false if any write or the close failed.
   bool close();
 
+  // Returns the size of a file opened by open_append, as far as this sink has written it:
+  // its size when it was opened plus every byte handed on since.
+  std::uint64_t size() const { return size_; }
+
+  // Cuts a file opened by open_append back to its first `size` bytes; returns false when it
+  // can't be cut.
+  bool truncate(std::uint64_t size);
+
  protected:
   bool drain(std::span<const char> bytes) override;
 
  private:
-  FdSink(int fd, std::size_t capacity, bool owned);
+  FdSink(int fd, std::size_t capacity, bool owned, std::uint64_t size = 0);
 
   int fd_;
   bool owned_;
+  std::uint64_t size_;
 };
 
 // Deletes the directory entry at `path`; returns false when it could not be deleted.

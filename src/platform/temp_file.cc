@@ -78,25 +78,6 @@ void TempFile::release() {
   fd_ = -1;
 }
 
-std::optional<std::uint64_t> regular_file_size(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-bool truncate_regular_file(const std::string& path, std::uint64_t size) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool cut = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                   ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  ::close(fd);
-  return cut;
-}
-
 bool TempFile::remove() {
   const bool removed = ::unlink(path_.c_str()) == 0;
   release();

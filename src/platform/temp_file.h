@@ -42,12 +42,4 @@ class TempFile {
   int fd_ = -1;
 };
 
-// Returns the size of the regular file at `path`, not following a symbolic link; nullopt
-// when there is no regular file there.
-std::optional<std::uint64_t> regular_file_size(const std::string& path);
-
-// Cuts the regular file at `path` back to its first `size` bytes, not following a symbolic
-// link. Returns false when there is no regular file there or it can't be cut.
-bool truncate_regular_file(const std::string& path, std::uint64_t size);
-
 }  // namespace corvane

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "platform/files.h"
-#include "platform/temp_file.h"
 #include "scan/keywords.h"
 #include "scan/tokens.h"
 
@@ -45,20 +44,28 @@ int emit_names(const SourceText& source, ByteSink& out) {
   return defined;
 }
 
-int extract_names(const SourceText& text, const std::string& temp_path, ByteSink& err) {
-  const std::unique_ptr<FdSink> file = FdSink::open_append(temp_path);
-  if (file == nullptr) {
-    report(err, {"can't create ", temp_path, "\n"});
-    return kCantCreate;
+int NameFile::append(const SourceText& text, ByteSink& err) {
+  if (file_ == nullptr) {
+    file_ = FdSink::open_append(path_);
+    if (file_ == nullptr) {
+      report(err, {"can't create ", path_, "\n"});
+      return kCantCreate;
+    }
   }
   // A text whose lines don't all reach the disk (a full disk, a size limit) leaves none of
   // them: the part written could hold definition lines that the total does not count.
-  const std::optional<std::uint64_t> size_before = regular_file_size(temp_path);
-  const int defined = emit_names(text, *file);
-  if (file->close()) return defined;
-  if (size_before) truncate_regular_file(temp_path, *size_before);
-  report(err, {"    can't write ", temp_path, "\n"});
+  const std::uint64_t size_before = file_->size();
+  const int defined = emit_names(text, *file_);
+  if (file_->flush()) return defined;
+  file_->truncate(size_before);
+  file_.reset();  // a failed sink stays failed; the next text opens the file again
+  report(err, {"    can't write ", path_, "\n"});
   return kCantWrite;
+}
+
+int extract_names(const SourceText& text, const std::string& temp_path, ByteSink& err) {
+  NameFile file(temp_path);
+  return file.append(text, err);
 }
 
 }  // namespace corvane

@@ -3,10 +3,12 @@
 // outermost brace block. Each line ends with a line feed; keywords are never written.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/byte_sink.h"
+#include "platform/files.h"
 #include "scan/source_text.h"
 
 namespace corvane {
@@ -24,11 +26,26 @@ int emit_names(const SourceText& text, ByteSink& out);
 inline constexpr int kCantCreate = -1;  // the intermediate file could not be opened
 inline constexpr int kCantWrite = -2;   // the lines of the text could not all be written
 
-// Appends the lines of `text` to the intermediate file at `temp_path`. Returns the number of
-// definition lines written; kCantCreate after printing "can't create %s" when the file can't
-// be opened; or kCantWrite after printing "can't write %s" when a write or the close fails,
-// in which case the file is cut back to what it held before, so none of the text's lines
-// remain.
+// The intermediate file, opened for appending when the first text comes and kept open for
+// the texts after it, so that a run over many files does not open and close it for each.
+class NameFile {
+ public:
+  explicit NameFile(std::string temp_path) : path_(std::move(temp_path)) {}
+
+  // Appends the lines of `text` and hands them to the system. Returns the number of
+  // definition lines written; kCantCreate after printing "can't create %s" when the file
+  // can't be opened; or kCantWrite after printing "can't write %s" when a write fails, in
+  // which case the file is cut back to what it held before, so none of the text's lines
+  // remain, and it is opened afresh for the next text.
+  int append(const SourceText& text, ByteSink& err);
+
+ private:
+  std::string path_;
+  std::unique_ptr<FdSink> file_;
+};
+
+// Appends the lines of `text` to the intermediate file at `temp_path`, opening and closing
+// it. Returns what NameFile::append returns.
 int extract_names(const SourceText& text, const std::string& temp_path, ByteSink& err);
 
 }  // namespace corvane

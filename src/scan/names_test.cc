@@ -158,6 +158,24 @@ TEST_F(ExtractNamesTest, LinesThatCantAllBeWrittenLeaveNoneBehind) {
   EXPECT_EQ(err_.str(), "    can't write " + path + "\n");
 }
 
+TEST_F(ExtractNamesTest, OneFileHeldOpenAcrossTextsCutsBackAFailedOneAndGoesOn) {
+  const std::string path = (dir_ / "cvn19921.018").string();
+  std::ofstream(path) << "*old\n";
+  std::string body = "big {";
+  for (int i = 0; i < 40; ++i) body += " call" + std::to_string(i);
+  body += " }";
+  NameFile names(path);
+  EXPECT_EQ(names.append(make_source_text("main { puts }"), err_), 1);
+  {
+    const testing::FileSizeLimit limit(64);
+    EXPECT_EQ(names.append(make_source_text(body), err_), kCantWrite);
+    EXPECT_EQ(names.append(make_source_text("f { g }"), err_), 1) << "small texts fit";
+  }
+  EXPECT_EQ(names.append(make_source_text("h { }"), err_), 1);
+  EXPECT_EQ(read(path), "*old\n*main\n puts\n*f\n g\n*h\n");
+  EXPECT_EQ(err_.str(), "    can't write " + path + "\n");
+}
+
 TEST_F(ExtractNamesTest, CantCreateInAMissingDirectoryOrOverADirectory) {
   fs::create_directory(dir_ / "sub");
   for (const fs::path& path : {dir_ / "none" / "x.tmp", dir_ / "sub"}) {
