@@ -65,3 +65,33 @@ def user_instructions(argv, cwd, env):
             if len(fields) > 2 and fields[2].startswith("instructions") and fields[0].isdigit():
                 return int(fields[0])
     return None
+
+
+def add_common_arguments(parser):
+    """Adds --corpus, --corvane and --markdown, which every benchmark script takes."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--corpus", default=os.environ.get(
+        "CORVANE_CORPUS", os.path.expanduser("~/.cache/corvane-corpus")))
+    parser.add_argument("--corvane", default=os.path.join(here, "..", "build", "default", "corvane"))
+    parser.add_argument("--markdown", action="store_true", help="print the tables in Markdown")
+
+
+def read_list(corpus, size):
+    """Returns the sources' root and the names in the corpus list `size` (small, medium, large)."""
+    root = os.path.join(corpus, "linux-source-6.1")
+    with open(os.path.join(corpus, size + ".list")) as f:
+        return root, [line.rstrip("\n") for line in f if line.strip()]
+
+
+def print_table(markdown, header, rows):
+    """Prints rows of text cells under header, as Markdown or as right-aligned columns."""
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|" + "---:|" * len(header))
+        for row in rows:
+            print("| " + " | ".join(row) + " |")
+    else:
+        widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
+        print("  " + "  ".join(h.rjust(w) for h, w in zip(header, widths)))
+        for row in rows:
+            print("  " + "  ".join(c.rjust(w) for c, w in zip(row, widths)))

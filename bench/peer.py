@@ -32,21 +32,15 @@ def sha256(path):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corpus", default=os.environ.get(
-        "CORVANE_CORPUS", os.path.expanduser("~/.cache/corvane-corpus")))
     parser.add_argument("--size", default="medium", choices=["small", "medium", "large"])
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--depths", type=int, nargs="+", default=[4, 8])
-    parser.add_argument("--corvane", default=os.path.join(here, "..", "build", "default", "corvane"))
     parser.add_argument("--no-cflow", action="store_true", help="leave cflow out (large corpus)")
-    parser.add_argument("--markdown", action="store_true", help="print the tables in Markdown")
+    measure.add_common_arguments(parser)
     args = parser.parse_args()
 
-    root = os.path.join(args.corpus, "linux-source-6.1")
-    with open(os.path.join(args.corpus, args.size + ".list")) as f:
-        files = [line.rstrip("\n") for line in f if line.strip()]
+    root, files = measure.read_list(args.corpus, args.size)
     total = sum(os.path.getsize(os.path.join(root, name)) for name in files)
     corvane = os.path.abspath(args.corvane)
     if not os.access(corvane, os.X_OK):

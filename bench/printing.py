@@ -24,20 +24,14 @@ def count_lines(path):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corpus", default=os.environ.get(
-        "CORVANE_CORPUS", os.path.expanduser("~/.cache/corvane-corpus")))
     parser.add_argument("--size", default="medium", choices=["small", "medium", "large"])
     parser.add_argument("--nests", type=int, nargs="+", default=[8, 12, 16])
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--corvane", default=os.path.join(here, "..", "build", "default", "corvane"))
-    parser.add_argument("--markdown", action="store_true", help="print the table in Markdown")
+    measure.add_common_arguments(parser)
     args = parser.parse_args()
 
-    root = os.path.join(args.corpus, "linux-source-6.1")
-    with open(os.path.join(args.corpus, args.size + ".list")) as f:
-        files = [line.rstrip("\n") for line in f if line.strip()]
+    root, files = measure.read_list(args.corpus, args.size)
     corvane = os.path.abspath(args.corvane)
     if not os.access(corvane, os.X_OK):
         sys.exit(f"printing.py: {corvane} not found; build it first")
@@ -68,16 +62,7 @@ def main():
                   "whole run MB/s"]
         cells = [[str(n), str(l), f"{mb:.1f}", f"{w:.3f}", f"{p:.3f}", f"{r:.0f}", f"{o:.0f}"]
                  for n, l, mb, w, p, r, o in rows]
-        if args.markdown:
-            print("| " + " | ".join(header) + " |")
-            print("|" + "---:|" * len(header))
-            for row in cells:
-                print("| " + " | ".join(row) + " |")
-        else:
-            widths = [max(len(h), *(len(r[i]) for r in cells)) for i, h in enumerate(header)]
-            print("  " + "  ".join(h.rjust(w) for h, w in zip(header, widths)))
-            for row in cells:
-                print("  " + "  ".join(c.rjust(w) for c, w in zip(row, widths)))
+        measure.print_table(args.markdown, header, cells)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -82,19 +82,6 @@ def instructions(argv, cwd, scratch):
     return count
 
 
-def table(markdown, header, rows):
-    if markdown:
-        print("| " + " | ".join(header) + " |")
-        print("|" + "---:|" * len(header))
-        for row in rows:
-            print("| " + " | ".join(row) + " |")
-    else:
-        widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
-        print("  " + "  ".join(h.rjust(w) for h, w in zip(header, widths)))
-        for row in rows:
-            print("  " + "  ".join(c.rjust(w) for c, w in zip(row, widths)))
-
-
 def no_definitions_source(size):
     """Returns C text of about `size` bytes with comments and declarations, and no body."""
     block = ("/*\n * A comment { with braces } and calls f(x) that are only text.\n */\n"
@@ -104,20 +91,14 @@ def no_definitions_source(size):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--corpus", default=os.environ.get(
-        "CORVANE_CORPUS", os.path.expanduser("~/.cache/corvane-corpus")))
     parser.add_argument("--depth", type=int, default=2)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--max-mb", type=int, default=128)
-    parser.add_argument("--corvane", default=os.path.join(here, "..", "build", "default", "corvane"))
-    parser.add_argument("--markdown", action="store_true", help="print the tables in Markdown")
+    measure.add_common_arguments(parser)
     args = parser.parse_args()
 
-    root = os.path.join(args.corpus, "linux-source-6.1")
-    with open(os.path.join(args.corpus, "large.list")) as f:
-        files = [line.rstrip("\n") for line in f if line.strip()]
+    root, files = measure.read_list(args.corpus, "large")
     corvane = os.path.abspath(args.corvane)
     if not os.access(corvane, os.X_OK):
         sys.exit(f"scaling.py: {corvane} not found; build it first")
@@ -154,7 +135,7 @@ def main():
                              f"{1e3 * wall / mb:.2f}", f"{1e3 * net_per_mb[-1]:.2f}",
                              f"{per_mb_instructions[-1]:.1f}" if count is not None else "-",
                              f"{peak:.1f}", f"{out:.2f}", str(status)])
-            table(args.markdown, ["target MB", "input MB", "files", "wall s", "ms per MB",
+            measure.print_table(args.markdown, ["target MB", "input MB", "files", "wall s", "ms per MB",
                                   "net ms per MB", "M instr. per MB", "peak MB", "output MB",
                                   "exit"], rows)
             if net_per_mb:
@@ -178,7 +159,7 @@ def main():
                                                  scratch, args.runs, scratch, gnu_time)
             rows.append([str(times), f"{times * 65000 / 1e6:.1f}", f"{wall:.3f}",
                          f"{peak:.1f}", str(status)])
-        table(args.markdown, ["times named", "input MB", "wall s", "peak MB", "exit"], rows)
+        measure.print_table(args.markdown, ["times named", "input MB", "wall s", "peak MB", "exit"], rows)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
