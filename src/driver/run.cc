@@ -8,11 +8,9 @@
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/read_table.h"
-#include "scan/comments.h"
 #include "scan/names.h"
-#include "scan/punctuation.h"
+#include "scan/scan_source.h"
 #include "scan/source_text.h"
-#include "scan/structure.h"
 #include "tree/glyphs.h"
 #include "tree/printer.h"
 
@@ -47,9 +45,7 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     for (const std::string& file : options->files) {
       std::optional<SourceText> text = load_source(file, err);
       if (!text) continue;
-      blank_comments_and_literals(*text, options->c_switch);
-      fold_punctuation(*text);
-      filter_structure(*text);
+      scan_source(*text, options->c_switch);
       const int defined = names.append(*text, err);
       if (defined >= 0) total += defined;
       if (defined == kCantWrite) write_failed = true;

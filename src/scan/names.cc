@@ -20,27 +20,13 @@ int emit_name(std::string_view token, char next, ByteSink& out) {
 }
 
 int emit_names(const SourceText& source, ByteSink& out) {
-  const std::span<const char> text = source.with_terminator();
-  int depth = 0;  // brace depth; an unmatched '}' takes it below zero
   int defined = 0;
-  std::size_t p = 0;
-  while (text[p] != '\0') {
-    const std::size_t start = skip_spaces(text, p);
-    const std::size_t end = scan_token(text, start);
-    p = skip_spaces(text, end);
-    const char next = text[p];
-    // The depth changes only after the token before a brace has been judged.
-    if (next == '{' || depth > 0) {
-      defined += emit_name({text.data() + start, end - start}, next, out);
-    }
-    if (next == '{') {
-      ++depth;
-      ++p;
-    } else if (next == '}') {
-      --depth;
-      ++p;
-    }
-  }
+  for_each_name(source, [&](std::string_view token, std::size_t, bool definition) {
+    out.put(definition ? '*' : ' ');
+    out.write(token);
+    out.put('\n');
+    if (definition) ++defined;
+  });
   return defined;
 }
 
