@@ -10,12 +10,14 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "graph/link.h"
 #include "graph/read_table.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
+#include "platform/intermediate_file.h"
 #include "tree/glyphs.h"
 #include "tree/printer.h"
 
@@ -150,13 +152,16 @@ void BM_BuildDefTableFromFile(benchmark::State& state) {
   const int definitions = static_cast<int>(state.range(0));
   const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                      ("corvane_bench_" + std::to_string(::getpid()) + ".tmp");
-  std::ofstream(path, std::ios::binary) << generate(definitions);
+  std::optional<IntermediateFile> file = IntermediateFile::create(path.string());
+  if (!file) return;
+  const std::string text = generate(definitions);
+  if (file->append([&text](ByteSink& sink) { sink.write(text); }) != AppendResult::kWritten) return;
   for (auto _ : state) {
     CountingSink err;
-    std::unique_ptr<DefTable> table = build_def_table(path.string(), definitions, err);
+    std::unique_ptr<DefTable> table = read_intermediate_file(*file, definitions, err);
     benchmark::DoNotOptimize(table.get());
   }
-  std::filesystem::remove(path);
+  (void)file->remove();
 }
 BENCHMARK(BM_BuildDefTableFromFile)->Arg(30000)->Unit(benchmark::kMillisecond);
 
@@ -167,7 +172,7 @@ void BM_LinkCalls(benchmark::State& state) {
     state.PauseTiming();
     std::unique_ptr<DefTable> table = read_text(text, definitions);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(link_calls(table.get()));
+    benchmark::DoNotOptimize(link_calls(*table));
     state.PauseTiming();
     table.reset();
     state.ResumeTiming();
@@ -181,7 +186,7 @@ void BM_PrintForest(benchmark::State& state) {
   const int definitions = static_cast<int>(state.range(0));
   const int nest = static_cast<int>(state.range(1));
   const std::unique_ptr<DefTable> table = read_text(generate(definitions), definitions);
-  const NameNode* const roots = link_calls(table.get());
+  const NameNode* const roots = link_calls(*table);
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     CountingSink out;

@@ -129,7 +129,7 @@ void print_and_compare(const NameNode* start, int nest) {
     if (!reference.print(start)) return;
     StringSink out;
     StringSink err;
-    require(print_forest(start, nest, *glyphs, out, err) == 0);
+    print_forest(start, nest, *glyphs, out, err);
     require(out.str() == reference.out);
     require(err.str() == reference.err);
     std::size_t n = 0;
@@ -158,12 +158,12 @@ void fuzz_one(std::string_view input) {
     require_sound_table(*table);
   }
 
-  const NameNode* start = link_calls(table.get());
+  const NameNode* start = table != nullptr ? link_calls(*table) : nullptr;
   if ((control & 0x20) != 0 && table != nullptr && !table->definitions().empty()) {
     const auto definitions = table->definitions();
     const NameNode* chosen = definitions[(control >> 6) % definitions.size()];
     const std::string name(chosen->name);
-    start = find_definition(table.get(), name);
+    start = find_definition(*table, name);
     require(start != nullptr && start->name == name && start->next == nullptr);
     for (const NameNode* before : definitions) {
       if (before == start) break;

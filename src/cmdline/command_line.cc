@@ -1,7 +1,7 @@
 #include "cmdline/command_line.h"
 
 #include "cmdline/temp_path.h"
-#include "tree/glyphs.h"
+#include "driver/messages.h"
 
 namespace corvane {
 
@@ -19,7 +19,6 @@ int read_nest_number(std::string_view text) {
 }
 
 std::optional<RunOptions> parse_command_line(std::span<const std::string> args, ByteSink& err) {
-  select_glyphs(GlyphSet::kAscii);
   std::string_view temp_name = kDefaultTempName;
   RunOptions options{};
 
@@ -36,7 +35,7 @@ std::optional<RunOptions> parse_command_line(std::span<const std::string> args, 
         break;
       case 'f':
         if (!has_value) {
-          report(err, {"    *** no function name ***\n"});
+          messages::say(err, messages::kNoFunctionName);
           return std::nullopt;
         }
         options.function_name = args[++i];
@@ -46,12 +45,11 @@ std::optional<RunOptions> parse_command_line(std::span<const std::string> args, 
         break;
       case 'j':
         options.j_switch = true;
-        select_glyphs(GlyphSet::kShiftJis);
         break;
       case 'n': {
         const int nest = has_value ? read_nest_number(args[++i]) : 0;
         if (nest <= 0) {
-          report(err, {"   *** invalid nest number ***\n"});
+          messages::say(err, messages::kInvalidNest);
           return std::nullopt;
         }
         options.max_nest = nest;
@@ -59,25 +57,23 @@ std::optional<RunOptions> parse_command_line(std::span<const std::string> args, 
       }
       case 't':
         if (!has_value) {
-          report(err, {"    *** no tempory file name ***\n"});
+          messages::say(err, messages::kNoTempName);
           return std::nullopt;
         }
         temp_name = args[++i];
         break;
       default:
-        report(err, {"un recognized option \"", arg, "\"\n"});
+        report(err, {messages::kUnknownOptionHead, arg, messages::kUnknownOptionTail});
         options.files.push_back(arg);
         break;
     }
   }
 
   if (options.files.empty()) {
-    report(err, {"no filename apointed\n"});
+    messages::say(err, messages::kNoFileName);
     return std::nullopt;
   }
-  std::optional<TempFile> temp = make_temp_path(temp_name, err);
-  if (!temp) return std::nullopt;
-  options.temp_file = std::move(*temp);
+  options.temp_path = temp_path_from_environment(temp_name);
   return options;
 }
 

@@ -14,10 +14,11 @@ namespace corvane {
 // Returns the value of a -n argument: blanks and tabs skipped, an optional sign, decimal
 // digits up to the first other byte (none read as 0), taken modulo 65536 as a signed 16-bit
 // number. Never overflows, whatever the length of `text`.
-int read_nest_number(std::string_view text);
+[[nodiscard]] int read_nest_number(std::string_view text);
 
-// Parses `args` (the program path first). Selects the glyph set and creates the intermediate
-// file. Returns nullopt after printing the reason to `err`; nothing is then left on disk.
-std::optional<RunOptions> parse_command_line(std::span<const std::string> args, ByteSink& err);
+// Parses `args` (the program path first) and places the intermediate file by -t and TMP,
+// creating nothing. Returns nullopt after printing the reason to `err`.
+[[nodiscard]] std::optional<RunOptions> parse_command_line(std::span<const std::string> args,
+                                                           ByteSink& err);
 
 }  // namespace corvane

@@ -88,9 +88,8 @@ TEST_F(ParseCommandLine, ReadsEveryOption) {
   EXPECT_TRUE(options->j_switch);
   EXPECT_FALSE(options->h_switch);
   EXPECT_EQ(options->files, (std::vector<std::string>{"a.c", "b.c"}));
-  EXPECT_EQ(options->temp_path(), dir_.file("work.tmp"));
-  EXPECT_TRUE(temp_file_exists("work.tmp"));
-  EXPECT_EQ(&active_glyphs(), &kShiftJisGlyphs);
+  EXPECT_EQ(options->temp_path, dir_.file("work.tmp"));
+  EXPECT_FALSE(temp_file_exists("work.tmp")) << "parsing creates no file";
   EXPECT_EQ(messages(), "");
 }
 
@@ -100,8 +99,8 @@ TEST_F(ParseCommandLine, DefaultsWithoutOptions) {
   EXPECT_FALSE(options->c_switch);
   EXPECT_EQ(options->max_nest, 32);
   EXPECT_FALSE(options->function_name.has_value());
-  EXPECT_EQ(options->temp_path(), dir_.file("cvn19921.018"));
-  EXPECT_EQ(&active_glyphs(), &kAsciiGlyphs);
+  EXPECT_EQ(options->temp_path, dir_.file("cvn19921.018"));
+  EXPECT_FALSE(options->j_switch);
 }
 
 TEST_F(ParseCommandLine, ValuesAreTheNextArgumentWhateverItLooksLike) {
@@ -109,7 +108,7 @@ TEST_F(ParseCommandLine, ValuesAreTheNextArgumentWhateverItLooksLike) {
   ASSERT_TRUE(options.has_value());
   EXPECT_EQ(options->function_name, "-h");
   EXPECT_FALSE(options->h_switch);
-  EXPECT_EQ(options->temp_path(), dir_.file("b"));
+  EXPECT_EQ(options->temp_path, dir_.file("b"));
   EXPECT_FALSE(temp_file_exists("a"));
   EXPECT_EQ(options->files, std::vector<std::string>{"x.c"});
 }
@@ -125,12 +124,6 @@ TEST_F(ParseCommandLine, OnlyTwoByteDashArgumentsAreOptions) {
             "un recognized option \"-x\"\n"
             "un recognized option \"-C\"\n"
             "un recognized option \"--\"\n");
-}
-
-TEST_F(ParseCommandLine, TheIntermediateFileComesLast) {
-  testing::ScopedEnv missing("TMP", (dir_.path() / "missing").c_str());
-  EXPECT_FALSE(parse({"a.c"}).has_value());
-  EXPECT_EQ(messages(), "can't make tempfile\n");
 }
 
 }  // namespace

@@ -5,20 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/temp_file.h"
-
 namespace corvane {
 
 struct RunOptions {
   bool c_switch = false;                     // -c: "//" does not start a comment
   int max_nest = 32;                         // -n: from 1 to 32767
   std::optional<std::string> function_name;  // -f: print this function's tree only
-  TempFile temp_file;                        // the intermediate file, created and locked
+  std::string temp_path;                     // -t and TMP: where the intermediate file goes
   bool h_switch = false;                     // -h: print the usage text only
-  bool j_switch = false;                     // -j: Shift_JIS glyphs (selected while parsing)
+  bool j_switch = false;                     // -j: draw the tree with Shift_JIS glyphs
   std::vector<std::string> files;            // the source files, in command-line order
-
-  const std::string& temp_path() const { return temp_file.path(); }
 };
 
 }  // namespace corvane

@@ -15,13 +15,11 @@ std::string join_temp_path(const std::optional<std::string_view>& tmp, std::stri
   return path;
 }
 
-std::optional<TempFile> make_temp_path(std::string_view name, ByteSink& err) {
+std::string temp_path_from_environment(std::string_view name) {
   const char* tmp = std::getenv("TMP");  // NOLINT(concurrency-mt-unsafe): one thread
   std::optional<std::string_view> dir;
   if (tmp != nullptr) dir = tmp;
-  std::optional<TempFile> file = TempFile::create(join_temp_path(dir, name));
-  if (!file) report(err, {"can't make tempfile\n"});
-  return file;
+  return join_temp_path(dir, name);
 }
 
 }  // namespace corvane

@@ -5,9 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_sink.h"
-#include "platform/temp_file.h"
-
 namespace corvane {
 
 // The file name used when the command line gives no -t.
@@ -17,8 +14,8 @@ inline constexpr std::string_view kDefaultTempName = "cvn19921.018";
 // which is left out when `tmp` is empty or already ends in '/'.
 std::string join_temp_path(const std::optional<std::string_view>& tmp, std::string_view name);
 
-// Creates the intermediate file `name` in the directory named by TMP, empty and locked.
-// Returns nullopt after printing "can't make tempfile" to `err`.
-std::optional<TempFile> make_temp_path(std::string_view name, ByteSink& err);
+// Returns the path of the intermediate file `name` in the directory that TMP names (the
+// working directory when TMP is unset or empty). Never fails.
+std::string temp_path_from_environment(std::string_view name);
 
 }  // namespace corvane

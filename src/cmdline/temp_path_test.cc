@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/intermediate_file.h"
 #include "test_support.h"
 
 namespace corvane {
@@ -28,12 +29,12 @@ TEST(JoinTempPath, AddsOneSeparatorWhereNeeded) {
   for (const auto& c : cases) EXPECT_EQ(join_temp_path(c.tmp, c.name), c.path);
 }
 
-TEST(MakeTempPath, CreatesAnEmptyOwnerOnlyFileOrEmptiesAnOldOne) {
+TEST(TempPathFromEnvironment, CreatesAnEmptyOwnerOnlyFileOrEmptiesAnOldOne) {
   testing::ScratchDir dir;
   testing::ScopedEnv tmp("TMP", dir.path().c_str());
-  StringSink err;
   {
-    std::optional<TempFile> file = make_temp_path("new.tmp", err);
+    std::optional<IntermediateFile> file =
+        IntermediateFile::create(temp_path_from_environment("new.tmp"));
     ASSERT_TRUE(file.has_value());
     struct stat st {};
     ASSERT_EQ(stat(file->path().c_str(), &st), 0);
@@ -41,13 +42,14 @@ TEST(MakeTempPath, CreatesAnEmptyOwnerOnlyFileOrEmptiesAnOldOne) {
     EXPECT_EQ(st.st_size, 0);
   }
   const std::string old = dir.write("old.tmp", "left over\n");
-  std::optional<TempFile> file = make_temp_path("old.tmp", err);
+  std::optional<IntermediateFile> file =
+      IntermediateFile::create(temp_path_from_environment("old.tmp"));
   ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->path(), old);
   EXPECT_EQ(testing::read_bytes(old), "");
-  EXPECT_EQ(err.str(), "");
 }
 
-TEST(MakeTempPath, RefusesWhatIsNotARegularFile) {
+TEST(TempPathFromEnvironment, RefusesWhatIsNotARegularFile) {
   testing::ScratchDir dir;
   testing::ScopedEnv tmp("TMP", dir.path().c_str());
   const std::string target = dir.write("target", "precious\n");
@@ -56,9 +58,7 @@ TEST(MakeTempPath, RefusesWhatIsNotARegularFile) {
   std::filesystem::create_directory(dir.path() / "sub");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const char* name : {"link", "dangling", "sub", "fifo", "missing/x"}) {
-    StringSink err;
-    EXPECT_FALSE(make_temp_path(name, err).has_value()) << name;
-    EXPECT_EQ(err.str(), "can't make tempfile\n") << name;
+    EXPECT_FALSE(IntermediateFile::create(temp_path_from_environment(name)).has_value()) << name;
   }
   EXPECT_EQ(testing::read_bytes(target), "precious\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));

@@ -1,5 +1,7 @@
 #include "cmdline/usage.h"
 
+#include "driver/messages.h"
+
 namespace corvane {
 
 std::string usage_name(std::string_view program_path) {
@@ -9,21 +11,7 @@ std::string usage_name(std::string_view program_path) {
 }
 
 void print_usage(std::string_view program_path, ByteSink& err) {
-  report(err, {"\n"
-               " *** usage ***\n"
-               "\n"
-               " ",
-               usage_name(program_path),
-               " [-f function name] [-h] [-j] [-n nest] \n"
-               "     [-t temporary file name] filename\n"
-               "\n"
-               " [-f function name]      : make this function structure\n"
-               " [-h]                    : this message\n"
-               " [-j]                    : use JIS-CHAR for tree\n"
-               " [-n nest]               : max nest\n"
-               " [-t temporary file name]: if you use normal condition,\n"
-               "                           this option is not need.\n"
-               "\n"});
+  report(err, {messages::kUsageHead, usage_name(program_path), messages::kUsageTail});
 }
 
 }  // namespace corvane

@@ -5,9 +5,11 @@
 
 #include "cmdline/command_line.h"
 #include "cmdline/usage.h"
+#include "driver/messages.h"
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/read_table.h"
+#include "platform/intermediate_file.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"
 #include "scan/source_text.h"
@@ -15,20 +17,64 @@
 #include "tree/printer.h"
 
 namespace corvane {
+namespace {
+
+// Appends the names of every source of `options` to `file`, in command-line order. Returns
+// the number of definition lines the file holds; sets `lines_lost` when the lines of some
+// source could not be written (they are then left out whole, and not counted).
+int collect_names(const RunOptions& options, IntermediateFile& file, ByteSink& err,
+                  bool& lines_lost) {
+  int total = 0;
+  for (const std::string& path : options.files) {
+    std::optional<SourceText> text = load_source(path, err);
+    if (!text) continue;  // reported; the run goes on with the next source
+    scan_source(*text, options.c_switch);
+    int defined = 0;
+    const AppendResult appended =
+        file.append([&](ByteSink& lines) { defined = emit_names(*text, lines); });
+    if (appended == AppendResult::kWritten) {
+      total += defined;
+    } else {
+      messages::say_about(err, messages::kCantWriteHead, file.path());
+      lines_lost = true;
+    }
+  }
+  return total;
+}
+
+// Prints the forest of `table` (of nothing when it could not be read) to `out`: the tree of
+// the function that -f names, or every root.
+void print_tree(DefTable* table, const RunOptions& options, ByteSink& out, ByteSink& err) {
+  const NameNode* start = table != nullptr ? link_calls(*table) : nullptr;
+  if (options.function_name) {
+    start = table != nullptr ? find_definition(*table, *options.function_name) : nullptr;
+    if (start == nullptr) {
+      messages::say(err, messages::kFunctionNotFound);
+      return;
+    }
+  }
+  print_forest(start, options.max_nest, tree_glyphs(options.j_switch), out, err);
+}
+
+}  // namespace
 
 void print_banner(ByteSink& err) {
-  report(err, {"\n"
-               " Corvane version 1.07 (CVN)\n"
-               " Prints the call tree of C source files.\n"
-               "\n"});
+  messages::say(err, messages::kBanner);
 }
 
 ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) {
   const std::string program = args.empty() ? std::string() : args.front();
   print_banner(err);
 
-  std::optional<RunOptions> options = parse_command_line(args, err);
+  const std::optional<RunOptions> options = parse_command_line(args, err);
   if (!options) {
+    print_usage(program, err);
+    return ExitStatus::kRejected;
+  }
+  // The intermediate file is created, or refused, before any source is read.
+  std::optional<IntermediateFile> file = IntermediateFile::create(options->temp_path);
+  if (!file) {
+    messages::say(err, messages::kCantMakeTempFile);
     print_usage(program, err);
     return ExitStatus::kRejected;
   }
@@ -38,39 +84,22 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     return ExitStatus::kSuccess;
   }
 
-  int total = 0;              // definition lines in the intermediate file
-  bool write_failed = false;  // some lines or some of the tree got lost on the way out
-  {
-    NameFile names(options->temp_path());  // closed before the file is read back
-    for (const std::string& file : options->files) {
-      std::optional<SourceText> text = load_source(file, err);
-      if (!text) continue;
-      scan_source(*text, options->c_switch);
-      const int defined = names.append(*text, err);
-      if (defined >= 0) total += defined;
-      if (defined == kCantWrite) write_failed = true;
-    }
-  }
+  bool lines_lost = false;
+  const int total = collect_names(*options, *file, err, lines_lost);
+  const std::unique_ptr<DefTable> table = read_intermediate_file(*file, total, err);
+  // Whether or not the table was read. A file that can't be deleted keeps status 0 on
+  // purpose: the tree is complete, and the next run empties the file anyway.
+  (void)file->remove();
+  print_tree(table.get(), *options, out, err);
+  const bool output_lost = !out.flush();
+  if (output_lost) messages::say(err, messages::kCantWriteOutput);
 
-  std::unique_ptr<DefTable> table = build_def_table(options->temp_path(), total, err);
-  options->temp_file.remove();  // whether or not the table was built; a failure is ignored
-
-  const NameNode* start = link_calls(table.get());
-  if (options->function_name) {
-    start = find_definition(table.get(), *options->function_name);
-    if (start == nullptr) {
-      report(err, {"   *** function name not found\n"});
-    } else {
-      print_forest(start, options->max_nest, active_glyphs(), out, err);
-    }
-  } else {
-    print_forest(start, options->max_nest, active_glyphs(), out, err);
-  }
-  if (!out.flush()) {
-    report(err, {"    can't write standard output\n"});
-    write_failed = true;
-  }
-  return write_failed ? ExitStatus::kWriteFailed : ExitStatus::kSuccess;
+  // The one decision of the exit status of a run that got this far. Kept at 0 on purpose:
+  // sources that can't be found, are too big or don't fit in memory (each reported, the
+  // run going on without them); an intermediate file that can't be read back or holds a
+  // definition line too many (reported; no tree); a function that -f names but no source
+  // defines (reported); and cuts at the nest limit (reported). Only lost output fails it.
+  return lines_lost || output_lost ? ExitStatus::kWriteFailed : ExitStatus::kSuccess;
 }
 
 }  // namespace corvane

@@ -101,5 +101,24 @@ TEST_F(RunTest, AnIntermediateFileThatCantTakeASourcesLinesFailsTheRunAfterItsEn
   EXPECT_FALSE(fs::exists(temp_path()));
 }
 
+TEST_F(RunTest, ABadTmpRejectsTheRunBeforeAnySourceIsRead) {
+  const testing::ScopedEnv missing("TMP", dir_.file("missing").c_str());
+  StringSink out;
+  EXPECT_EQ(run(args({"road.c"}), out, err_), ExitStatus::kRejected);
+  EXPECT_EQ(out.str(), "");
+  const std::string err = err_.str();
+  EXPECT_TRUE(err.starts_with(std::string(kBanner) + "can't make tempfile\n\n *** usage ***\n"))
+      << err;
+  EXPECT_EQ(err.find("now reading"), std::string::npos);
+}
+
+TEST_F(RunTest, TheHelpSwitchLeavesTheEmptyFileAfterTheUsageText) {
+  StringSink out;
+  EXPECT_EQ(run(args({"-h", "road.c"}), out, err_), ExitStatus::kSuccess);
+  EXPECT_EQ(err_.str().find("now reading"), std::string::npos);
+  EXPECT_TRUE(fs::exists(temp_path()));
+  EXPECT_EQ(fs::file_size(temp_path()), 0U);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -2,8 +2,7 @@
 
 namespace corvane {
 
-DefTable::DefTable(int count)
-    : count_(count), slots_(count > 0 ? static_cast<std::size_t>(count) : 0, nullptr) {}
+DefTable::DefTable(int count) : slots_(count > 0 ? static_cast<std::size_t>(count) : 0, nullptr) {}
 
 NameNode& DefTable::add_definition(std::string_view name) {
   NameNode& node = definitions_.make(name, nullptr);

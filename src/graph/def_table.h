@@ -21,9 +21,6 @@ class DefTable {
   DefTable(const DefTable&) = delete;
   DefTable& operator=(const DefTable&) = delete;
 
-  // Returns the number of slots the table was built for.
-  int count() const { return count_; }
-
   // Returns the filled slots in file order: the walk over the table, which ends at the
   // count or at the first empty slot. Never fails.
   std::span<NameNode* const> definitions() { return {slots_.data(), filled_}; }
@@ -47,8 +44,7 @@ class DefTable {
   }
 
  private:
-  int count_;
-  std::vector<NameNode*> slots_;  // count_ slots, null past the last definition
+  std::vector<NameNode*> slots_;  // one per definition line, null past the last definition
   std::size_t filled_ = 0;
   NodeArena definitions_;
   NodeArena calls_;

@@ -25,29 +25,27 @@ void bind(NameNode& call, NameNode* callee) {
 
 }  // namespace
 
-const NameNode* link_calls(DefTable* table) {
-  if (table == nullptr) return nullptr;
-
+const NameNode* link_calls(DefTable& table) {
   // Every call node belongs to exactly one call list, so visiting them all binds every
   // list; the outcome does not depend on the order, as each call binds to the first
   // definition of its name. The index finds that definition at once; should it not fit in
   // memory, the walk from the first slot finds the same one.
   std::optional<NameIndex> index;
   try {
-    index.emplace(table->definitions());
+    index.emplace(table.definitions());
   } catch (const std::bad_alloc&) {
     index.reset();
   }
   if (index) {
-    table->for_each_call([&index](NameNode& call) { bind(call, index->find(call.name)); });
+    table.for_each_call([&index](NameNode& call) { bind(call, index->find(call.name)); });
   } else {
-    table->for_each_call(
-        [table](NameNode& call) { bind(call, first_definition(*table, call.name)); });
+    table.for_each_call(
+        [&table](NameNode& call) { bind(call, first_definition(table, call.name)); });
   }
 
   NameNode* head = nullptr;
   NameNode* tail = nullptr;
-  for (NameNode* const definition : table->definitions()) {
+  for (NameNode* const definition : table.definitions()) {
     if (definition->next == MARK) continue;
     if (tail == nullptr) {
       head = definition;
@@ -59,9 +57,8 @@ const NameNode* link_calls(DefTable* table) {
   return head;
 }
 
-const NameNode* find_definition(DefTable* table, std::string_view name) {
-  if (table == nullptr) return nullptr;
-  NameNode* const definition = first_definition(*table, name);
+const NameNode* find_definition(DefTable& table, std::string_view name) {
+  NameNode* const definition = first_definition(table, name);
   if (definition != nullptr) definition->next = nullptr;
   return definition;
 }

@@ -10,11 +10,11 @@ namespace corvane {
 
 // Binds every call of `table` to the first definition of its name, marks the definitions
 // so bound as called and chains the others, the roots, in slot order. Returns the first
-// root, or null when there is none or `table` is null.
-const NameNode* link_calls(DefTable* table);
+// root, or null when there is none.
+const NameNode* link_calls(DefTable& table);
 
 // Returns the first definition named `name` after clearing its `next`, so that it is
-// printed alone; returns null when no definition has that name or `table` is null.
-const NameNode* find_definition(DefTable* table, std::string_view name);
+// printed alone; returns null when no definition has that name.
+const NameNode* find_definition(DefTable& table, std::string_view name);
 
 }  // namespace corvane

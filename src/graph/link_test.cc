@@ -32,7 +32,7 @@ TEST_P(LinkCallsTest, BindsCallsAndChainsRoots) {
   StringSink err;
   const std::unique_ptr<DefTable> table = table_from(c.text, err);
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(chain_form(link_calls(table.get())), c.roots) << c.what;
+  EXPECT_EQ(chain_form(link_calls(*table)), c.roots) << c.what;
   EXPECT_EQ(linked_form(*table), c.linked) << c.what;
 }
 
@@ -57,7 +57,7 @@ TEST(LinkCallsTest, CallsShareTheCalleeHead) {
   StringSink err;
   const std::unique_ptr<DefTable> table = table_from("*A\n B\n C\n*B\n C\n D\n*C\n*D\n", err);
   ASSERT_NE(table, nullptr);
-  link_calls(table.get());
+  link_calls(*table);
   const auto defs = table->definitions();
   const NameNode* call_b = defs[0]->children;
   EXPECT_EQ(call_b->children, defs[1]->children);  // a copy of the head, not B itself
@@ -76,7 +76,7 @@ TEST(LinkCallsTest, TablesPastThe16BitRange) {
   ASSERT_EQ(table->definitions().size(), std::size_t{kDefinitions});
   int roots = 0;
   const NameNode* last = nullptr;
-  for (const NameNode* root = link_calls(table.get()); root != nullptr; root = root->next) {
+  for (const NameNode* root = link_calls(*table); root != nullptr; root = root->next) {
     ++roots;
     last = root;
   }
@@ -149,16 +149,11 @@ TEST(LinkCallsTest, BindsWhereTheWalkFromTheFirstSlotBinds) {
     const std::unique_ptr<DefTable> walked = table_from(text, err);
     ASSERT_NE(linked, nullptr);
     ASSERT_NE(walked, nullptr);
-    const NameNode* roots = link_calls(linked.get());
+    const NameNode* roots = link_calls(*linked);
     const NameNode* walked_roots = link_by_walk(*walked);
     ASSERT_EQ(link_shape(*linked, roots), link_shape(*walked, walked_roots)) << text;
     EXPECT_EQ(chain_form(roots), chain_form(walked_roots));
   }
-}
-
-TEST(LinkCallsTest, NoTableLinksNothing) {
-  EXPECT_EQ(link_calls(nullptr), nullptr);
-  EXPECT_EQ(find_definition(nullptr, "main"), nullptr);
 }
 
 struct FindCase {
@@ -177,8 +172,8 @@ TEST_P(FindDefinitionTest, SelectsTheFirstDefinitionAlone) {
   const std::unique_ptr<DefTable> table =
       table_from("*main\n run\n puts\n*run\n step\n*step\n*dup\n*dup\n*other\n", err);
   ASSERT_NE(table, nullptr);
-  link_calls(table.get());
-  const NameNode* found = find_definition(table.get(), c.name);
+  link_calls(*table);
+  const NameNode* found = find_definition(*table, c.name);
   if (c.slot < 0) {
     EXPECT_EQ(found, nullptr) << c.what;
     return;

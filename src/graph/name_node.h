@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/intermediate_file.h"
+
 namespace corvane {
 
-// The longest name kept; longer names are cut to their first kMaxName bytes.
-inline constexpr std::size_t kMaxName = 77;
+// The longest name kept, as the intermediate file's line format sets it; longer names are
+// cut to their first kMaxName bytes.
+inline constexpr std::size_t kMaxName = kMaxNameLength;
 
 struct NameNode {
   // Definition: MARK once some call binds to it, else the following root (null for the

@@ -2,23 +2,21 @@
 
 #include <new>
 
+#include "driver/messages.h"
 #include "graph/call_list_names.h"
-#include "platform/files.h"
 #include "platform/line_reader.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::string_view kNoMemory = "    *** not enough memory ***\n";
-
 // Returns the name that a line piece carries: the bytes after its marker, up to its LF or
-// the end of the piece, at most kMaxName of them. A NUL byte ends the name too, as names
+// the end of the piece, at most kMaxNameLength of them. A NUL byte ends the name too, as names
 // are kept NUL-terminated.
 std::string_view piece_name(std::string_view piece) {
   std::string_view name = piece.substr(1);
-  if (!name.empty() && name.back() == '\n') name.remove_suffix(1);
+  if (!name.empty() && name.back() == kLineEnd) name.remove_suffix(1);
   name = name.substr(0, name.find('\0'));
-  return name.substr(0, kMaxName);
+  return name.substr(0, kMaxNameLength);
 }
 
 // Adds the definitions and calls read from `in` to the empty `table`. Returns false after
@@ -31,15 +29,15 @@ bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, Byte
   while (const std::optional<LineReader::Piece> piece = lines.next()) {
     if (piece->continues_line) continue;  // the remainder of a name already cut
     const char marker = piece->bytes.front();
-    if (marker == '*') {
+    if (marker == kDefinitionMarker) {
       if (table.full()) {
-        report(err, {path, " has illegal format"});
+        report(err, {path, messages::kIllegalFormatTail});
         return false;
       }
       current = &table.add_definition(piece_name(piece->bytes));
       tail = nullptr;
       names.clear();
-    } else if (marker == ' ') {
+    } else if (marker == kCallMarker) {
       if (current == nullptr) continue;  // a call outside every definition
       const std::string_view name = piece_name(piece->bytes);
       if (names.contains(current->children, name)) continue;
@@ -56,34 +54,40 @@ bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, Byte
   return true;
 }
 
-}  // namespace
-
-std::unique_ptr<DefTable> read_def_table(ByteReader& in, int count, std::string_view path,
-                                         ByteSink& err) {
+// Returns the table read from `in` (null when `in` is null) as read_def_table does, with
+// the messages for an input that can't be read and for memory running out.
+std::unique_ptr<DefTable> read_table(ByteReader* in, int count, std::string_view path,
+                                     ByteSink& err) {
   try {
     auto table = std::make_unique<DefTable>(count);
-    if (!fill_def_table(in, *table, path, err)) return nullptr;
+    if (in == nullptr) {
+      messages::say_about(err, messages::kCantFindHead, path);
+      return nullptr;
+    }
+    if (!fill_def_table(*in, *table, path, err)) return nullptr;
     return table;
   } catch (const std::bad_alloc&) {
-    report(err, {kNoMemory});
+    messages::say(err, messages::kNoMemory);
     return nullptr;
   }
 }
 
-std::unique_ptr<DefTable> build_def_table(const std::string& path, int count, ByteSink& err) {
+}  // namespace
+
+std::unique_ptr<DefTable> read_def_table(ByteReader& in, int count, std::string_view path,
+                                         ByteSink& err) {
+  return read_table(&in, count, path, err);
+}
+
+std::unique_ptr<DefTable> read_intermediate_file(IntermediateFile& file, int count, ByteSink& err) {
+  std::unique_ptr<ByteReader> in;
   try {
-    auto table = std::make_unique<DefTable>(count);
-    const std::unique_ptr<FileReader> file = FileReader::open(path, FollowLinks::kNo);
-    if (file == nullptr) {
-      report(err, {"    can't find ", path, "\n"});
-      return nullptr;
-    }
-    if (!fill_def_table(*file, *table, path, err)) return nullptr;
-    return table;
+    in = file.read_back();
   } catch (const std::bad_alloc&) {
-    report(err, {kNoMemory});
+    messages::say(err, messages::kNoMemory);
     return nullptr;
   }
+  return read_table(in.get(), count, file.path(), err);
 }
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graph/test_tables.h"
+#include "platform/intermediate_file.h"
 
 namespace corvane {
 namespace {
@@ -88,7 +89,6 @@ TEST(ReadTableTest, NodesStartUnlinked) {
     EXPECT_EQ(call->children, MARK);
   }
   EXPECT_EQ(table->definitions()[1]->children, nullptr);
-  EXPECT_EQ(table->count(), 2);
   // Names are kept NUL-terminated.
   EXPECT_EQ(f->children->name.data()[f->children->name.size()], '\0');
 }
@@ -130,40 +130,45 @@ TEST(ReadTableTest, DropsRepeatedCallsOfLongListsLikeTheWalk) {
   }
 }
 
-class BuildDefTableTest : public ::testing::Test {
+class ReadIntermediateFileTest : public ::testing::Test {
  protected:
-  std::string write_file(const std::string& name, std::string_view text) const {
-    return scratch_.write_file(name, text);
+  // Returns the intermediate file `name` in the scratch directory, holding `text`.
+  IntermediateFile file_with(const std::string& name, std::string_view text) const {
+    std::optional<IntermediateFile> file = IntermediateFile::create((dir_ / name).string());
+    EXPECT_TRUE(file.has_value());
+    EXPECT_EQ(file->append([text](ByteSink& sink) { sink.write(text); }), AppendResult::kWritten);
+    return std::move(*file);
   }
 
   testing::ScratchDir scratch_;
   const std::filesystem::path& dir_ = scratch_.path();
 };
 
-TEST_F(BuildDefTableTest, ReadsTheFileAtThePath) {
-  const std::string path = write_file("cvn19921.018", "*main\n puts\n show\n*show\n");
+TEST_F(ReadIntermediateFileTest, ReadsTheFileFromItsStartEachTime) {
+  IntermediateFile file = file_with("cvn19921.018", "*main\n puts\n show\n*show\n");
   StringSink err;
-  const std::unique_ptr<DefTable> table = build_def_table(path, 2, err);
-  EXPECT_EQ(read_form(table.get()), "main{puts,show} show{}");
+  EXPECT_EQ(read_form(read_intermediate_file(file, 2, err).get()), "main{puts,show} show{}");
+  EXPECT_EQ(read_form(read_intermediate_file(file, 2, err).get()), "main{puts,show} show{}");
   EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(BuildDefTableTest, NamesThePathOfAFileWithTooManyDefinitions) {
-  const std::string path = write_file("t.tmp", "*a\n*b\n");
+TEST_F(ReadIntermediateFileTest, NamesThePathOfAFileWithTooManyDefinitions) {
+  IntermediateFile file = file_with("t.tmp", "*a\n*b\n");
   StringSink err;
-  EXPECT_EQ(build_def_table(path, 1, err), nullptr);
-  EXPECT_EQ(err.str(), path + " has illegal format");
+  EXPECT_EQ(read_intermediate_file(file, 1, err), nullptr);
+  EXPECT_EQ(err.str(), file.path() + " has illegal format");
 }
 
-TEST_F(BuildDefTableTest, CantFindAMissingFileOrALink) {
-  const std::string target = write_file("target", "*a\n");
-  const std::string link = (dir_ / "link").string();
-  std::filesystem::create_symlink(target, link);
-  for (const std::string& path : {(dir_ / "missing").string(), link, dir_.string()}) {
-    StringSink err;
-    EXPECT_EQ(build_def_table(path, 1, err), nullptr) << path;
-    EXPECT_EQ(err.str(), "    can't find " + path + "\n");
-  }
+TEST_F(ReadIntermediateFileTest, ReadsItsOwnFileWhateverThePathNamesByNow) {
+  IntermediateFile file = file_with("t.tmp", "*mine\n");
+  const std::string other = scratch_.write_file("other", "*theirs\n");
+  std::filesystem::remove(file.path());
+  std::filesystem::create_symlink(other, file.path());
+  StringSink err;
+  EXPECT_EQ(read_form(read_intermediate_file(file, 1, err).get()), "mine{}");
+  EXPECT_FALSE(file.remove()) << "the link in its place is not deleted";
+  EXPECT_TRUE(std::filesystem::is_symlink(file.path()));
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

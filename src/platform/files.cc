@@ -4,20 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/retry.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
+using platform_detail::retry_interrupted;
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 
 // Files are opened with O_NONBLOCK, so that opening a FIFO never waits for its other end.
 // On a regular file the flag changes nothing about reads and writes, which always complete,
@@ -31,7 +25,7 @@ FileReader::FileReader(int fd, bool regular, std::uint64_t size)
 std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   if (follow == FollowLinks::kNo) flags |= O_NOFOLLOW;
-  const int fd = open_retrying(path.c_str(), flags);
+  const int fd = retry_interrupted([&] { return ::open(path.c_str(), flags); });
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -60,10 +54,7 @@ std::optional<std::uint64_t> FileReader::measured_size() const {
 std::size_t FileReader::read_some(char* dest, std::size_t n) {
   if (limit_ < n) n = static_cast<std::size_t>(limit_);
   if (n == 0) return 0;
-  ssize_t got = 0;
-  do {
-    got = ::read(fd_, dest, n);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = retry_interrupted([&] { return ::read(fd_, dest, n); });
   if (got <= 0) return 0;  // end of file, or a read error taken as the end
   limit_ -= static_cast<std::uint64_t>(got);
   return static_cast<std::size_t>(got);
@@ -82,60 +73,15 @@ std::size_t FileReader::read_unbuffered(std::span<char> dest) {
   return read_some(dest.data(), dest.size());
 }
 
-FdSink::FdSink(int fd, std::size_t capacity) : FdSink(fd, capacity, false) {}
-
-FdSink::FdSink(int fd, std::size_t capacity, bool owned, std::uint64_t size)
-    : ByteSink(capacity), fd_(fd), owned_(owned), size_(size) {}
-
-std::unique_ptr<FdSink> FdSink::open_append(const std::string& path) {
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  const int fd = open_retrying(path.c_str(), kFlags, S_IRUSR | S_IWUSR);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<FdSink>(
-      new FdSink(fd, std::size_t{64} * 1024, true, static_cast<std::uint64_t>(st.st_size)));
-}
-
-FdSink::~FdSink() {
-  if (owned_) close();
-}
-
-bool FdSink::close() {
-  bool good = flush();
-  if (owned_ && fd_ >= 0) {
-    if (::close(fd_) != 0) good = false;
-    fd_ = -1;
-  }
-  return good;
-}
+FdSink::FdSink(int fd, std::size_t capacity) : ByteSink(capacity), fd_(fd) {}
 
 bool FdSink::drain(std::span<const char> bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    if (fd_ < 0) return false;
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0 && errno == EINTR) continue;
+  while (!bytes.empty()) {
+    const ssize_t n = retry_interrupted([&] { return ::write(fd_, bytes.data(), bytes.size()); });
     if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-    size_ += static_cast<std::uint64_t>(n);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
   }
   return true;
-}
-
-bool FdSink::truncate(std::uint64_t size) {
-  if (!owned_ || fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
-  size_ = size;
-  return true;
-}
-
-bool remove_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace corvane

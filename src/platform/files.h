@@ -1,5 +1,5 @@
-// Files on the host system: buffered readers and writers over file descriptors, and removal.
-// These are the only places where Corvane opens a file by name.
+// Files on the host system: buffered readers of source files and writers to the standard
+// streams. With the intermediate file, these are the only places where Corvane opens a file.
 #pragma once
 
 #include <cstdint>
@@ -54,36 +54,11 @@ class FdSink final : public ByteSink {
   // standard error), through a buffer of `capacity` bytes.
   FdSink(int fd, std::size_t capacity);
 
-  // Opens `path` for appending, creating it readable and writable by its owner only when
-  // it is missing; never follows a symbolic link, and refuses anything but a regular file.
-  // Returns null when it can't be opened so.
-  static std::unique_ptr<FdSink> open_append(const std::string& path);
-
-  ~FdSink() override;
-
-  // Flushes and closes an owned descriptor; returns false if any write or the close failed.
-  bool close();
-
-  // Returns the size of a file opened by open_append, as far as this sink has written it:
-  // its size when it was opened plus every byte handed on since.
-  std::uint64_t size() const { return size_; }
-
-  // Cuts a file opened by open_append back to its first `size` bytes; returns false when it
-  // can't be cut.
-  bool truncate(std::uint64_t size);
-
  protected:
   bool drain(std::span<const char> bytes) override;
 
  private:
-  FdSink(int fd, std::size_t capacity, bool owned, std::uint64_t size = 0);
-
   int fd_;
-  bool owned_;
-  std::uint64_t size_;
 };
-
-// Deletes the directory entry at `path`; returns false when it could not be deleted.
-bool remove_file(const std::string& path);
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 // Line input through a fixed buffer: lines that fit are read whole with their line end,
 // longer ones arrive in pieces of the buffer's size less one byte, and no piece ever
-// reaches past its line's end.
+// reaches past its line's end. The intermediate file is read back so.
 #pragma once
 
 #include <array>
@@ -9,12 +9,13 @@
 #include <string_view>
 
 #include "platform/byte_reader.h"
+#include "platform/intermediate_file.h"
 
 namespace corvane {
 
 class LineReader {
  public:
-  static constexpr std::size_t kBufferSize = 80;
+  static constexpr std::size_t kBufferSize = kLineBufferSize;
   static constexpr std::size_t kMaxPiece = kBufferSize - 1;
 
   struct Piece {

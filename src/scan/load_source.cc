@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "driver/messages.h"
 #include "platform/dos_text.h"
 #include "platform/files.h"
 #include "scan/trigraph.h"
@@ -57,14 +58,14 @@ std::size_t read_source(ByteReader& raw, std::span<char> block) {
 std::optional<SourceText> load_source(const std::string& path, ByteSink& err) {
   std::unique_ptr<FileReader> file = FileReader::open(path, FollowLinks::kYes);
   if (file == nullptr) {
-    report(err, {"    can't find ", path, "\n"});
+    messages::say_about(err, messages::kCantFindHead, path);
     return std::nullopt;
   }
-  report(err, {"    now reading ", path, "\n"});
+  messages::say_about(err, messages::kNowReadingHead, path);
 
   const std::optional<std::uint64_t> size = file->measured_size();
   if (!size || *size > kMaxSourceSize) {
-    report(err, {"apointed file is too big\n"});
+    messages::say(err, messages::kTooBig);
     return std::nullopt;
   }
   const auto n = static_cast<std::size_t>(*size);
@@ -73,7 +74,7 @@ std::optional<SourceText> load_source(const std::string& path, ByteSink& err) {
     text.bytes = std::make_unique_for_overwrite<char[]>(n + 1);
   } catch (const std::bad_alloc&) {
     file.reset();  // closed before the message
-    report(err, {"    *** not enough memory ***\n"});
+    messages::say(err, messages::kNoMemory);
     return std::nullopt;
   }
   // Never more bytes than were measured, should the file grow while it is read.

@@ -3,22 +3,14 @@
 // outermost brace block. Each line ends with a line feed; keywords are never written.
 #pragma once
 
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "platform/byte_sink.h"
-#include "platform/files.h"
 #include "scan/keywords.h"
 #include "scan/source_text.h"
 #include "scan/tokens.h"
 
 namespace corvane {
-
-// Writes the line for `token` to `out`, given `next`, the first non-blank byte after it: a
-// definition line when `next` is '{', a call line otherwise, and nothing for an empty token
-// or a keyword. Returns 1 when it wrote a definition line, else 0.
-int emit_name(std::string_view token, char next, ByteSink& out);
 
 // Calls `visit(name, offset, definition)` for each name of `text`, as the structure filter
 // left it, that gets a line, in text order: `offset` is the name's first byte in the text and
@@ -49,34 +41,8 @@ void for_each_name(const SourceText& source, Visit&& visit) {
   }
 }
 
-// Writes the lines of `text`, as the structure filter left it, to `out`. Returns the number
-// of definition lines written.
+// Writes the lines of `text`, as the structure filter left it, to `out`, in the line format
+// of the intermediate file. Returns the number of definition lines written.
 int emit_names(const SourceText& text, ByteSink& out);
-
-// The results of extract_names other than a number of definition lines.
-inline constexpr int kCantCreate = -1;  // the intermediate file could not be opened
-inline constexpr int kCantWrite = -2;   // the lines of the text could not all be written
-
-// The intermediate file, opened for appending when the first text comes and kept open for
-// the texts after it, so that a run over many files does not open and close it for each.
-class NameFile {
- public:
-  explicit NameFile(std::string temp_path) : path_(std::move(temp_path)) {}
-
-  // Appends the lines of `text` and hands them to the system. Returns the number of
-  // definition lines written; kCantCreate after printing "can't create %s" when the file
-  // can't be opened; or kCantWrite after printing "can't write %s" when a write fails, in
-  // which case the file is cut back to what it held before, so none of the text's lines
-  // remain, and it is opened afresh for the next text.
-  int append(const SourceText& text, ByteSink& err);
-
- private:
-  std::string path_;
-  std::unique_ptr<FdSink> file_;
-};
-
-// Appends the lines of `text` to the intermediate file at `temp_path`, opening and closing
-// it. Returns what NameFile::append returns.
-int extract_names(const SourceText& text, const std::string& temp_path, ByteSink& err);
 
 }  // namespace corvane

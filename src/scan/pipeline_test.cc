@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/comments.h"
+#include "platform/intermediate_file.h"
 #include "scan/names.h"
-#include "scan/punctuation.h"
+#include "scan/scan_source.h"
 #include "scan/source_text.h"
-#include "scan/structure.h"
 
 namespace corvane {
 namespace {
@@ -31,10 +30,16 @@ class PipelineTest : public testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     temp_path_ = (dir_ / "cvn19921.018").string();
+    file_ = IntermediateFile::create(temp_path_);
+    ASSERT_TRUE(file_.has_value());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    file_.reset();
+    fs::remove_all(dir_);
+  }
 
-  // Scans each fixture in turn; returns the definitions counted, or -1 for a file not loaded.
+  // Scans each fixture in turn into the intermediate file; returns the definitions counted,
+  // or -1 for a file not loaded.
   std::vector<int> scan(const std::vector<std::string>& names, bool c_switch = false) {
     std::vector<int> defined;
     for (const std::string& name : names) {
@@ -43,10 +48,11 @@ class PipelineTest : public testing::Test {
         defined.push_back(-1);
         continue;
       }
-      blank_comments_and_literals(*text, c_switch);
-      fold_punctuation(*text);
-      filter_structure(*text);
-      defined.push_back(extract_names(*text, temp_path_, err_));
+      scan_source(*text, c_switch);
+      int count = 0;
+      EXPECT_EQ(file_->append([&](ByteSink& lines) { count = emit_names(*text, lines); }),
+                AppendResult::kWritten);
+      defined.push_back(count);
     }
     return defined;
   }
@@ -60,6 +66,7 @@ class PipelineTest : public testing::Test {
 
   fs::path dir_;
   std::string temp_path_;
+  std::optional<IntermediateFile> file_;
   StringSink err_;
 };
 

@@ -1,4 +1,4 @@
-// The two sets of tree glyphs and the program-wide selection between them. Every glyph is
+// The two sets of tree glyphs and the choice between them. Every glyph is
 // six bytes drawn six columns wide; the Shift_JIS bytes are written as they stand.
 #pragma once
 
@@ -17,12 +17,10 @@ inline constexpr TreeGlyphs kAsciiGlyphs{"  +---", "  +---", "  |   ", "      "}
 inline constexpr TreeGlyphs kShiftJisGlyphs{"  \x84\xA5\x84\x9F", "  \x84\xA4\x84\x9F",
                                             "  \x84\xA0  ", "      "};
 
-enum class GlyphSet { kAscii, kShiftJis };
-
-// Makes `set` the glyph set that the tree is drawn with for the rest of the run.
-void select_glyphs(GlyphSet set);
-
-// Returns the glyph set selected last (ASCII until a selection is made).
-const TreeGlyphs& active_glyphs();
+// Returns the Shift_JIS glyphs when `shift_jis` is set (the -j switch), else the ASCII ones.
+// Never fails.
+constexpr const TreeGlyphs& tree_glyphs(bool shift_jis) {
+  return shift_jis ? kShiftJisGlyphs : kAsciiGlyphs;
+}
 
 }  // namespace corvane

@@ -18,11 +18,9 @@ TEST(GlyphsTest, BothSetsByteForByte) {
   EXPECT_EQ(kShiftJisGlyphs.gap, std::string("\x20\x20\x20\x20\x20\x20"));
 }
 
-TEST(GlyphsTest, SelectionSwitchesTheActiveSet) {
-  select_glyphs(GlyphSet::kShiftJis);
-  EXPECT_EQ(&active_glyphs(), &kShiftJisGlyphs);
-  select_glyphs(GlyphSet::kAscii);
-  EXPECT_EQ(&active_glyphs(), &kAsciiGlyphs);
+TEST(GlyphsTest, TheJSwitchChoosesTheShiftJisSet) {
+  EXPECT_EQ(&tree_glyphs(true), &kShiftJisGlyphs);
+  EXPECT_EQ(&tree_glyphs(false), &kAsciiGlyphs);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tree/prefix.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace corvane {
 namespace {
@@ -18,6 +19,7 @@ PrefixColumns::PrefixColumns(const TreeGlyphs& glyphs, int nest)
 }
 
 void PrefixColumns::set_sibling_flag(int depth, bool has_sibling) {
+  assert(depth >= 0 && static_cast<std::size_t>(depth) < sibling_flags_.size());
   const std::size_t d = count_of(depth);
   sibling_flags_[d] = has_sibling ? 1 : 0;
   if (d == 0) return;
@@ -25,12 +27,11 @@ void PrefixColumns::set_sibling_flag(int depth, bool has_sibling) {
   glyph.copy(inner_columns_.data() + (d - 1) * width_, std::min(glyph.size(), width_));
 }
 
-int PrefixColumns::print_prefix(int depth, ByteSink& out) const {
-  if (depth <= 0) return 0;
+void PrefixColumns::print_prefix(int depth, ByteSink& out) const {
+  if (depth <= 0) return;
   const std::size_t d = count_of(depth);
   out.write(std::string_view(inner_columns_).substr(0, (d - 1) * width_));
   out.write(sibling_flags_[d] != 0 ? glyphs_.tee : glyphs_.elbow);
-  return 0;
 }
 
 }  // namespace corvane

@@ -21,8 +21,8 @@ class PrefixColumns {
   void set_sibling_flag(int depth, bool has_sibling);
 
   // Writes the columns that open a line at `depth` to `out`: nothing for depth 0 or less,
-  // else `pipe` or `gap` for each inner column and `tee` or `elbow` for the last. Returns 0.
-  int print_prefix(int depth, ByteSink& out) const;
+  // else `pipe` or `gap` for each inner column and `tee` or `elbow` for the last.
+  void print_prefix(int depth, ByteSink& out) const;
 
  private:
   const TreeGlyphs& glyphs_;

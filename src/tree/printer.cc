@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/messages.h"
 #include "tree/prefix.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::string_view kTooDeep = "nest too deep\n";
+using messages::kNestTooDeep;
 
 // The buffers of one print_forest call, each with an entry per depth below `nest`.
 struct WorkBuffers {
@@ -35,16 +36,17 @@ bool on_path(std::string_view name, const std::vector<std::string_view>& path_na
 // own stack of resume points, one per level, instead of recursing, and prints exactly what
 // a descent recursing once per level would: a list at depth `nest` - 1 or deeper is cut
 // with one message before any of it is looked at. Returns 0, or -1 when even depth 0 is cut.
-int print_subtree(const NameNode* list, int nest, WorkBuffers& work, ByteSink& out, ByteSink& err) {
+void print_subtree(const NameNode* list, int nest, WorkBuffers& work, ByteSink& out,
+                   ByteSink& err) {
   if (nest <= 1) {  // depth 0 already lies at the limit
-    err.write(kTooDeep);
-    return -1;
+    err.write(kNestTooDeep);
+    return;
   }
   int depth = 0;
   const NameNode* node = list;
   for (;;) {
     if (node == nullptr) {
-      if (depth == 0) return 0;
+      if (depth == 0) return;
       --depth;
       node = work.resume_at[static_cast<std::size_t>(depth)];
       continue;
@@ -66,7 +68,7 @@ int print_subtree(const NameNode* list, int nest, WorkBuffers& work, ByteSink& o
       out.write("()\n");
       work.path_names[static_cast<std::size_t>(depth)] = node->name;
       if (depth + 2 >= nest) {
-        err.write(kTooDeep);  // the callees' list is cut
+        err.write(kNestTooDeep);  // the callees' list is cut
       } else {
         work.resume_at[static_cast<std::size_t>(depth)] = following;
         ++depth;
@@ -80,20 +82,19 @@ int print_subtree(const NameNode* list, int nest, WorkBuffers& work, ByteSink& o
 
 }  // namespace
 
-int print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
-                 ByteSink& err) {
+void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
+                  ByteSink& err) {
   std::unique_ptr<WorkBuffers> work;
   try {
     work = std::make_unique<WorkBuffers>(glyphs, nest);
   } catch (const std::bad_alloc&) {
-    report(err, {"    *** not enough memory ***\n"});
-    return -1;
+    messages::say(err, messages::kNoMemory);
+    return;
   }
   // A deep forest can be cut hundreds of thousands of times: the messages are collected in
   // the sink's buffer and handed on together, in their order, when the forest is done.
   print_subtree(first, nest, *work, out, err);
   err.flush();
-  return 0;
 }
 
 }  // namespace corvane

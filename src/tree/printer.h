@@ -9,9 +9,9 @@ namespace corvane {
 
 // Prints to `out` the tree of every node of the list that starts at `first` (which may be
 // null), descending to depth `nest` - 2 and drawing with `glyphs`; each cut at the limit
-// prints "nest too deep" to `err`. Returns 0, or -1 when the work buffers can't be
-// allocated (after a message to `err`; nothing is printed then).
-int print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
-                 ByteSink& err);
+// prints "nest too deep" to `err`. When the work buffers can't be allocated, prints only
+// "not enough memory" to `err`. The writes' failures are left in the sinks.
+void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
+                  ByteSink& err);
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graph/test_tables.h"
+#include "platform/intermediate_file.h"
 
 namespace corvane {
 namespace {
@@ -28,9 +29,9 @@ Printed print_text(std::string_view text, int nest, const TreeGlyphs& glyphs,
   StringSink err;
   const std::unique_ptr<DefTable> table = table_from(text, err);
   EXPECT_NE(table, nullptr);
-  const NameNode* first = link_calls(table.get());
-  if (only) first = find_definition(table.get(), *only);
-  EXPECT_EQ(print_forest(first, nest, glyphs, out, err), 0);
+  const NameNode* first = link_calls(*table);
+  if (only) first = find_definition(*table, *only);
+  print_forest(first, nest, glyphs, out, err);
   return {out.str(), err.str()};
 }
 
@@ -115,12 +116,15 @@ TEST(PrintForestTest, WorkedExampleInShiftJis) {
 
 TEST(PrintForestTest, WorkedExampleFromTheIntermediateFile) {
   const testing::ScratchDir scratch;
-  const std::string path = scratch.write_file("cvn19921.018", kExample);
+  std::optional<IntermediateFile> file =
+      IntermediateFile::create((scratch.path() / "cvn19921.018").string());
+  ASSERT_TRUE(file.has_value());
+  ASSERT_EQ(file->append([](ByteSink& sink) { sink.write(kExample); }), AppendResult::kWritten);
   StringSink out;
   StringSink err;
-  const std::unique_ptr<DefTable> table = build_def_table(path, 5, err);
+  const std::unique_ptr<DefTable> table = read_intermediate_file(*file, 5, err);
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(print_forest(link_calls(table.get()), 32, kAsciiGlyphs, out, err), 0);
+  print_forest(link_calls(*table), 32, kAsciiGlyphs, out, err);
   EXPECT_EQ(out.str(), draw(kExampleRows, kAsciiGlyphs));
   EXPECT_EQ(err.str(), "");
 }
@@ -315,8 +319,8 @@ TEST(PrintForestTest, MatchesARecursiveDescentOnRandomGraphs) {
     StringSink err;
     const std::unique_ptr<DefTable> table = table_from(text, err);
     ASSERT_NE(table, nullptr);
-    const NameNode* first = link_calls(table.get());
-    if (round % 3 == 0) first = find_definition(table.get(), table->definitions()[0]->name);
+    const NameNode* first = link_calls(*table);
+    if (round % 3 == 0) first = find_definition(*table, table->definitions()[0]->name);
     for (const int nest : {1, 2, 3, 4, 5, 8}) {
       for (const TreeGlyphs* set : {&kAsciiGlyphs, &kShiftJisGlyphs}) {
         StringSink both;  // the tree and the messages in one stream
@@ -391,7 +395,7 @@ TEST(PrintForestTest, DeepChainDoesNotRecurse) {
   }
   ChainCheckSink out;
   StringSink err;
-  EXPECT_EQ(print_forest(&nodes[0], kNest, kAsciiGlyphs, out, err), 0);
+  print_forest(&nodes[0], kNest, kAsciiGlyphs, out, err);
   out.flush();
   EXPECT_TRUE(out.good()) << "after line " << out.lines();
   EXPECT_EQ(out.lines(), kNest - 1);  // depths 0 to nest - 2

@@ -1,0 +1,178 @@
+#include "platform/intermediate_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <utility>
+
+#include "platform/retry.h"
+
+namespace corvane {
+namespace {
+
+using platform_detail::retry_interrupted;
+
+constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
+constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Returns true when `path` names the file open on `fd`, without following a link.
+bool path_names(const std::string& path, int fd) {
+  struct stat opened {};
+  struct stat at_path {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &at_path) == 0 &&
+         same_file(opened, at_path);
+}
+
+// Reads the file from the position of a descriptor that it does not own.
+class DescriptorReader final : public ByteReader {
+ public:
+  explicit DescriptorReader(int fd)
+      : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
+
+ protected:
+  bool refill() override {
+    const ssize_t got = retry_interrupted([&] { return ::read(fd_, buffer_.get(), kReadBuffer); });
+    if (got <= 0) return false;  // the end of the file, or a read error taken as the end
+    pos_ = buffer_.get();
+    end_ = buffer_.get() + got;
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace
+
+// Appends to the file through a descriptor it does not own, counting the bytes delivered.
+class IntermediateFile::Appender final : public ByteSink {
+ public:
+  explicit Appender(int fd) : ByteSink(kWriteBuffer), fd_(fd) {}
+
+  std::uint64_t delivered() const { return delivered_; }
+
+ protected:
+  bool drain(std::span<const char> bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = retry_interrupted([&] { return ::write(fd_, bytes.data(), bytes.size()); });
+      if (n <= 0) return false;
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+      delivered_ += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t delivered_ = 0;
+};
+
+IntermediateFile::IntermediateFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+std::optional<IntermediateFile> IntermediateFile::create(const std::string& path) {
+  // Another run may delete or replace the file while this one waits for the lock; the lock
+  // then belongs to a file that is no longer at the path, so open the path again.
+  for (;;) {
+    // Anything but a regular file at the path is refused before it is opened, so that no
+    // device or FIFO is ever opened; the checks on the open file below settle any race.
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return std::nullopt;
+
+    // Appends always go to the end, even after the file has been read back.
+    constexpr int kFlags =
+        O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd =
+        retry_interrupted([&] { return ::open(path.c_str(), kFlags, S_IRUSR | S_IWUSR); });
+    if (fd < 0) return std::nullopt;
+    IntermediateFile file(path, fd);
+
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return std::nullopt;
+    if (retry_interrupted([&] { return ::flock(fd, LOCK_EX); }) != 0) return std::nullopt;
+
+    struct stat at_path {};
+    if (::lstat(path.c_str(), &at_path) != 0 || !same_file(opened, at_path)) continue;
+    // A file that has another name too (a hard link) holds someone else's data as well;
+    // emptying it would destroy them.
+    if (at_path.st_nlink != 1) return std::nullopt;
+
+    if (::ftruncate(fd, 0) != 0) return std::nullopt;
+    return file;
+  }
+}
+
+IntermediateFile::IntermediateFile(IntermediateFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      writer_(std::move(other.writer_)),
+      delivered_before_(other.delivered_before_) {}
+
+IntermediateFile& IntermediateFile::operator=(IntermediateFile&& other) noexcept {
+  if (this != &other) {
+    release();
+    path_ = std::move(other.path_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = std::exchange(other.size_, 0);
+    writer_ = std::move(other.writer_);
+    delivered_before_ = other.delivered_before_;
+  }
+  return *this;
+}
+
+IntermediateFile::~IntermediateFile() {
+  release();
+}
+
+void IntermediateFile::release() {
+  writer_.reset();
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
+  fd_ = -1;
+}
+
+ByteSink& IntermediateFile::begin_append() {
+  assert(fd_ >= 0 && "the file is held");
+  // A failed sink stays failed: the next source gets a fresh one.
+  if (writer_ == nullptr) writer_ = std::make_unique<Appender>(fd_);
+  delivered_before_ = writer_->delivered();
+  return *writer_;
+}
+
+AppendResult IntermediateFile::end_append() {
+  const std::uint64_t size_before = size_;
+  if (writer_->flush()) {
+    size_ += writer_->delivered() - delivered_before_;
+    return AppendResult::kWritten;
+  }
+  // A source whose lines don't all reach the disk (a full disk, a size limit) leaves none
+  // of them: the part written could hold definition lines that the caller does not count.
+  writer_.reset();
+  if (::ftruncate(fd_, static_cast<off_t>(size_before)) != 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+    return AppendResult::kLost;
+  }
+  return AppendResult::kCutBack;
+}
+
+std::unique_ptr<ByteReader> IntermediateFile::read_back() {
+  assert(fd_ >= 0 && "the file is held");
+  if (::lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
+  return std::make_unique<DescriptorReader>(fd_);
+}
+
+bool IntermediateFile::remove() {
+  const bool removed = fd_ >= 0 && path_names(path_, fd_) && ::unlink(path_.c_str()) == 0;
+  release();
+  return removed;
+}
+
+}  // namespace corvane

@@ -1,0 +1,89 @@
+// The intermediate file: one owner from its creation to its removal. The file is created or
+// emptied safely, locked for the whole run so that two runs with the same path never mix
+// their lines, written, cut back, read back and deleted through the one descriptor opened
+// at its creation, so that no later step can be led to another file by the path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/byte_reader.h"
+#include "platform/byte_sink.h"
+
+namespace corvane {
+
+// The line format of the intermediate file: a definition line is the marker '*' and a
+// name, a call line a blank and a name; each ends with a line feed. Lines are read back
+// through a buffer of kLineBufferSize bytes, and a name is kept to its first kMaxNameLength.
+inline constexpr char kDefinitionMarker = '*';
+inline constexpr char kCallMarker = ' ';
+inline constexpr char kLineEnd = '\n';
+inline constexpr std::size_t kMaxNameLength = 77;
+inline constexpr std::size_t kLineBufferSize = 80;
+
+// What became of the lines of one source handed to IntermediateFile::append.
+enum class AppendResult {
+  kWritten,  // every line reached the file
+  kCutBack,  // a write failed; the file holds none of the source's lines
+  kLost,     // a write failed and the file could not be cut back either
+};
+
+class IntermediateFile {
+ public:
+  // Opens the regular file at `path`, creating it readable and writable by its owner only
+  // when it is missing, waits for an exclusive lock on it and then empties it. Never follows
+  // a symbolic link. Returns nullopt when the path holds anything but a regular file, a file
+  // that has another name too (a hard link), or when the file can't be created, locked or
+  // emptied.
+  [[nodiscard]] static std::optional<IntermediateFile> create(const std::string& path);
+
+  IntermediateFile(IntermediateFile&& other) noexcept;
+  IntermediateFile& operator=(IntermediateFile&& other) noexcept;
+  IntermediateFile(const IntermediateFile&) = delete;
+  IntermediateFile& operator=(const IntermediateFile&) = delete;
+
+  // Releases the lock; the file stays where it is.
+  ~IntermediateFile();
+
+  // Returns the path the file was created at.
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+  // Appends what `write_lines(sink)` writes to the ByteSink it is given, and hands it to the
+  // system. When any of it can't be written, the file is cut back to its size before, so
+  // that none of it remains. Returns what became of the lines; the file must be held.
+  template <typename WriteLines>
+  [[nodiscard]] AppendResult append(WriteLines&& write_lines) {
+    ByteSink& sink = begin_append();
+    write_lines(sink);
+    return end_append();
+  }
+
+  // Returns a reader of the file's bytes from its first, valid until the next append or
+  // removal; the file must be held. Returns null when the file can't be rewound; throws
+  // std::bad_alloc when the reader's buffer can't be allocated.
+  [[nodiscard]] std::unique_ptr<ByteReader> read_back();
+
+  // Deletes the file and then releases the lock; a path that no longer names this file
+  // (another has been put in its place) is left alone. Returns false when the file could
+  // not be deleted (the lock is released all the same).
+  [[nodiscard]] bool remove();
+
+ private:
+  class Appender;
+
+  IntermediateFile(std::string path, int fd);
+  ByteSink& begin_append();
+  AppendResult end_append();
+  void release();
+
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;              // bytes the file holds
+  std::unique_ptr<Appender> writer_;    // made afresh after a failed write
+  std::uint64_t delivered_before_ = 0;  // what writer_ had delivered when the append began
+};
+
+}  // namespace corvane
