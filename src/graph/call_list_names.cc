@@ -25,12 +25,11 @@ bool CallListNames::contains(const NameNode* head, std::string_view name) const 
     return false;
   }
   const std::uint64_t hash = hash_name(name);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.generation != generation_) return false;
-    if (slot.hash == hash && slot.call->name == name) return true;
-  }
+  const Slot& slot = slots_[probe_slots(hash, slots_.size() - 1, [&](std::size_t i) {
+    const Slot& probed = slots_[i];
+    return probed.generation != generation_ || (probed.hash == hash && probed.call->name == name);
+  })];
+  return slot.generation == generation_;
 }
 
 void CallListNames::add(const NameNode* head, const NameNode& call) {
@@ -47,22 +46,20 @@ void CallListNames::add(const NameNode* head, const NameNode& call) {
 void CallListNames::insert(const NameNode& call) {
   if (2 * (used_ + 1) > slots_.size()) grow();
   const std::uint64_t hash = hash_name(call.name);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots_[i].generation == generation_) i = (i + 1) & mask;
-  slots_[i] = {hash, &call, generation_};
+  slots_[free_slot(hash)] = {hash, &call, generation_};
   ++used_;
+}
+
+std::size_t CallListNames::free_slot(std::uint64_t hash) const {
+  return probe_slots(hash, slots_.size() - 1,
+                     [this](std::size_t i) { return slots_[i].generation != generation_; });
 }
 
 void CallListNames::grow() {
   std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
   old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.generation != generation_) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].generation == generation_) i = (i + 1) & mask;
-    slots_[i] = slot;
+    if (slot.generation == generation_) slots_[free_slot(slot.hash)] = slot;
   }
 }
 

@@ -38,6 +38,7 @@ class CallListNames {
 
   void insert(const NameNode& call);
   void grow();
+  std::size_t free_slot(std::uint64_t hash) const;  // the first slot not in use from hash's home
 
   std::size_t length_ = 0;        // calls in the list
   std::vector<Slot> slots_;       // a power of two long, in use past kLinearLength

@@ -1,4 +1,5 @@
-// A fast hash of the short names of the call graph, for the tables that look names up.
+// A fast hash of the short names of the call graph, and the one probe loop of the two
+// open-addressing tables that look names up with it.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,16 @@ inline std::uint64_t hash_name(std::string_view name) {
   }
   if (n > 0) h ^= load_bytes(p, n);
   return name_hash_detail::mix(h);
+}
+
+// Returns the first slot index `i` of an open-addressing table of `mask` + 1 slots (a power
+// of two) for which `stop(i)` holds, probing linearly from the home slot of `hash`. The
+// table must hold such a slot (a free one, as it is never full), or this never returns.
+template <typename Stop>
+std::size_t probe_slots(std::uint64_t hash, std::size_t mask, Stop&& stop) {
+  std::size_t i = hash & mask;
+  while (!stop(i)) i = (i + 1) & mask;
+  return i;
 }
 
 }  // namespace corvane

@@ -24,29 +24,25 @@ NameIndex::NameIndex(std::span<NameNode* const> definitions)
     const std::string_view name = definitions[k]->name;
     const std::uint64_t hash = hash_name(name);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.place == 0) {
-        slot = {tag, static_cast<std::uint32_t>(k + 1)};
-        break;
-      }
-      // A later definition of a name already held never replaces the first.
-      if (slot.hash == tag && definitions[slot.place - 1]->name == name) break;
-    }
+    // A later definition of a name already held never replaces the first.
+    Slot& slot = slots_[probe_slots(hash, mask_, [&](std::size_t i) {
+      const Slot& probed = slots_[i];
+      return probed.place == 0 ||
+             (probed.hash == tag && definitions[probed.place - 1]->name == name);
+    })];
+    if (slot.place == 0) slot = {tag, static_cast<std::uint32_t>(k + 1)};
   }
 }
 
 NameNode* NameIndex::find(std::string_view name) const {
   const std::uint64_t hash = hash_name(name);
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
-  for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-    const Slot& slot = slots_[i];
-    if (slot.place == 0) return nullptr;
-    if (slot.hash == tag) {
-      NameNode* const definition = definitions_[slot.place - 1];
-      if (definition->name == name) return definition;
-    }
-  }
+  const Slot& slot = slots_[probe_slots(hash, mask_, [&](std::size_t i) {
+    const Slot& probed = slots_[i];
+    return probed.place == 0 ||
+           (probed.hash == tag && definitions_[probed.place - 1]->name == name);
+  })];
+  return slot.place == 0 ? nullptr : definitions_[slot.place - 1];
 }
 
 }  // namespace corvane

@@ -54,18 +54,11 @@ bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, Byte
   return true;
 }
 
-// Returns the table read from `in` (null when `in` is null) as read_def_table does, with
-// the messages for an input that can't be read and for memory running out.
-std::unique_ptr<DefTable> read_table(ByteReader* in, int count, std::string_view path,
-                                     ByteSink& err) {
+// Returns what `read()` returns, or null after the message when memory runs out in it.
+template <typename Read>
+std::unique_ptr<DefTable> unless_out_of_memory(ByteSink& err, Read&& read) {
   try {
-    auto table = std::make_unique<DefTable>(count);
-    if (in == nullptr) {
-      messages::say_about(err, messages::kCantFindHead, path);
-      return nullptr;
-    }
-    if (!fill_def_table(*in, *table, path, err)) return nullptr;
-    return table;
+    return read();
   } catch (const std::bad_alloc&) {
     messages::say(err, messages::kNoMemory);
     return nullptr;
@@ -76,18 +69,24 @@ std::unique_ptr<DefTable> read_table(ByteReader* in, int count, std::string_view
 
 std::unique_ptr<DefTable> read_def_table(ByteReader& in, int count, std::string_view path,
                                          ByteSink& err) {
-  return read_table(&in, count, path, err);
+  return unless_out_of_memory(err, [&]() -> std::unique_ptr<DefTable> {
+    auto table = std::make_unique<DefTable>(count);
+    if (!fill_def_table(in, *table, path, err)) return nullptr;
+    return table;
+  });
 }
 
 std::unique_ptr<DefTable> read_intermediate_file(IntermediateFile& file, int count, ByteSink& err) {
-  std::unique_ptr<ByteReader> in;
-  try {
-    in = file.read_back();
-  } catch (const std::bad_alloc&) {
-    messages::say(err, messages::kNoMemory);
-    return nullptr;
-  }
-  return read_table(in.get(), count, file.path(), err);
+  return unless_out_of_memory(err, [&]() -> std::unique_ptr<DefTable> {
+    auto table = std::make_unique<DefTable>(count);
+    const std::unique_ptr<ByteReader> in = file.read_back();
+    if (in == nullptr) {
+      messages::say_about(err, messages::kCantFindHead, file.path());
+      return nullptr;
+    }
+    if (!fill_def_table(*in, *table, file.path(), err)) return nullptr;
+    return table;
+  });
 }
 
 }  // namespace corvane

@@ -14,6 +14,8 @@ std::size_t count_of(int n) {
 
 PrefixColumns::PrefixColumns(const TreeGlyphs& glyphs, int nest)
     : glyphs_(glyphs), width_(glyphs.gap.size()), sibling_flags_(count_of(nest), 0) {
+  assert(glyphs.tee.size() == width_ && glyphs.elbow.size() == width_ &&
+         glyphs.pipe.size() == width_);
   inner_columns_.reserve(count_of(nest) * width_);
   for (int c = 1; c < nest; ++c) inner_columns_.append(glyphs.gap);
 }

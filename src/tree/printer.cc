@@ -56,16 +56,16 @@ void print_subtree(const NameNode* list, int nest, WorkBuffers& work, ByteSink& 
     work.prefix.print_prefix(depth, out);
     out.write(node->name);
     if (node->children == MARK) {
-      out.write("(*)\n");
+      out.write(messages::kUndefinedCall);
     } else if (node->children == nullptr) {
-      out.write("()\n");
+      out.write(messages::kFunction);
     } else if (on_path(node->name, work.path_names, depth)) {
-      out.write("()\n");
+      out.write(messages::kFunction);
       work.prefix.set_sibling_flag(depth + 1, false);
       work.prefix.print_prefix(depth + 1, out);
-      out.write("(recursion)\n");
+      out.write(messages::kRecursion);
     } else {
-      out.write("()\n");
+      out.write(messages::kFunction);
       work.path_names[static_cast<std::size_t>(depth)] = node->name;
       if (depth + 2 >= nest) {
         err.write(kNestTooDeep);  // the callees' list is cut
