@@ -19,12 +19,16 @@
 namespace corvane {
 namespace {
 
-// Appends the names of every source of `options` to `file`, in command-line order. Returns
-// the number of definition lines the file holds; sets `lines_lost` when the lines of some
-// source could not be written (they are then left out whole, and not counted).
-int collect_names(const RunOptions& options, IntermediateFile& file, ByteSink& err,
-                  bool& lines_lost) {
-  int total = 0;
+// What collect_names left in the intermediate file.
+struct CollectedNames {
+  int definitions = 0;      // the definition lines the file holds
+  bool lines_lost = false;  // the lines of some source could not be written
+};
+
+// Appends the names of every source of `options` to `file`, in command-line order: the
+// lines of a source that can't all be written are left out whole, and not counted.
+CollectedNames collect_names(const RunOptions& options, IntermediateFile& file, ByteSink& err) {
+  CollectedNames collected;
   for (const std::string& path : options.files) {
     std::optional<SourceText> text = load_source(path, err);
     if (!text) continue;  // reported; the run goes on with the next source
@@ -33,13 +37,15 @@ int collect_names(const RunOptions& options, IntermediateFile& file, ByteSink& e
     const AppendResult appended =
         file.append([&](ByteSink& lines) { defined = emit_names(*text, lines); });
     if (appended == AppendResult::kWritten) {
-      total += defined;
+      collected.definitions += defined;
     } else {
+      // Cut back or not (kLost), the source's definitions are not counted; lines left
+      // behind make the file read back as holding a definition line too many.
       messages::say_about(err, messages::kCantWriteHead, file.path());
-      lines_lost = true;
+      collected.lines_lost = true;
     }
   }
-  return total;
+  return collected;
 }
 
 // Prints the forest of `table` (of nothing when it could not be read) to `out`: the tree of
@@ -58,13 +64,9 @@ void print_tree(DefTable* table, const RunOptions& options, ByteSink& out, ByteS
 
 }  // namespace
 
-void print_banner(ByteSink& err) {
-  messages::say(err, messages::kBanner);
-}
-
 ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) {
   const std::string program = args.empty() ? std::string() : args.front();
-  print_banner(err);
+  messages::say(err, messages::kBanner);
 
   const std::optional<RunOptions> options = parse_command_line(args, err);
   if (!options) {
@@ -84,9 +86,8 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     return ExitStatus::kSuccess;
   }
 
-  bool lines_lost = false;
-  const int total = collect_names(*options, *file, err, lines_lost);
-  const std::unique_ptr<DefTable> table = read_intermediate_file(*file, total, err);
+  const CollectedNames names = collect_names(*options, *file, err);
+  const std::unique_ptr<DefTable> table = read_intermediate_file(*file, names.definitions, err);
   // Whether or not the table was read. A file that can't be deleted keeps status 0 on
   // purpose: the tree is complete, and the next run empties the file anyway.
   (void)file->remove();
@@ -99,7 +100,7 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
   // run going on without them); an intermediate file that can't be read back or holds a
   // definition line too many (reported; no tree); a function that -f names but no source
   // defines (reported); and cuts at the nest limit (reported). Only lost output fails it.
-  return lines_lost || output_lost ? ExitStatus::kWriteFailed : ExitStatus::kSuccess;
+  return names.lines_lost || output_lost ? ExitStatus::kWriteFailed : ExitStatus::kSuccess;
 }
 
 }  // namespace corvane
