@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/test_tables.h"
+#include "support/test_tables.h"
+#include "test_support.h"
 
 namespace corvane {
 namespace {
@@ -133,7 +134,7 @@ TEST(ReadTableTest, DropsRepeatedCallsOfLongListsLikeTheWalk) {
 class BuildDefTableTest : public ::testing::Test {
  protected:
   std::string write_file(const std::string& name, std::string_view text) const {
-    return scratch_.write_file(name, text);
+    return scratch_.write(name, text);
   }
 
   testing::ScratchDir scratch_;

@@ -12,7 +12,7 @@
 #include "scan/comments.h"
 #include "scan/names.h"
 #include "scan/punctuation.h"
-#include "scan/reference_passes.h"
+#include "support/reference_passes.h"
 #include "scan/source_text.h"
 #include "scan/structure.h"
 #include "test_support.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graph/test_tables.h"
+#include "support/test_tables.h"
+#include "test_support.h"
 
 namespace corvane {
 namespace {
@@ -115,7 +116,7 @@ TEST(PrintForestTest, WorkedExampleInShiftJis) {
 
 TEST(PrintForestTest, WorkedExampleFromTheIntermediateFile) {
   const testing::ScratchDir scratch;
-  const std::string path = scratch.write_file("cvn19921.018", kExample);
+  const std::string path = scratch.write("cvn19921.018", kExample);
   StringSink out;
   StringSink err;
   const std::unique_ptr<DefTable> table = build_def_table(path, 5, err);

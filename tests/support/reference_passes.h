@@ -9,14 +9,10 @@
 
 #include "platform/byte_reader.h"
 #include "platform/dos_text.h"
+#include "platform/shift_jis.h"
 #include "scan/trigraph.h"
 
 namespace corvane::reference {
-
-inline bool is_lead_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 // Returns `raw` read as DOS text with trigraphs replaced, byte by byte.
 inline std::string read_source(std::string_view raw) {
@@ -62,7 +58,7 @@ inline void blank_comments_and_literals(std::span<char> t, bool c_switch) {
         const char b = t[p];
         if (b == '\0') break;
         t[p++] = ' ';
-        if (b == '\\' || is_lead_byte(b)) {
+        if (b == '\\' || is_shift_jis_lead(b)) {
           if (t[p] == '\0') break;
           t[p++] = ' ';
         } else if (b == c) {
