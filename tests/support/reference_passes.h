@@ -34,6 +34,17 @@ inline std::string read_source(std::string_view raw) {
   return out;
 }
 
+// Blanks the bytes of `t` from `p` through the next line feed or up to the NUL, whichever
+// comes first, and returns the position after them.
+inline std::size_t blank_through_line_end(std::span<char> t, std::size_t p) {
+  for (;;) {
+    const char b = t[p];
+    if (b == '\0') return p;
+    t[p++] = ' ';
+    if (b == '\n') return p;
+  }
+}
+
 // Blanks comments, literals and line splices of `t` (terminated by its last byte, a NUL).
 inline void blank_comments_and_literals(std::span<char> t, bool c_switch) {
   std::size_t p = 0;
@@ -70,13 +81,7 @@ inline void blank_comments_and_literals(std::span<char> t, bool c_switch) {
       p += 2;
     } else if (!c_switch && c == '/' && next == '/') {
       t[p] = t[p + 1] = ' ';
-      p += 2;
-      for (;;) {
-        const char b = t[p];
-        if (b == '\0') break;
-        t[p++] = ' ';
-        if (b == '\n') break;
-      }
+      p = blank_through_line_end(t, p + 2);
     } else {
       ++p;
     }
@@ -92,13 +97,8 @@ inline void fold_punctuation(std::span<char> t) {
     if (c == '\t' || c == '\n') {
       t[p++] = ' ';
     } else if (c == '#') {
-      t[p++] = ' ';
-      for (;;) {
-        const char b = t[p];
-        if (b == '\0') break;
-        t[p++] = ' ';
-        if (b == '\n') break;
-      }
+      t[p] = ' ';
+      p = blank_through_line_end(t, p + 1);
     } else {
       if (kFoldSet.find(c) != std::string_view::npos) t[p] = ',';
       ++p;
