@@ -16,6 +16,7 @@
 #include "scan/comments.h"
 #include "scan/names.h"
 #include "scan/punctuation.h"
+#include "scan/scan_source.h"
 #include "scan/source_text.h"
 #include "scan/structure.h"
 
@@ -205,9 +206,7 @@ void BM_WholeScan(benchmark::State& state) {
   DiscardSink err;
   for (auto _ : state) {
     std::optional<SourceText> text = load_source(source_file().path(), err);
-    blank_comments_and_literals(*text, false);
-    fold_punctuation(*text);
-    filter_structure(*text);
+    scan_source(*text, false);
     StringSink out;
     benchmark::DoNotOptimize(emit_names(*text, out));
   }

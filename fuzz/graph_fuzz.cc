@@ -20,6 +20,8 @@
 #include "graph/read_table.h"
 #include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
+#include "support/reference_printer.h"
+#include "support/test_tables.h"
 #include "tree/glyphs.h"
 #include "tree/printer.h"
 
@@ -33,80 +35,6 @@ constexpr std::size_t kLineBudget = 20000;
 void require(bool holds) {
   if (!holds) std::abort();
 }
-
-int definition_lines(std::string_view file) {
-  int n = 0;
-  bool line_start = true;
-  for (const char c : file) {
-    if (line_start && c == '*') ++n;
-    line_start = c == '\n';
-  }
-  return n;
-}
-
-// The printer as the simplest reading of its rules: one recursive call per level.
-class ReferencePrinter {
- public:
-  ReferencePrinter(const TreeGlyphs& glyphs, int nest)
-      : glyphs_(glyphs),
-        nest_(nest),
-        flags_(static_cast<std::size_t>(nest), false),
-        path_(static_cast<std::size_t>(nest)) {}
-
-  // Returns false when the forest has more lines than the budget.
-  bool print(const NameNode* first) { return subtree(first, 0); }
-
-  std::string out;
-  std::string err;
-
- private:
-  void prefix(int depth) {
-    if (depth <= 0) return;
-    for (int c = 1; c < depth; ++c) out += flags_[index(c)] ? glyphs_.pipe : glyphs_.gap;
-    out += flags_[index(depth)] ? glyphs_.tee : glyphs_.elbow;
-  }
-
-  static std::size_t index(int d) { return static_cast<std::size_t>(d); }
-
-  bool line() { return ++lines_ <= kLineBudget; }
-
-  bool subtree(const NameNode* list, int depth) {
-    if (depth >= nest_ - 1) {
-      err += "nest too deep\n";
-      return true;
-    }
-    for (const NameNode* node = list; node != nullptr; node = node->next) {
-      if (!line()) return false;
-      flags_[index(depth)] = node->next != nullptr;
-      prefix(depth);
-      out += node->name;
-      if (node->children == MARK) {
-        out += "(*)\n";
-        continue;
-      }
-      out += "()\n";
-      if (node->children == nullptr) continue;
-      bool recursion = false;
-      for (int d = 0; d < depth && !recursion; ++d) recursion = path_[index(d)] == node->name;
-      if (recursion) {
-        if (!line()) return false;
-        flags_[index(depth + 1)] = false;
-        prefix(depth + 1);
-        out += "(recursion)\n";
-      } else {
-        path_[index(depth)] = node->name;
-        if (!subtree(node->children, depth + 1)) return false;
-      }
-    }
-    return true;
-  }
-
-  const TreeGlyphs& glyphs_;
-  int nest_;
-  std::vector<bool> flags_;
-  std::vector<std::string_view> path_;
-  std::size_t lines_ = 0;
-};
 
 void require_sound_table(DefTable& table) {
   for (const NameNode* definition : table.definitions()) {
@@ -125,15 +53,19 @@ void require_sound_table(DefTable& table) {
 void print_and_compare(const NameNode* start, int nest) {
   std::size_t lines = 0;
   for (const TreeGlyphs* glyphs : {&kAsciiGlyphs, &kShiftJisGlyphs}) {
-    ReferencePrinter reference(*glyphs, nest);
-    if (!reference.print(start)) return;
+    std::string expected_out;
+    std::string expected_err;
+    if (!reference::RecursivePrinter(nest, *glyphs, kLineBudget)
+             .print(start, expected_out, expected_err)) {
+      return;
+    }
     StringSink out;
     StringSink err;
     print_forest(start, nest, *glyphs, out, err);
-    require(out.str() == reference.out);
-    require(err.str() == reference.err);
+    require(out.str() == expected_out);
+    require(err.str() == expected_err);
     std::size_t n = 0;
-    for (const char c : reference.out) n += c == '\n' ? 1 : 0;
+    for (const char c : expected_out) n += c == '\n' ? 1 : 0;
     require(glyphs == &kAsciiGlyphs || n == lines);
     lines = n;
   }
@@ -144,7 +76,7 @@ void fuzz_one(std::string_view input) {
   const auto control = static_cast<unsigned char>(input.front());
   const std::string_view file = input.substr(1);
   const int nest = 1 + (control & 7);
-  const int lines = definition_lines(file);
+  const int lines = testing::definition_lines(file);
   const int count = lines + ((control >> 3) & 3) - 1;
 
   MemoryReader in(file);

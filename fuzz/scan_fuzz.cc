@@ -1,6 +1,8 @@
 // Fuzzes the scanning of one source file. The input is the file's bytes: they go through the
-// DOS text conversion and trigraph replacement, the three passes and the name extraction, and
-// every promise that a stage makes about what it leaves is checked. The lines written are
+// DOS text conversion and trigraph replacement, the three passes and the name extraction.
+// After each stage every byte must equal what the plain byte-at-a-time reference of that
+// stage leaves, and every promise the stage makes about what it leaves is checked; the three
+// passes run as one by scan_source must leave the same bytes again. The lines written are
 // then read back as an intermediate file, which must give one filled slot per definition line.
 // The lowest bit of the last byte sets the -c switch.
 #include <cstddef>
@@ -18,18 +20,17 @@
 #include "scan/keywords.h"
 #include "scan/names.h"
 #include "scan/punctuation.h"
+#include "scan/scan_source.h"
 #include "scan/source_text.h"
 #include "scan/structure.h"
+#include "scan/tokens.h"
+#include "support/reference_passes.h"
 
 namespace corvane {
 namespace {
 
 void require(bool holds) {
   if (!holds) std::abort();
-}
-
-bool is_delimiter(char c) {
-  return c == ' ' || c == '(' || c == ')' || c == ',' || c == '{' || c == '}' || c == '\0';
 }
 
 // Checks what every pass promises: the text keeps its length and terminator, the bytes from
@@ -90,10 +91,15 @@ int require_well_formed_lines(std::string_view lines) {
     require(line[0] == '*' || line[0] == ' ');
     if (line[0] == '*') ++definitions;
     const std::string_view name = line.substr(1);
-    for (const char c : name) require(!is_delimiter(c));
+    for (const char c : name) require(!is_token_end(c));
     require(!is_keyword(name));
   }
   return definitions;
+}
+
+// Returns every byte of `text` with its terminator, the form the reference passes work on.
+std::string with_terminator(const SourceText& text) {
+  return {text.bytes.get(), text.length + 1};
 }
 
 void fuzz_one(std::string_view input) {
@@ -106,26 +112,41 @@ void fuzz_one(std::string_view input) {
   require(text.length <= input.size());
   require(text.bytes[text.length] == '\0');
   require(std::string_view(text.bytes.get(), text.length).find('\x1A') == std::string_view::npos);
+  std::string expected = reference::read_source(input);
+  require(snapshot(text) == expected);
+  expected += '\0';
+  const std::string loaded = snapshot(text);
 
-  std::string before = snapshot(text);
+  std::string before = loaded;
   blank_comments_and_literals(text, c_switch);
+  reference::blank_comments_and_literals(expected, c_switch);
+  require(with_terminator(text) == expected);
   require_only_written(before, text, ' ', ' ');
   require_blanked(text.live());
 
   before = snapshot(text);
   fold_punctuation(text);
+  reference::fold_punctuation(expected);
+  require(with_terminator(text) == expected);
   require_only_written(before, text, ' ', ',');
   require_folded(text.live());
 
   before = snapshot(text);
   filter_structure(text);
+  reference::filter_structure(expected);
+  require(with_terminator(text) == expected);
   require_only_written(before, text, ' ', ' ');
   require_filtered(text.live());
+
+  SourceText whole = make_source_text(loaded);
+  scan_source(whole, c_switch);
+  require(with_terminator(whole) == expected);
 
   before = snapshot(text);
   StringSink lines;
   const int defined = emit_names(text, lines);
   require(snapshot(text) == before);
+  require(lines.str() == reference::emit_names(expected));
   require(defined == require_well_formed_lines(lines.str()));
 
   MemoryReader back(lines.str());

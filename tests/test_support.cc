@@ -1,7 +1,10 @@
 #include "test_support.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,6 +66,38 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, S
 FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &old_limit_);
   std::signal(SIGXFSZ, old_handler_);
+}
+
+namespace {
+
+struct StackWork {
+  const std::function<void()>* work;
+  std::exception_ptr failure;
+};
+
+void* run_stack_work(void* arg) {
+  auto* job = static_cast<StackWork*>(arg);
+  try {
+    (*job->work)();
+  } catch (...) {
+    job->failure = std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void run_with_stack_size(std::size_t stack_bytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) throw std::runtime_error("pthread_attr_init failed");
+  StackWork job{&work, nullptr};
+  pthread_t thread{};
+  const bool started = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
+                       pthread_create(&thread, &attr, run_stack_work, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) throw std::runtime_error("can't start a thread with that stack size");
+  pthread_join(thread, nullptr);
+  if (job.failure) std::rethrow_exception(job.failure);
 }
 
 }  // namespace corvane::testing

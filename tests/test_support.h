@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -93,5 +94,11 @@ class FileSizeLimit {
   rlimit old_limit_{};
   void (*old_handler_)(int);
 };
+
+// Runs `work` to its end on a new thread whose call stack holds `stack_bytes` bytes, and
+// waits for it; an exception thrown by `work` is thrown again here. Throws
+// std::runtime_error when no such thread can be started. A descent that recurses deeper
+// than the stack allows crashes the test program.
+void run_with_stack_size(std::size_t stack_bytes, const std::function<void()>& work);
 
 }  // namespace corvane::testing

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "graph/test_tables.h"
+#include "support/test_tables.h"
 
 namespace corvane {
 namespace {

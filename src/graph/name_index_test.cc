@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/test_tables.h"
+#include "support/test_tables.h"
 
 namespace corvane {
 namespace {

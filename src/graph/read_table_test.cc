@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "graph/test_tables.h"
 #include "platform/intermediate_file.h"
+#include "support/test_tables.h"
+#include "test_support.h"
 
 namespace corvane {
 namespace {
@@ -161,7 +162,7 @@ TEST_F(ReadIntermediateFileTest, NamesThePathOfAFileWithTooManyDefinitions) {
 
 TEST_F(ReadIntermediateFileTest, ReadsItsOwnFileWhateverThePathNamesByNow) {
   IntermediateFile file = file_with("t.tmp", "*mine\n");
-  const std::string other = scratch_.write_file("other", "*theirs\n");
+  const std::string other = scratch_.write("other", "*theirs\n");
   std::filesystem::remove(file.path());
   std::filesystem::create_symlink(other, file.path());
   StringSink err;

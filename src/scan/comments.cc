@@ -2,14 +2,11 @@
 
 #include <cstring>
 
+#include "platform/shift_jis.h"
+#include "scan/blank_range.h"
+
 namespace corvane {
 namespace {
-
-// A Shift_JIS lead byte: the first byte of a double-byte character.
-bool is_lead_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 // Returns the position of the first `c` at or after `p` in the live `text`, or of its
 // closing NUL when there is none.
@@ -17,10 +14,6 @@ std::size_t find_byte(std::span<const char> text, std::size_t p, char c) {
   const std::size_t end = text.size() - 1;
   const void* at = p < end ? std::memchr(text.data() + p, c, end - p) : nullptr;
   return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : end;
-}
-
-void blank(std::span<char> text, std::size_t start, std::size_t end) {
-  std::memset(text.data() + start, ' ', end - start);
 }
 
 }  // namespace
@@ -38,14 +31,14 @@ std::size_t blank_block_comment(std::span<char> text, std::size_t p) {
       break;
     }
   }
-  blank(text, p, end);
+  blank_range(text, p, end);
   return end;
 }
 
 std::size_t blank_line_comment(std::span<char> text, std::size_t p) {
   std::size_t end = find_byte(text, p + 2, '\n');
   if (text[end] == '\n') ++end;  // the line end goes with the comment
-  blank(text, p, end);
+  blank_range(text, p, end);
   return end;
 }
 
@@ -55,7 +48,7 @@ std::size_t blank_literal(std::span<char> text, std::size_t p, char quote) {
     const char c = text[p];
     if (c == '\0') return p;
     text[p++] = ' ';
-    if (c == '\\' || is_lead_byte(c)) {
+    if (c == '\\' || is_shift_jis_lead(c)) {
       // The escaped byte or the trail byte goes along, whatever it is.
       if (text[p] == '\0') return p;
       text[p++] = ' ';

@@ -12,9 +12,10 @@
 #include "scan/comments.h"
 #include "scan/names.h"
 #include "scan/punctuation.h"
-#include "scan/reference_passes.h"
+#include "scan/scan_source.h"
 #include "scan/source_text.h"
 #include "scan/structure.h"
+#include "support/reference_passes.h"
 #include "test_support.h"
 
 namespace corvane {
@@ -77,7 +78,8 @@ std::string buffer(const SourceText& text) {
   return {text.bytes.get(), text.length + 1};
 }
 
-// Runs each pass on the text that the reference left before it, and compares all bytes.
+// Runs each pass on the text that the reference left before it, and compares all bytes;
+// scan_source must then leave the same bytes as the three passes.
 void expect_passes_match(const std::string& raw, bool c_switch) {
   MemoryReader in(raw);
   SourceText text;
@@ -85,6 +87,7 @@ void expect_passes_match(const std::string& raw, bool c_switch) {
   text.length = read_source(in, {text.bytes.get(), raw.size() + 1});
   std::string expected = reference::read_source(raw);
   ASSERT_EQ(std::string_view(text.bytes.get(), text.length), expected) << "load";
+  SourceText whole = make_source_text(expected);
   expected += '\0';
 
   blank_comments_and_literals(text, c_switch);
@@ -96,6 +99,8 @@ void expect_passes_match(const std::string& raw, bool c_switch) {
   filter_structure(text);
   reference::filter_structure(expected);
   ASSERT_EQ(buffer(text), expected) << "structure";
+  scan_source(whole, c_switch);
+  ASSERT_EQ(buffer(whole), expected) << "the passes as one sequence";
   StringSink lines;
   emit_names(text, lines);
   ASSERT_EQ(lines.str(), reference::emit_names(expected)) << "names";

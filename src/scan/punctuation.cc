@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "scan/blank_range.h"
+
 namespace corvane {
 namespace {
 
@@ -46,7 +48,7 @@ std::size_t blank_directive_line(std::span<char> text, std::size_t p) {
   // The line runs to its line end or to the first NUL, whichever comes first.
   const std::size_t end = p + std::strcspn(text.data() + p, "\n");
   const std::size_t after = text[end] == '\n' ? end + 1 : end;
-  std::memset(text.data() + p, ' ', after - p);
+  blank_range(text, p, after);
   return after;
 }
 

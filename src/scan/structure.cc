@@ -26,10 +26,7 @@ std::size_t filter_block(std::span<char> text, std::size_t p, int& depth) {
         std::size_t end = q;
         while (end > open && text[end - 1] == ' ') --end;
         std::size_t start = end;
-        while (start > open &&
-               !token_detail::kTokenEnds[static_cast<unsigned char>(text[start - 1])]) {
-          --start;
-        }
+        while (start > open && !is_token_end(text[start - 1])) --start;
         blank_range(text, open, start);
         text[q] = ' ';
         break;

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
+#include "scan/blank_range.h"
 #include "scan/word_scan.h"
 
 namespace corvane {
@@ -22,7 +22,6 @@ constexpr std::array<bool, 256> make_token_ends() {
   return ends;
 }
 
-// The bytes that end a token.
 inline constexpr std::array<bool, 256> kTokenEnds = make_token_ends();
 
 // Returns the first position at or after `p` whose byte is not a blank, for a `p` inside a
@@ -41,6 +40,11 @@ inline std::size_t skip_space_run(std::span<const char> text, std::size_t p) {
 
 }  // namespace token_detail
 
+// Returns true when `c` ends a token: a blank, '(', ')', ',', '{', '}' or NUL.
+constexpr bool is_token_end(char c) {
+  return token_detail::kTokenEnds[static_cast<unsigned char>(c)];
+}
+
 // Returns the first position at or after `p` whose byte is not a blank (0x20); the NUL
 // stops it.
 inline std::size_t skip_spaces(std::span<const char> text, std::size_t p) {
@@ -52,14 +56,8 @@ inline std::size_t skip_spaces(std::span<const char> text, std::size_t p) {
 // Returns the first position at or after `p` whose byte ends a token: a blank, '(', ')',
 // ',', '{', '}' or NUL.
 inline std::size_t scan_token(std::span<const char> text, std::size_t p) {
-  while (!token_detail::kTokenEnds[static_cast<unsigned char>(text[p])]) ++p;
+  while (!is_token_end(text[p])) ++p;
   return p;
-}
-
-// Blanks every byte from `start` up to, not including, `end`; does nothing unless `start`
-// lies before `end`.
-inline void blank_range(std::span<char> text, std::size_t start, std::size_t end) {
-  if (start < end) std::memset(text.data() + start, ' ', end - start);
 }
 
 }  // namespace corvane

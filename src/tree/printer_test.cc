@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "graph/test_tables.h"
 #include "platform/intermediate_file.h"
+#include "support/reference_printer.h"
+#include "support/test_tables.h"
+#include "test_support.h"
 
 namespace corvane {
 namespace {
@@ -247,64 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {{kGap, kGap, kGap, kElbow}, "(recursion)"}},
                   ""}));
 
-// The printer as a descent that recurses once per level, writing the tree and the messages
-// into one string, so that their order shows.
-class RecursivePrinter {
- public:
-  RecursivePrinter(int nest, const TreeGlyphs& glyphs)
-      : nest_(nest),
-        glyphs_(glyphs),
-        flags_(static_cast<std::size_t>(nest)),
-        path_(static_cast<std::size_t>(nest)) {}
-
-  std::string print(const NameNode* first) {
-    subtree(first, 0);
-    return text_;
-  }
-
- private:
-  void prefix(int depth) {
-    if (depth <= 0) return;
-    for (int c = 1; c < depth; ++c)
-      text_ += flags_[static_cast<std::size_t>(c)] ? glyphs_.pipe : glyphs_.gap;
-    text_ += flags_[static_cast<std::size_t>(depth)] ? glyphs_.tee : glyphs_.elbow;
-  }
-
-  void subtree(const NameNode* list, int depth) {
-    if (depth >= nest_ - 1) {
-      text_ += "nest too deep\n";
-      return;
-    }
-    const auto d = static_cast<std::size_t>(depth);
-    for (const NameNode* node = list; node != nullptr; node = node->next) {
-      flags_[d] = node->next != nullptr;
-      prefix(depth);
-      text_ += node->name;
-      if (node->children == MARK) {
-        text_ += "(*)\n";
-      } else if (node->children == nullptr) {
-        text_ += "()\n";
-      } else if (std::find(path_.begin(), path_.begin() + depth, node->name) !=
-                 path_.begin() + depth) {
-        text_ += "()\n";
-        flags_[d + 1] = false;
-        prefix(depth + 1);
-        text_ += "(recursion)\n";
-      } else {
-        text_ += "()\n";
-        path_[d] = node->name;
-        subtree(node->children, depth + 1);
-      }
-    }
-  }
-
-  int nest_;
-  const TreeGlyphs& glyphs_;
-  std::vector<bool> flags_;
-  std::vector<std::string_view> path_;
-  std::string text_;
-};
-
 TEST(PrintForestTest, MatchesARecursiveDescentOnRandomGraphs) {
   std::mt19937 random(1992);
   const std::vector<std::string> pool = {"a", "b", "c", "d", "e", "f", "lib", "io"};
@@ -325,7 +269,9 @@ TEST(PrintForestTest, MatchesARecursiveDescentOnRandomGraphs) {
       for (const TreeGlyphs* set : {&kAsciiGlyphs, &kShiftJisGlyphs}) {
         StringSink both;  // the tree and the messages in one stream
         print_forest(first, nest, *set, both, both);
-        ASSERT_EQ(both.str(), RecursivePrinter(nest, *set).print(first)) << text << "nest " << nest;
+        std::string expected;
+        reference::RecursivePrinter(nest, *set).print(first, expected, expected);
+        ASSERT_EQ(both.str(), expected) << text << "nest " << nest;
       }
     }
   }
@@ -381,9 +327,14 @@ class ChainCheckSink final : public ByteSink {
   bool good_ = true;
 };
 
-TEST(PrintForestTest, DeepChainDoesNotRecurse) {
+// Any descent that recurses once per level needs at least 16 bytes of call stack per level
+// (a return address, kept 16-byte aligned), so 20,000 levels cannot fit in 256 KiB: the
+// chain is printed on a thread with that stack, and a recursive printer would crash it.
+TEST(PrintForestTest, DeepChainNeedsNoCallStack) {
   constexpr int kLevels = 40000;
-  constexpr int kNest = 32767;
+  constexpr int kNest = 20001;
+  constexpr std::size_t kStackBytes = std::size_t{256} * 1024;
+  static_assert(std::size_t{16} * (kNest - 1) > kStackBytes);
   std::vector<std::string> names;
   names.reserve(kLevels);
   for (int i = 0; i < kLevels; ++i) names.push_back("f" + std::to_string(i));
@@ -395,8 +346,10 @@ TEST(PrintForestTest, DeepChainDoesNotRecurse) {
   }
   ChainCheckSink out;
   StringSink err;
-  print_forest(&nodes[0], kNest, kAsciiGlyphs, out, err);
-  out.flush();
+  testing::run_with_stack_size(kStackBytes, [&] {
+    print_forest(&nodes[0], kNest, kAsciiGlyphs, out, err);
+    out.flush();
+  });
   EXPECT_TRUE(out.good()) << "after line " << out.lines();
   EXPECT_EQ(out.lines(), kNest - 1);  // depths 0 to nest - 2
   EXPECT_EQ(err.str(), "nest too deep\n");

@@ -9,14 +9,10 @@
 
 #include "platform/byte_reader.h"
 #include "platform/dos_text.h"
+#include "platform/shift_jis.h"
 #include "scan/trigraph.h"
 
 namespace corvane::reference {
-
-inline bool is_lead_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 // Returns `raw` read as DOS text with trigraphs replaced, byte by byte.
 inline std::string read_source(std::string_view raw) {
@@ -36,6 +32,17 @@ inline std::string read_source(std::string_view raw) {
     }
   }
   return out;
+}
+
+// Blanks the bytes of `t` from `p` through the next line feed or up to the NUL, whichever
+// comes first, and returns the position after them.
+inline std::size_t blank_through_line_end(std::span<char> t, std::size_t p) {
+  for (;;) {
+    const char b = t[p];
+    if (b == '\0') return p;
+    t[p++] = ' ';
+    if (b == '\n') return p;
+  }
 }
 
 // Blanks comments, literals and line splices of `t` (terminated by its last byte, a NUL).
@@ -62,7 +69,7 @@ inline void blank_comments_and_literals(std::span<char> t, bool c_switch) {
         const char b = t[p];
         if (b == '\0') break;
         t[p++] = ' ';
-        if (b == '\\' || is_lead_byte(b)) {
+        if (b == '\\' || is_shift_jis_lead(b)) {
           if (t[p] == '\0') break;
           t[p++] = ' ';
         } else if (b == c) {
@@ -74,13 +81,7 @@ inline void blank_comments_and_literals(std::span<char> t, bool c_switch) {
       p += 2;
     } else if (!c_switch && c == '/' && next == '/') {
       t[p] = t[p + 1] = ' ';
-      p += 2;
-      for (;;) {
-        const char b = t[p];
-        if (b == '\0') break;
-        t[p++] = ' ';
-        if (b == '\n') break;
-      }
+      p = blank_through_line_end(t, p + 2);
     } else {
       ++p;
     }
@@ -96,13 +97,8 @@ inline void fold_punctuation(std::span<char> t) {
     if (c == '\t' || c == '\n') {
       t[p++] = ' ';
     } else if (c == '#') {
-      t[p++] = ' ';
-      for (;;) {
-        const char b = t[p];
-        if (b == '\0') break;
-        t[p++] = ' ';
-        if (b == '\n') break;
-      }
+      t[p] = ' ';
+      p = blank_through_line_end(t, p + 1);
     } else {
       if (kFoldSet.find(c) != std::string_view::npos) t[p] = ',';
       ++p;

@@ -2,12 +2,7 @@
 // renderings of them for comparison.
 #pragma once
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -124,31 +119,5 @@ std::string random_table_text(Random& random, int definitions, int calls) {
   }
   return text;
 }
-
-// A scratch directory of its own, removed with everything in it when it goes.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("corvane_graph_" + std::to_string(::getpid()) + "_" + std::to_string(random()));
-    std::filesystem::create_directory(path_);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() { std::filesystem::remove_all(path_); }
-
-  const std::filesystem::path& path() const { return path_; }
-
-  // Returns the path of a new file `name` in the directory holding `text`.
-  std::string write_file(const std::string& name, std::string_view text) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace corvane::testing
