@@ -222,6 +222,7 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
       fs::exists(dir / "program") ? split_lines(expected("program")).at(0) : "corvane";
   ASSERT_TRUE(!program.empty() && program.find('/') == std::string::npos)
       << "program names a program beside corvane: " << program;
+  ASSERT_TRUE(fs::exists(kBinaryDir / program)) << "no program " << program << " was built";
   std::vector<std::string> argv = {fs::exists(dir / "argv0") ? split_lines(expected("argv0")).at(0)
                                                              : program};
   if (fs::exists(dir / "args")) {
