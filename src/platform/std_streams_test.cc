@@ -31,7 +31,8 @@ int child_status_with_closed(int closed) {
 }
 
 TEST(EnsureStandardStreams, OpensNullDeviceOnAClosedStream) {
-  for (const int fd : std::array{0, 1, 2}) EXPECT_EQ(child_status_with_closed(fd), 0) << "descriptor " << fd;
+  for (const int fd : std::array{0, 1, 2})
+    EXPECT_EQ(child_status_with_closed(fd), 0) << "descriptor " << fd;
 }
 
 TEST(EnsureStandardStreams, LeavesOpenStreamsAlone) {
