@@ -190,6 +190,22 @@ std::vector<std::string> case_names() {
   return names;
 }
 
+// Removes a case's scratch directory with everything in it, however the case ends.
+class ScratchRemover {
+ public:
+  explicit ScratchRemover(fs::path path) : path_(std::move(path)) {}
+  ~ScratchRemover() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  ScratchRemover(const ScratchRemover&) = delete;
+  ScratchRemover& operator=(const ScratchRemover&) = delete;
+
+ private:
+  fs::path path_;
+};
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, MatchesExpectedOutput) {
@@ -197,6 +213,7 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
   std::string scratch_template = (fs::temp_directory_path() / "corvane-e2e-XXXXXX").string();
   ASSERT_NE(mkdtemp(scratch_template.data()), nullptr);
   const fs::path scratch = scratch_template;
+  const ScratchRemover remover(scratch);
   const fs::path work = scratch / "work";
   fs::create_directory(work);
   const std::string work_str = work.string();
@@ -254,10 +271,6 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
   if (fs::exists(dir / "check")) {
     EXPECT_EQ(run_script(dir / "check", work, scratch, script_output), 0) << script_output;
   }
-
-  std::error_code ignored;
-  fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(scratch, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()),
