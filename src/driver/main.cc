@@ -4,8 +4,11 @@
 #include "driver/run.h"
 #include "platform/files.h"
 #include "platform/startup.h"
+#include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
+  if (!corvane::ensure_standard_streams())
+    return static_cast<int>(corvane::ExitStatus::kWriteFailed);
   const std::vector<std::string> args =
       corvane::expand_arguments(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   corvane::FdSink out(1, std::size_t{64} * 1024);

@@ -6,17 +6,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/shift_jis.h"
+
 namespace corvane {
 namespace {
-
-bool is_lead_byte(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 
 // Returns the value of the character at `i` and advances `i` past it.
 unsigned dos_char_at(std::string_view s, std::size_t& i) {
   const auto lead = static_cast<unsigned char>(s[i++]);
-  if (is_lead_byte(lead) && i < s.size()) return lead * 256U + static_cast<unsigned char>(s[i++]);
+  if (is_shift_jis_lead(lead) && i < s.size()) return lead * 256U + static_cast<unsigned char>(s[i++]);
   return lead;
 }
 
@@ -51,12 +49,13 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   std::size_t star = std::string_view::npos;
   std::size_t star_n = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A '*' in the pattern is always a wildcard, even where the name holds a '*' itself.
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++star_n;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
+#include <string_view>
 #include <vector>
 
 #include "test_support.h"
@@ -33,10 +35,52 @@ TEST(WildcardMatch, StarIsAnyRunAndQuestionMarkOneByte) {
        "c",
        true},
       {"*a", "baaa", true},
+      {"a*", "a*b", true},
+      {"a*b", "a*b", true},
+      {"a*c", "a*b", false},
+      {"*?", "*", true},
+      {"a?", "a?", true},
+      {"??", "?", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
   }
+}
+
+// The plain definition of the match, tried at every split: the reference for the fast matcher.
+bool reference_match(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern.front() == '*') {
+    for (std::size_t skip = 0; skip <= name.size(); ++skip) {
+      if (reference_match(pattern.substr(1), name.substr(skip))) return true;
+    }
+    return false;
+  }
+  return !name.empty() && (pattern.front() == '?' || pattern.front() == name.front()) &&
+         reference_match(pattern.substr(1), name.substr(1));
+}
+
+TEST(WildcardMatch, AgreesWithThePlainDefinitionOnRandomNames) {
+  // A small alphabet with '*' and '?' among the name bytes, so that literal wildcard bytes in
+  // names meet every kind of pattern byte.
+  constexpr std::string_view kAlphabet = "ab*?";
+  std::mt19937 random(20261220);
+  std::uniform_int_distribution<std::size_t> length(0, 7);
+  std::uniform_int_distribution<std::size_t> byte(0, kAlphabet.size() - 1);
+  const auto draw = [&] {
+    std::string s(length(random), ' ');
+    for (char& c : s) c = kAlphabet[byte(random)];
+    return s;
+  };
+  int matches = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string pattern = draw();
+    const std::string name = draw();
+    const bool expected = reference_match(pattern, name);
+    matches += expected ? 1 : 0;
+    ASSERT_EQ(wildcard_match(pattern, name), expected) << pattern << " ~ " << name;
+  }
+  EXPECT_GT(matches, 1000);  // both outcomes are well represented
 }
 
 TEST(DosNameLess, ComparesShiftJisCharactersAsOneValue) {
@@ -88,6 +132,12 @@ TEST_F(ExpandArguments, KeepsTheDirectoryPart) {
   const std::string pattern = prefix + "?.c";
   EXPECT_EQ(expand({pattern.c_str()}),
             (std::vector<std::string>{prefix + "a.c", prefix + "b.c", prefix + "\xA1.c"}));
+}
+
+TEST_F(ExpandArguments, StarMatchesNamesThatHoldAStar) {
+  dir_.write("a*b.h", "");
+  dir_.write("ab.h", "");
+  EXPECT_EQ(expand({"a*.h"}), (std::vector<std::string>{"a*b.h", "ab.h"}));
 }
 
 TEST_F(ExpandArguments, LeavesUnmatchedQuotedAndPlainArgumentsAlone) {

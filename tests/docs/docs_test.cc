@@ -3,9 +3,11 @@
 // output, up to the next "$ " line or the end of the block.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,13 +106,34 @@ std::string roff_clean(std::string line) {
   return out;
 }
 
-// Runs `command` with the built corvane first on PATH; the manual page's examples without a
-// path run among the example files they name.
-std::string run(const std::string& command) {
+// A fresh directory for the intermediate files of the examples, so that nothing is written
+// into the source tree; removed with its content at the end.
+class ScratchTmp {
+ public:
+  ScratchTmp() {
+    std::string name = (std::filesystem::temp_directory_path() / "corvane-docs-XXXXXX").string();
+    if (mkdtemp(name.data()) != nullptr) path_ = name;
+  }
+  ~ScratchTmp() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchTmp(const ScratchTmp&) = delete;
+  ScratchTmp& operator=(const ScratchTmp&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs `command` with the built corvane first on PATH and `TMP` naming `tmp`; the manual
+// page's examples without a path run among the example files they name.
+std::string run(const std::string& command, const std::filesystem::path& tmp) {
   const std::string dir =
       command.find("examples/") != std::string::npos ? kSourceDir : kSourceDir + "/examples/limits";
-  const std::string shell =
-      "cd '" + dir + "' && PATH='" + kBinaryDir + "':\"$PATH\" TMP= " + "sh -c '" + command + "'";
+  const std::string shell = "cd '" + dir + "' && PATH='" + kBinaryDir + "':\"$PATH\" TMP='" +
+                            tmp.string() + "' sh -c '" + command + "'";
   std::string output;
   FILE* pipe = popen(shell.c_str(), "r");
   if (pipe == nullptr) return "<popen failed>";
@@ -122,9 +145,13 @@ std::string run(const std::string& command) {
 
 void check_all(const std::vector<Example>& examples, std::size_t at_least) {
   EXPECT_GE(examples.size(), at_least);
+  const ScratchTmp tmp;
+  ASSERT_FALSE(tmp.path().empty()) << "no scratch directory";
   for (const Example& example : examples) {
-    EXPECT_EQ(run(example.command), example.output) << "$ " << example.command;
+    EXPECT_EQ(run(example.command, tmp.path()), example.output) << "$ " << example.command;
   }
+  // Every run deleted its intermediate file again.
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 TEST(Documentation, ReadmeExamplesMatchTheProgram) {

@@ -1,0 +1,10 @@
+int main(void)
+{
+    first();
+    return 0;
+}
+
+void first(void)
+{
+    second();
+}

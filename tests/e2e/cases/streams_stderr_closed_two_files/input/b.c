@@ -1,0 +1,9 @@
+void second(void)
+{
+    third();
+    puts("done");
+}
+
+void third(void)
+{
+}

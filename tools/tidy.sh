@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the checks of .clang-tidy over the product sources (src/*/*.cc without
+# the unit tests) and fails when it reports anything. Needs the compile commands of a
+# configured build: BUILD_DIR, default build/default (cmake --preset default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build/default}
+command -v clang-tidy >/dev/null || { echo "tidy.sh: clang-tidy is not installed" >&2; exit 2; }
+if [ ! -f "$build_dir/compile_commands.json" ]; then
+  echo "tidy.sh: no $build_dir/compile_commands.json; configure first (cmake --preset default)" >&2
+  exit 2
+fi
+sources=()
+for f in src/*/*.cc; do
+  case $f in *_test.cc) ;; *) sources+=("$f") ;; esac
+done
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# One process per source, in parallel; the findings are collected in one log.
+printf '%s\0' "${sources[@]}" |
+  xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p "$build_dir" >"$log" 2>&1 || true
+if grep -E -q '(warning|error):|Error while processing' "$log"; then
+  grep -v -E '^[0-9]+ warnings? generated\.$' "$log"
+  echo "tidy.sh: clang-tidy reported findings in the product sources" >&2
+  exit 1
+fi
+echo "clang-tidy: ${#sources[@]} product sources clean"
