@@ -11,9 +11,12 @@
 
 namespace corvane::messages {
 
-inline constexpr std::string_view kBanner =
+// The banner: kBannerHead, the release number, kBannerTail.
+inline constexpr std::string_view kBannerHead =
     "\n"
-    " Corvane version 1.07 (CVN)\n"
+    " Corvane version ";
+inline constexpr std::string_view kBannerTail =
+    " (CVN)\n"
     " Prints the call tree of C source files.\n"
     "\n";
 

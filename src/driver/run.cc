@@ -15,6 +15,7 @@
 #include "scan/source_text.h"
 #include "tree/glyphs.h"
 #include "tree/printer.h"
+#include "version/version.h"
 
 namespace corvane {
 namespace {
@@ -66,7 +67,7 @@ void print_tree(DefTable* table, const RunOptions& options, ByteSink& out, ByteS
 
 ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) {
   const std::string program = args.empty() ? std::string() : args.front();
-  messages::say(err, messages::kBanner);
+  report(err, {messages::kBannerHead, kVersion, messages::kBannerTail});
 
   const std::optional<RunOptions> options = parse_command_line(args, err);
   if (!options) {
