@@ -184,7 +184,7 @@
 
   // Returns a link to node `n`: its name and mark.
   function nodeLink(graph, n) {
-    const a = el('a', 'name', graph.names[n]);
+    const a = el('a', graph.isDefined(n) ? 'name' : 'name undef', graph.names[n]);
     a.href = graph.hashOf(n);
     const frag = document.createDocumentFragment();
     frag.append(a, el('span', 'mark', markOf(graph, n)));
@@ -202,6 +202,12 @@
   // Returns "path:l1, l2" for calls made in `path` at `lines`.
   function site(path, lines) {
     return `${path}:${lines.join(', ')}`;
+  }
+
+  // Returns the text that says where the calls that join a tree item to its parent stand.
+  function callSite(direction, call) {
+    const where = site(call.file, call.lines);
+    return direction === 'callees' ? `called at ${where}` : `calls it at ${where}`;
   }
 
   // ---- Trees (the WAI-ARIA tree pattern) ----------------------------------------------------
@@ -268,7 +274,7 @@
         li.setAttribute('aria-expanded', 'false');
       }
       row.append(' ', counts(g, n));
-      if (call !== null) row.append(' ', el('span', 'site', site(call.file, call.lines)));
+      if (call !== null) row.append(' ', el('span', 'site', callSite(this.direction, call)));
       li.append(row);
       return li;
     }
