@@ -5,7 +5,7 @@
 
 (() => {
   const MAX_RESULTS = 50; // search results listed at once
-  const CHILD_BATCH = 200; // tree children laid out per step
+  const CHILD_BATCH = 100; // tree children laid out per step
   const ROOT_BATCH = 200; // roots laid out per step
 
   const $ = (id) => document.getElementById(id);
@@ -34,14 +34,10 @@
       this.F = data.functions.length;
       const count = this.F + data.undefined.length;
       this.names = new Array(count);
-      this.byName = new Map();
-      for (let n = 0; n < count; n++) {
-        const name = n < this.F ? data.functions[n].name : data.undefined[n - this.F].name;
-        this.names[n] = name;
-        const same = this.byName.get(name);
-        if (same === undefined) this.byName.set(name, [n]);
-        else same.push(n);
-      }
+      for (let n = 0; n < this.F; n++) this.names[n] = data.functions[n].name;
+      for (let u = 0; u < data.undefined.length; u++) this.names[this.F + u] = data.undefined[u].name;
+      // Names defined more than once; every other name stands for one node.
+      this.shared = new Map(data.duplicates.map((d) => [d.name, d.functions]));
       this.index = new SearchIndex(this.names);
     }
 
@@ -93,13 +89,18 @@
     // Returns every node that carries the same name as `n` (more than one for a name
     // defined in several files).
     namesakes(n) {
-      return this.byName.get(this.names[n]);
+      return this.shared.get(this.names[n]) ?? [n];
+    }
+
+    // Returns the first node named `name`, or -1.
+    find(name) {
+      return this.names.indexOf(name);
     }
 
     // Returns the address fragment of `n`: the name, and the file where the name is shared.
     hashOf(n) {
       const name = encodeURIComponent(this.names[n]);
-      return this.namesakes(n).length > 1 ? `#${name}@${encodeURIComponent(this.fileOf(n))}` : `#${name}`;
+      return this.shared.has(this.names[n]) ? `#${name}@${encodeURIComponent(this.fileOf(n))}` : `#${name}`;
     }
 
     // Returns the node an address fragment names (without its '#'), or -1.
@@ -111,15 +112,15 @@
           return s;
         }
       };
-      const whole = this.byName.get(decode(fragment));
-      if (whole !== undefined) return whole[0];
+      const whole = this.find(decode(fragment));
+      if (whole >= 0) return whole;
       // '@' is escaped inside names and paths, so the first one is the separator.
       const at = fragment.indexOf('@');
       if (at < 0) return -1;
-      const same = this.byName.get(decode(fragment.slice(0, at)));
-      if (same === undefined) return -1;
+      const first = this.find(decode(fragment.slice(0, at)));
+      if (first < 0) return -1;
       const path = decode(fragment.slice(at + 1));
-      return same.find((n) => this.fileOf(n) === path) ?? same[0];
+      return this.namesakes(first).find((n) => this.fileOf(n) === path) ?? first;
     }
   }
 
@@ -191,13 +192,26 @@
     return frag;
   }
 
-  function counts(graph, n) {
-    const up = graph.callers(n).length;
-    const down = graph.calleeCount(n);
-    const span = el('span', 'counts', `↑${up} ↓${down}`);
-    span.title = `${up} caller${up === 1 ? '' : 's'}, ${down} callee${down === 1 ? '' : 's'}`;
-    return span;
+  function countsTitle(up, down) {
+    return `${up} caller${up === 1 ? '' : 's'}, ${down} callee${down === 1 ? '' : 's'}`;
   }
+
+  // The shape of every tree item, cloned for each: twisty, name, mark, recursion mark,
+  // counts, call site; the parts an item does not need are removed from its copy.
+  const ITEM = (() => {
+    const li = el('li');
+    li.setAttribute('role', 'treeitem');
+    li.tabIndex = -1;
+    const row = el('div', 'row');
+    const twisty = el('span', 'twisty');
+    twisty.setAttribute('aria-hidden', 'true');
+    const link = el('a', 'name');
+    link.tabIndex = -1;
+    row.append(twisty, link, el('span', 'mark'), ' ', el('span', 'mark rec'), ' ',
+      el('span', 'counts'), ' ', el('span', 'site'));
+    li.append(row);
+    return li;
+  })();
 
   // Returns "path:l1, l2" for calls made in `path` at `lines`.
   function site(path, lines) {
@@ -245,21 +259,20 @@
       const item = this.makeItem(root, null, null);
       this.ul.append(item);
       item.tabIndex = 0;
+      this.current = item;
       if (item.hasAttribute('aria-expanded')) this.expand(item);
     }
 
     makeItem(n, parent, call) {
       const g = this.graph;
-      const li = el('li');
-      li.setAttribute('role', 'treeitem');
-      li.tabIndex = -1;
+      const li = ITEM.cloneNode(true);
       li.cvNode = n;
       li.cvParent = parent;
-      const row = el('div', 'row');
-      const twisty = el('span', 'twisty');
-      twisty.setAttribute('aria-hidden', 'true');
-      row.append(twisty, nodeLink(g, n));
-      row.querySelector('a').tabIndex = -1;
+      const [, link, mark, rec, count, where] = li.firstChild.children;
+      link.textContent = g.names[n];
+      link.href = g.hashOf(n);
+      mark.textContent = markOf(g, n);
+      if (!g.isDefined(n)) link.classList.add('undef');
       let recursion = false;
       for (let p = parent; p !== null; p = p.cvParent) {
         if (p.cvNode === n) {
@@ -268,14 +281,22 @@
         }
       }
       if (recursion) {
-        row.append(' ', el('span', 'mark rec', '(recursion)'));
+        rec.textContent = '(recursion)';
         li.classList.add('recursion');
-      } else if (this.childCount(n) > 0) {
-        li.setAttribute('aria-expanded', 'false');
+      } else {
+        rec.previousSibling.remove();
+        rec.remove();
+        if (this.childCount(n) > 0) li.setAttribute('aria-expanded', 'false');
       }
-      row.append(' ', counts(g, n));
-      if (call !== null) row.append(' ', el('span', 'site', callSite(this.direction, call)));
-      li.append(row);
+      const up = g.callers(n).length;
+      const down = g.calleeCount(n);
+      count.textContent = `↑${up} ↓${down}`;
+      count.title = countsTitle(up, down);
+      if (call !== null) where.textContent = callSite(this.direction, call);
+      else {
+        where.previousSibling.remove();
+        where.remove();
+      }
       return li;
     }
 
@@ -338,11 +359,11 @@
       return out;
     }
 
+    // Moves the focus to `li`, the one item of the tree reached with Tab.
     focus(li) {
       if (!li) return;
-      for (const other of this.ul.querySelectorAll('[role=treeitem][tabindex="0"]')) {
-        other.tabIndex = -1;
-      }
+      if (this.current) this.current.tabIndex = -1;
+      this.current = li;
       li.tabIndex = 0;
       li.focus();
     }
@@ -615,7 +636,10 @@
   function start() {
     let graph;
     try {
-      graph = new Graph(JSON.parse($('graph-data').textContent));
+      const data = JSON.parse($('graph-data').textContent);
+      performance.mark('corvane-parsed');
+      graph = new Graph(data);
+      performance.mark('corvane-indexed');
     } catch (err) {
       $('summary').textContent = `The graph could not be read: ${err.message}`;
       return;

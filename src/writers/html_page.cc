@@ -7,35 +7,51 @@
 namespace corvane {
 
 bool write_script_safe_json(std::string_view json, ByteSink& out) {
-  std::size_t done = 0;
+  std::size_t done = 0;  // json[0, done) is written
+  bool in_string = false;
   for (std::size_t i = 0; i < json.size(); ++i) {
-    std::string_view escape;
+    const char c = json[i];
+    std::string_view replacement;
     std::size_t length = 1;
-    switch (json[i]) {
+    if (in_string && c == '\\') {
+      ++i;  // the escaped byte is one of "\/bfnrtu and stays
+      continue;
+    }
+    if (c == '"') {
+      in_string = !in_string;
+      continue;
+    }
+    switch (c) {
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        if (in_string) continue;  // not valid JSON; kept as it is
+        break;                    // white space between tokens is dropped
       case '<':
-        escape = "\\u003c";
+        replacement = "\\u003c";
         break;
       case '>':
-        escape = "\\u003e";
+        replacement = "\\u003e";
         break;
       case '&':
-        escape = "\\u0026";
+        replacement = "\\u0026";
         break;
       case '\xe2':  // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8
         if (json.substr(i + 1, 2) == "\x80\xa8") {
-          escape = "\\u2028";
-          length = 3;
+          replacement = "\\u2028";
         } else if (json.substr(i + 1, 2) == "\x80\xa9") {
-          escape = "\\u2029";
-          length = 3;
+          replacement = "\\u2029";
+        } else {
+          continue;
         }
+        length = 3;
         break;
       default:
-        break;
+        continue;
     }
-    if (escape.empty()) continue;
     out.write(json.substr(done, i - done));
-    out.write(escape);
+    out.write(replacement);
     done = i + length;
     i = done - 1;
   }

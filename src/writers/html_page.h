@@ -9,9 +9,10 @@
 namespace corvane {
 
 // Writes `json` to `out` so that it can stand inside a script element: `<`, `>` and `&`, and
-// U+2028 and U+2029, become \u escapes. In JSON text these occur only inside strings, where
-// the escape means the same character, so the result parses to the same value; with no `<`
-// left, nothing in it can end the element. Returns false when a write to `out` failed.
+// U+2028 and U+2029, become \u escapes, and white space between tokens is dropped. In JSON
+// text those characters occur only inside strings, where the escape means the same
+// character, so the result parses to the same value; with no `<` left, nothing in it can end
+// the element. Returns false when a write to `out` failed.
 [[nodiscard]] bool write_script_safe_json(std::string_view json, ByteSink& out);
 
 // Writes the whole page with `json` (the graph as corvane-graph's JSON writer makes it)

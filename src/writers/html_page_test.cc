@@ -18,14 +18,16 @@ std::string script_safe(std::string_view json) {
   return sink.str();
 }
 
-TEST(ScriptSafeJson, EscapesWhatCouldEndTheElement) {
+TEST(ScriptSafeJson, EscapesWhatCouldEndTheElementAndDropsWhiteSpace) {
   struct Case {
     std::string_view json;
     std::string_view expected;
   };
   const Case cases[] = {
       {"", ""},
-      {R"({"a": [1, 2.5e3, true, null]})", R"({"a": [1, 2.5e3, true, null]})"},
+      {"{\"a\" :\t[1, 2.5e3,\r\n true, null]}\n", R"({"a":[1,2.5e3,true,null]})"},
+      // White space inside strings stays, also after an escaped quote.
+      {R"([" a ", "\" b \\", " c"])", R"([" a ","\" b \\"," c"])"},
       {R"(["</script>"])", R"(["\u003c/script\u003e"])"},
       {R"(["<!--<script>"])", R"(["\u003c!--\u003cscript\u003e"])"},
       {R"(["a&amp;b"])", R"(["a\u0026amp;b"])"},
