@@ -1,16 +1,17 @@
 // Makes doc/page.png (and doc/page-dark.png): the page of the bundled example, opened on
-// `main` with a few levels of its callees and the callers of `skip_blanks` open.
+// `main` with its callees open down to a recursion, and a search under way.
 //
 //   node tools/screenshot.mjs PAGE.html [OUT_DIR]
 //
 // PAGE.html is the example's page, e.g. from
 //   corvane-graph --format html -o calc.html examples/calc
 // Needs `npm ci` in tests/browser (playwright-core) and Debian's chromium.
-import { resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launch } from '../tests/browser/browser.mjs';
 
-const [pagePath, outDir = resolve(import.meta.dirname ?? '.', '..', 'doc')] = process.argv.slice(2);
+const docDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'doc');
+const [pagePath, outDir = docDir] = process.argv.slice(2);
 if (!pagePath) {
   console.error('usage: node tools/screenshot.mjs PAGE.html [OUT_DIR]');
   process.exit(2);
@@ -20,20 +21,23 @@ const browser = await launch();
 try {
   for (const [scheme, file] of [['light', 'page.png'], ['dark', 'page-dark.png']]) {
     const context = await browser.newContext({
-      viewport: { width: 1100, height: 640 },
+      viewport: { width: 1100, height: 760 },
       deviceScaleFactor: 1,
       colorScheme: scheme,
     });
     const page = await context.newPage();
     await page.goto(`${pathToFileURL(resolve(pagePath)).href}#main`);
     await page.waitForSelector('body[data-ready="true"]');
-    // Open main > evaluate > parse_expr > parse_term in the callees tree.
+    // Open main > evaluate > parse_expr > parse_term > parse_factor in the callees tree.
     const callees = page.locator('#callees');
-    for (const name of ['evaluate', 'parse_expr', 'parse_term']) {
-      await callees.locator('[role=treeitem][aria-expanded=false] > .row', { hasText: name }).last().click();
+    for (const name of ['evaluate', 'parse_expr', 'parse_term', 'parse_factor']) {
+      await callees.locator('[role=treeitem][aria-expanded=false] > .row > .twisty')
+        .filter({ has: page.locator('xpath=following-sibling::a[1]', { hasText: name }) })
+        .first()
+        .click();
     }
-    await page.locator('#search').fill('pars');
-    await page.locator('#search').blur();
+    await page.locator('#search').fill('blank');
+    await page.locator('#search').focus();
     await page.screenshot({ path: resolve(outDir, file) });
     console.log(`wrote ${resolve(outDir, file)}`);
     await context.close();

@@ -41,10 +41,6 @@
       this.index = new SearchIndex(this.names);
     }
 
-    get size() {
-      return this.names.length;
-    }
-
     isDefined(n) {
       return n < this.F;
     }
@@ -255,6 +251,7 @@
 
     // Lays out the tree of `root`, its first level open.
     show(root) {
+      $(`${this.ul.id}-none`).hidden = this.childCount(root) > 0;
       this.ul.replaceChildren();
       const item = this.makeItem(root, null, null);
       this.ul.append(item);
