@@ -46,14 +46,17 @@ function random(seed) {
 // everywhere, a tenth of the calls to names no input defines.
 async function generate(path, nFunctions, nCalls, seed) {
   const rand = random(seed);
-  const words = ('alloc buf cache clear copy dev dir entry file flush free get handle inode init ' +
+  const words = (
+    'alloc buf cache clear copy dev dir entry file flush free get handle inode init ' +
     'io irq journal lock map mount node page put queue read ref release sched set sync task ' +
-    'timer update wait work write').split(' ');
+    'timer update wait work write'
+  ).split(' ');
   const word = () => words[Math.floor(rand() * words.length)];
   const nFiles = Math.ceil(nFunctions / 20);
   const nUndefined = Math.ceil(nFunctions / 8);
   const names = [];
-  for (let i = 0; i < nFunctions; i++) names.push(`${word()}_${word()}_${word()}${i % 7 === 0 ? '' : i}`);
+  for (let i = 0; i < nFunctions; i++)
+    names.push(`${word()}_${word()}_${word()}${i % 7 === 0 ? '' : i}`);
   const undefinedNames = [];
   for (let i = 0; i < nUndefined; i++) undefinedNames.push(`ext_${word()}_${i}`);
   // Callees drawn with a heavy head: a few functions are called by very many.
@@ -75,10 +78,13 @@ async function generate(path, nFunctions, nCalls, seed) {
       if (seen.has(key)) continue;
       seen.add(key);
       const lines = [];
-      for (let r = 1 + Math.floor(rand() * 2); r > 0; r--) lines.push((line += 1 + Math.floor(rand() * 3)));
-      list.push(undef
-        ? { name: undefinedNames[target], to: null, undefined: target, lines }
-        : { name: names[target], to: target, lines });
+      for (let r = 1 + Math.floor(rand() * 2); r > 0; r--)
+        lines.push((line += 1 + Math.floor(rand() * 3)));
+      list.push(
+        undef
+          ? { name: undefinedNames[target], to: null, undefined: target, lines }
+          : { name: names[target], to: target, lines },
+      );
       (undef ? undefCallers[target] : callers[target]).push(f);
       total++;
     }
@@ -90,21 +96,34 @@ async function generate(path, nFunctions, nCalls, seed) {
   await write('{\n  "schema": "corvane-graph",\n  "version": 1,\n  "generator": "page_bench",\n');
   await write('  "options": {"line_comments": true, "encoding": "bytes"},\n  "files": [\n');
   for (let i = 0; i < nFiles; i++) {
-    await write(`    {"path": "fs/part${i % 97}/file${i}.c", "status": "scanned", "lines": 900}${i + 1 < nFiles ? ',' : ''}\n`);
+    await write(
+      `    {"path": "fs/part${i % 97}/file${i}.c", "status": "scanned", "lines": 900}${i + 1 < nFiles ? ',' : ''}\n`,
+    );
   }
   await write('  ],\n  "functions": [\n');
   for (let f = 0; f < nFunctions; f++) {
-    const fn = { id: f, name: names[f], file: Math.floor(f / 20), line: 10 + (f % 20) * 40, calls: calls[f], callers: callers[f] };
+    const fn = {
+      id: f,
+      name: names[f],
+      file: Math.floor(f / 20),
+      line: 10 + (f % 20) * 40,
+      calls: calls[f],
+      callers: callers[f],
+    };
     await write(`    ${JSON.stringify(fn)}${f + 1 < nFunctions ? ',' : ''}\n`);
   }
   await write('  ],\n  "undefined": [\n');
   for (let u = 0; u < nUndefined; u++) {
-    await write(`    ${JSON.stringify({ id: u, name: undefinedNames[u], callers: undefCallers[u] })}${u + 1 < nUndefined ? ',' : ''}\n`);
+    await write(
+      `    ${JSON.stringify({ id: u, name: undefinedNames[u], callers: undefCallers[u] })}${u + 1 < nUndefined ? ',' : ''}\n`,
+    );
   }
   const roots = [];
   for (let f = 0; f < nFunctions; f++) if (callers[f].every((c) => c === f)) roots.push(f);
   await write(`  ],\n  "roots": ${JSON.stringify(roots)},\n  "duplicates": [],\n`);
-  await write(`  "summary": {"files": ${nFiles}, "skipped": 0, "functions": ${nFunctions}, "calls": ${total}, "undefined": ${usedUndefined}}\n}\n`);
+  await write(
+    `  "summary": {"files": ${nFiles}, "skipped": 0, "functions": ${nFunctions}, "calls": ${total}, "undefined": ${usedUndefined}}\n}\n`,
+  );
   await new Promise((r) => out.end(r));
   return { functions: nFunctions, calls: total };
 }
@@ -120,7 +139,8 @@ if (!pagePath) {
   const json = join(scratch, 'graph.json');
   pagePath = join(scratch, 'graph.html');
   shape = await generate(json, Number(opt.functions), Number(opt.calls), Number(opt.seed));
-  const tool = process.env.CORVANE_MAKE_PAGE ?? join(root, 'build/default/tests/browser/corvane_make_page');
+  const tool =
+    process.env.CORVANE_MAKE_PAGE ?? join(root, 'build/default/tests/browser/corvane_make_page');
   if (!existsSync(tool)) throw new Error(`no ${tool}: build the default preset first`);
   execFileSync(tool, [json, pagePath]);
 }
@@ -135,7 +155,9 @@ try {
     await page.goto('about:blank');
     await page.goto(url, { timeout: 600000 });
     await page.waitForSelector('body[data-ready="true"]', { timeout: 600000 });
-    ready.push(await page.evaluate(() => performance.getEntriesByName('corvane-ready')[0].startTime));
+    ready.push(
+      await page.evaluate(() => performance.getEntriesByName('corvane-ready')[0].startTime),
+    );
   }
   const count = await page.evaluate(() => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
@@ -144,18 +166,32 @@ try {
 
   // Search: the time from a keystroke's input event to the result list laid out, query by
   // query as a user types them.
-  const queries = ['i', 'in', 'ino', 'inod', 'inode', 'inode_', 'e', 'er', 'wr', 'write_page', 'zzzz'];
+  const queries = [
+    'i',
+    'in',
+    'ino',
+    'inod',
+    'inode',
+    'inode_',
+    'e',
+    'er',
+    'wr',
+    'write_page',
+    'zzzz',
+  ];
   const search = [];
   for (let r = 0; r < Number(opt.runs); r++) {
     for (const q of queries) {
-      search.push(await page.evaluate((text) => {
-        const input = document.getElementById('search');
-        const t0 = performance.now();
-        input.value = text;
-        input.dispatchEvent(new Event('input'));
-        void document.getElementById('results').offsetHeight; // force the layout
-        return performance.now() - t0;
-      }, q));
+      search.push(
+        await page.evaluate((text) => {
+          const input = document.getElementById('search');
+          const t0 = performance.now();
+          input.value = text;
+          input.dispatchEvent(new Event('input'));
+          void document.getElementById('results').offsetHeight; // force the layout
+          return performance.now() - t0;
+        }, q),
+      );
     }
   }
 
@@ -170,10 +206,16 @@ try {
       if (f.callers.length > g.functions[mostCalled].callers.length) mostCalled = i;
     });
     const times = [];
-    for (const [n, tree] of [[most, 'callees'], [mostCalled, 'callers'], [mostCalled, 'callees']]) {
+    for (const [n, tree] of [
+      [most, 'callees'],
+      [mostCalled, 'callers'],
+      [mostCalled, 'callees'],
+    ]) {
       location.hash = `#${encodeURIComponent(g.functions[n].name)}`;
       await new Promise((r) => setTimeout(r, 50));
-      const items = [...document.querySelectorAll(`#${tree} > li > ul > li[aria-expanded="false"]`)].slice(0, 30);
+      const items = [
+        ...document.querySelectorAll(`#${tree} > li > ul > li[aria-expanded="false"]`),
+      ].slice(0, 30);
       for (const li of items) {
         const t0 = performance.now();
         li.querySelector('.twisty').click();
@@ -194,10 +236,16 @@ try {
   const bytes = statSync(pagePath).size;
   console.log(`page: ${pagePath}${shape ? ' (generated)' : ''}`);
   console.log(`graph: ${count.functions} functions, ${count.calls} calls`);
-  console.log(`size: ${(bytes / 1048576).toFixed(1)} MiB, ${(bytes / count.functions).toFixed(0)} bytes per function`);
+  console.log(
+    `size: ${(bytes / 1048576).toFixed(1)} MiB, ${(bytes / count.functions).toFixed(0)} bytes per function`,
+  );
   console.log(`ready: median ${fmt(median(ready))} (runs: ${ready.map(fmt).join(', ')})`);
-  console.log(`search: median ${fmt(median(search))}, worst ${fmt(Math.max(...search))} (${search.length} queries)`);
-  console.log(`open a node: median ${fmt(median(open.times))}, worst ${fmt(Math.max(...open.times))} (${open.times.length} nodes)`);
+  console.log(
+    `search: median ${fmt(median(search))}, worst ${fmt(Math.max(...search))} (${search.length} queries)`,
+  );
+  console.log(
+    `open a node: median ${fmt(median(open.times))}, worst ${fmt(Math.max(...open.times))} (${open.times.length} nodes)`,
+  );
   console.log(`select the most called function (${open.callers} callers): ${fmt(open.select)}`);
   await context.close();
 } finally {

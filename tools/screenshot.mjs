@@ -19,7 +19,10 @@ if (!pagePath) {
 
 const browser = await launch();
 try {
-  for (const [scheme, file] of [['light', 'page.png'], ['dark', 'page-dark.png']]) {
+  for (const [scheme, file] of [
+    ['light', 'page.png'],
+    ['dark', 'page-dark.png'],
+  ]) {
     const context = await browser.newContext({
       viewport: { width: 1100, height: 760 },
       deviceScaleFactor: 1,
@@ -31,7 +34,8 @@ try {
     // Open main > evaluate > parse_expr > parse_term > parse_factor in the callees tree.
     const callees = page.locator('#callees');
     for (const name of ['evaluate', 'parse_expr', 'parse_term', 'parse_factor']) {
-      await callees.locator('[role=treeitem][aria-expanded=false] > .row > .twisty')
+      await callees
+        .locator('[role=treeitem][aria-expanded=false] > .row > .twisty')
         .filter({ has: page.locator('xpath=following-sibling::a[1]', { hasText: name }) })
         .first()
         .click();

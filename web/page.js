@@ -35,7 +35,8 @@
       const count = this.F + data.undefined.length;
       this.names = new Array(count);
       for (let n = 0; n < this.F; n++) this.names[n] = data.functions[n].name;
-      for (let u = 0; u < data.undefined.length; u++) this.names[this.F + u] = data.undefined[u].name;
+      for (let u = 0; u < data.undefined.length; u++)
+        this.names[this.F + u] = data.undefined[u].name;
       // Names defined more than once; every other name stands for one node.
       this.shared = new Map(data.duplicates.map((d) => [d.name, d.functions]));
       this.index = new SearchIndex(this.names);
@@ -96,7 +97,9 @@
     // Returns the address fragment of `n`: the name, and the file where the name is shared.
     hashOf(n) {
       const name = encodeURIComponent(this.names[n]);
-      return this.shared.has(this.names[n]) ? `#${name}@${encodeURIComponent(this.fileOf(n))}` : `#${name}`;
+      return this.shared.has(this.names[n])
+        ? `#${name}@${encodeURIComponent(this.fileOf(n))}`
+        : `#${name}`;
     }
 
     // Returns the node an address fragment names (without its '#'), or -1.
@@ -203,8 +206,17 @@
     twisty.setAttribute('aria-hidden', 'true');
     const link = el('a', 'name');
     link.tabIndex = -1;
-    row.append(twisty, link, el('span', 'mark'), ' ', el('span', 'mark rec'), ' ',
-      el('span', 'counts'), ' ', el('span', 'site'));
+    row.append(
+      twisty,
+      link,
+      el('span', 'mark'),
+      ' ',
+      el('span', 'mark rec'),
+      ' ',
+      el('span', 'counts'),
+      ' ',
+      el('span', 'site'),
+    );
     li.append(row);
     return li;
   })();
@@ -246,7 +258,9 @@
     }
 
     childCount(n) {
-      return this.direction === 'callees' ? this.graph.calleeCount(n) : this.graph.callers(n).length;
+      return this.direction === 'callees'
+        ? this.graph.calleeCount(n)
+        : this.graph.callers(n).length;
     }
 
     // Lays out the tree of `root`, its first level open.
@@ -523,7 +537,8 @@
       else if (total === 0) count.textContent = 'No name matches.';
       else if (total === 1) count.textContent = '1 match.';
       else if (total <= nodes.length) count.textContent = `${total} matches.`;
-      else count.textContent = `${total.toLocaleString('en')} matches; the first ${nodes.length} are listed.`;
+      else
+        count.textContent = `${total.toLocaleString('en')} matches; the first ${nodes.length} are listed.`;
     });
     input.addEventListener('keydown', (e) => {
       const n = list.children.length;
@@ -559,7 +574,8 @@
     document.addEventListener('keydown', (e) => {
       if (e.key !== '/' || e.ctrlKey || e.metaKey || e.altKey) return;
       const t = e.target;
-      if (t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement || t.isContentEditable) return;
+      if (t instanceof HTMLInputElement || t instanceof HTMLTextAreaElement || t.isContentEditable)
+        return;
       e.preventDefault();
       input.focus();
       input.select();
@@ -594,21 +610,36 @@
     document.title = `${graph.names[n]} — corvane-graph`;
     $('sel-name').textContent = graph.names[n];
     $('sel-mark').textContent = markOf(graph, n);
-    const hex = graph.isDefined(n) ? graph.functions[n].name_hex : graph.undefinedNames[n - graph.F].name_hex;
+    const hex = graph.isDefined(n)
+      ? graph.functions[n].name_hex
+      : graph.undefinedNames[n - graph.F].name_hex;
     $('sel-bytes').hidden = hex === undefined;
-    $('sel-bytes').textContent = hex === undefined ? '' : `The name's bytes, in hexadecimal: ${hex}`;
+    $('sel-bytes').textContent =
+      hex === undefined ? '' : `The name's bytes, in hexadecimal: ${hex}`;
 
     const where = $('sel-where');
     where.replaceChildren();
     const defs = graph.namesakes(n).filter((m) => graph.isDefined(m));
     if (!graph.isDefined(n)) {
-      where.append(el('p', '', 'Defined in no input file: a library function, a macro, or a call through a pointer.'));
+      where.append(
+        el(
+          'p',
+          '',
+          'Defined in no input file: a library function, a macro, or a call through a pointer.',
+        ),
+      );
     } else if (defs.length === 1) {
       const p = el('p', 'definition', 'Defined at ');
       p.append(el('span', 'site', graph.whereDefined(n)));
       where.append(p);
     } else {
-      where.append(el('p', '', `Defined in ${defs.length} places; this is the one at ${graph.whereDefined(n)}:`));
+      where.append(
+        el(
+          'p',
+          '',
+          `Defined in ${defs.length} places; this is the one at ${graph.whereDefined(n)}:`,
+        ),
+      );
       const ul = el('ul', 'definitions');
       for (const m of defs) {
         const li = el('li');
@@ -625,7 +656,8 @@
     }
     const up = graph.callers(n).length;
     const down = graph.calleeCount(n);
-    $('sel-counts').textContent = `Calls ${down} function${down === 1 ? '' : 's'}; called by ${up}.`;
+    $('sel-counts').textContent =
+      `Calls ${down} function${down === 1 ? '' : 's'}; called by ${up}.`;
     callees.show(n);
     callers.show(n);
   }

@@ -2,7 +2,7 @@
 // search finds, what opens, where the address goes, and that hostile names stay text.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -18,12 +18,56 @@ const calcPages = { fixture: join(out, 'calc-fixture.html') };
 const hostilePage = join(out, 'hostile.html');
 makePage(join(here, 'fixtures', 'calc.json'), calcPages.fixture);
 makePage(join(here, 'fixtures', 'hostile.json'), hostilePage);
+// A function with 250 callers, one a file: its callers tree lays them out 100 at a time.
+const widePage = join(out, 'wide.html');
+{
+  const n = 250;
+  const graph = {
+    schema: 'corvane-graph',
+    version: 1,
+    generator: 'test',
+    options: {},
+    files: Array.from({ length: n + 1 }, (_, i) => ({
+      path: `f${i}.c`,
+      status: 'scanned',
+      lines: 9,
+    })),
+    functions: [
+      {
+        id: 0,
+        name: 'hub',
+        file: 0,
+        line: 1,
+        calls: [],
+        callers: Array.from({ length: n }, (_, i) => i + 1),
+      },
+      ...Array.from({ length: n }, (_, i) => ({
+        id: i + 1,
+        name: `caller${i + 1}`,
+        file: i + 1,
+        line: 2,
+        calls: [{ name: 'hub', to: 0, lines: [3] }],
+        callers: [],
+      })),
+    ],
+    undefined: [],
+    roots: Array.from({ length: n }, (_, i) => i + 1),
+    duplicates: [],
+    summary: { files: n + 1, skipped: 0, functions: n + 1, calls: n, undefined: 0 },
+  };
+  writeFileSync(join(out, 'wide.json'), JSON.stringify(graph));
+  makePage(join(out, 'wide.json'), widePage);
+}
 if (process.env.CORVANE_GRAPH) {
   calcPages.program = join(out, 'calc.html');
-  execFileSync(process.env.CORVANE_GRAPH, ['--format', 'html', '-o', calcPages.program, 'examples/calc'], {
-    cwd: join(here, '..', '..'),
-    stdio: 'inherit',
-  });
+  execFileSync(
+    process.env.CORVANE_GRAPH,
+    ['--format', 'html', '-o', calcPages.program, 'examples/calc'],
+    {
+      cwd: join(here, '..', '..'),
+      stdio: 'inherit',
+    },
+  );
 }
 
 let browser;
@@ -67,7 +111,11 @@ async function childNames(item) {
 }
 
 const treeItem = (tree, name) =>
-  tree.locator('[role=treeitem]').filter({ has: tree.page().locator(':scope > .row > a.name', { hasText: new RegExp(`^${name}$`) }) });
+  tree
+    .locator('[role=treeitem]')
+    .filter({
+      has: tree.page().locator(':scope > .row > a.name', { hasText: new RegExp(`^${name}$`) }),
+    });
 
 for (const [kind, path] of Object.entries(calcPages)) {
   describe(`the example's page (${kind})`, () => {
@@ -91,7 +139,9 @@ for (const [kind, path] of Object.entries(calcPages)) {
       await page.keyboard.press('/');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'search');
       await page.keyboard.type('BLANK');
-      assert.deepEqual(await page.locator('#results [role=option] .name').allTextContents(), ['skip_blanks']);
+      assert.deepEqual(await page.locator('#results [role=option] .name').allTextContents(), [
+        'skip_blanks',
+      ]);
       await page.locator('#search').fill('');
       await page.keyboard.type('parse');
       assert.deepEqual(await page.locator('#results [role=option] .name').allTextContents(), [
@@ -119,11 +169,20 @@ for (const [kind, path] of Object.entries(calcPages)) {
       const tree = page.locator('#callees');
       const root = tree.locator(':scope > [role=treeitem]');
       assert.equal(await root.getAttribute('aria-expanded'), 'true');
-      assert.deepEqual(await childNames(root), ['read_line', 'evaluate', 'report_error', 'printf', 'exit']);
+      assert.deepEqual(await childNames(root), [
+        'read_line',
+        'evaluate',
+        'report_error',
+        'printf',
+        'exit',
+      ]);
       // Nothing below the first level is laid out before it is opened.
       assert.equal(await tree.locator('[role=treeitem]').count(), 6);
       const printf = treeItem(tree, 'printf');
-      assert.equal(await printf.locator('.row').textContent(), 'printf(*) ↑2 ↓0 called at examples/calc/main.c:22');
+      assert.equal(
+        await printf.locator('.row').textContent(),
+        'printf(*) ↑2 ↓0 called at examples/calc/main.c:22',
+      );
       assert.equal(await printf.getAttribute('aria-expanded'), null);
 
       // By keyboard: Down to evaluate, Right opens it, Right again goes to its first child.
@@ -159,7 +218,10 @@ for (const [kind, path] of Object.entries(calcPages)) {
       await page.keyboard.press('ArrowLeft');
       assert.equal(await parseTerm.evaluate((e) => e === document.activeElement), true);
       await page.keyboard.press('End');
-      assert.equal(await treeItem(tree, 'exit').evaluate((e) => e === document.activeElement), true);
+      assert.equal(
+        await treeItem(tree, 'exit').evaluate((e) => e === document.activeElement),
+        true,
+      );
       await page.keyboard.press('Home');
       assert.equal(await root.evaluate((e) => e === document.activeElement), true);
       assert.equal(await tree.locator('[role=treeitem][tabindex="0"]').count(), 1);
@@ -197,8 +259,14 @@ for (const [kind, path] of Object.entries(calcPages)) {
 
     test('shows where a function is defined', async () => {
       const { page, context, trouble } = await open(path, '#parse_factor');
-      assert.equal(await page.locator('#sel-where').textContent(), 'Defined at examples/calc/parse.c:14');
-      assert.equal(await page.locator('#sel-counts').textContent(), 'Calls 3 functions; called by 1.');
+      assert.equal(
+        await page.locator('#sel-where').textContent(),
+        'Defined at examples/calc/parse.c:14',
+      );
+      assert.equal(
+        await page.locator('#sel-counts').textContent(),
+        'Calls 3 functions; called by 1.',
+      );
       await page.goto(pathToFileURL(path).href + '#fgets');
       assert.match(await page.locator('#sel-where').textContent(), /^Defined in no input file/);
       assert.deepEqual(trouble, []);
@@ -229,14 +297,41 @@ for (const [kind, path] of Object.entries(calcPages)) {
         viewport: { width: 640, height: 480 },
         deviceScaleFactor: 2,
       });
-      await treeItem(page.locator('#callees'), 'evaluate').locator(':scope > .row > .twisty').click();
-      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      await treeItem(page.locator('#callees'), 'evaluate')
+        .locator(':scope > .row > .twisty')
+        .click();
+      const overflow = await page.evaluate(
+        () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      );
       assert.equal(overflow, 0);
       assert.deepEqual(trouble, []);
       await context.close();
     });
   });
 }
+
+test('a node of many callers lays them out a hundred at a time', async () => {
+  const { page, context, trouble } = await open(widePage, '#hub');
+  const rows = page.locator('#callers > [role=treeitem] > [role=group] > [role=treeitem]');
+  assert.equal(await rows.count(), 101);
+  assert.equal(await rows.last().textContent(), 'Show more (150 left)');
+  assert.equal(
+    await rows.nth(99).locator('.row').textContent(),
+    'caller100() ↑0 ↓1 calls it at f100.c:3',
+  );
+  await rows.last().focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await rows.count(), 201);
+  assert.equal(await rows.nth(100).evaluate((e) => e === document.activeElement), true);
+  await rows.last().click();
+  assert.equal(await rows.count(), 250);
+  assert.equal(await page.locator('#roots > li').count(), 200);
+  await page.locator('#roots-more').click();
+  assert.equal(await page.locator('#roots > li').count(), 250);
+  assert.equal(await page.locator('#roots-more').isHidden(), true);
+  assert.deepEqual(trouble, []);
+  await context.close();
+});
 
 describe('hostile names and paths', () => {
   // With the page's Content-Security-Policy, and once more without it, so that the script
@@ -255,10 +350,18 @@ describe('hostile names and paths', () => {
       ]);
       await page.locator('#search').fill('<img');
       const option = page.locator('#results [role=option]');
-      assert.deepEqual(await option.allTextContents(), ['</script><img src=x onerror=alert(3)>() <img src=x onerror=alert(1)>.c:6']);
+      assert.deepEqual(await option.allTextContents(), [
+        '</script><img src=x onerror=alert(3)>() <img src=x onerror=alert(1)>.c:6',
+      ]);
       await option.click();
-      assert.equal(await page.locator('#sel-name').textContent(), '</script><img src=x onerror=alert(3)>');
-      assert.equal(await page.locator('#sel-where').textContent(), 'Defined at <img src=x onerror=alert(1)>.c:6');
+      assert.equal(
+        await page.locator('#sel-name').textContent(),
+        '</script><img src=x onerror=alert(3)>',
+      );
+      assert.equal(
+        await page.locator('#sel-where').textContent(),
+        'Defined at <img src=x onerror=alert(1)>.c:6',
+      );
       await page.goto(pathToFileURL(hostilePage).href + '#main');
       assert.deepEqual(await childNames(page.locator('#callees > [role=treeitem]')), [
         '</script><img src=x onerror=alert(3)>',
@@ -275,25 +378,41 @@ describe('hostile names and paths', () => {
   test('a name defined in two files is kept apart in the address', async () => {
     const { page, context, trouble } = await open(hostilePage, '#main');
     await treeItem(page.locator('#callees'), 'init').locator(':scope > .row > a').click();
-    assert.equal(await page.evaluate(() => location.hash), '#init@%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.c');
-    assert.match(await page.locator('#sel-where').textContent(), /^Defined in 2 places; this is the one at <img src=x onerror=alert\(1\)>\.c:8:/);
+    assert.equal(
+      await page.evaluate(() => location.hash),
+      '#init@%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.c',
+    );
+    assert.match(
+      await page.locator('#sel-where').textContent(),
+      /^Defined in 2 places; this is the one at <img src=x onerror=alert\(1\)>\.c:8:/,
+    );
     await page.locator('#sel-where a').click();
     assert.equal(await page.evaluate(() => location.hash), '#init@dir%231%2Fa%40b%2520c.c');
     assert.equal(await page.locator('#sel-where strong').textContent(), 'dir#1/a@b%20c.c:1');
-    assert.deepEqual(await childNames(page.locator('#callees > [role=treeitem]')), ['helper\u2028<!--']);
+    assert.deepEqual(await childNames(page.locator('#callees > [role=treeitem]')), [
+      'helper\u2028<!--',
+    ]);
     await page.reload();
     await page.waitForSelector('body[data-ready="true"]');
     assert.equal(await page.locator('#sel-where strong').textContent(), 'dir#1/a@b%20c.c:1');
     await page.goto(pathToFileURL(hostilePage).href + '#bad%EF%BF%BD');
-    assert.equal(await page.locator('#sel-bytes').textContent(), "The name's bytes, in hexadecimal: 626164ff");
+    assert.equal(
+      await page.locator('#sel-bytes').textContent(),
+      "The name's bytes, in hexadecimal: 626164ff",
+    );
     assert.deepEqual(trouble, []);
     await context.close();
   });
 
   test('the policy forbids loading anything', async () => {
     const { page, context, trouble } = await open(hostilePage);
-    const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
-    assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]{43}='; style-src 'sha256-[A-Za-z0-9+/]{43}=';/);
+    const policy = await page
+      .locator('meta[http-equiv="Content-Security-Policy"]')
+      .getAttribute('content');
+    assert.match(
+      policy,
+      /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]{43}='; style-src 'sha256-[A-Za-z0-9+/]{43}=';/,
+    );
     // Something put into the page (as a bug in it might) can neither load nor run.
     await page.evaluate(() => {
       const img = document.createElement('img');
@@ -305,7 +424,11 @@ describe('hostile names and paths', () => {
     });
     await page.waitForTimeout(100);
     assert.equal(trouble.filter((t) => t.includes('CSP violation')).length, 2, trouble.join('\n'));
-    assert.equal(trouble.filter((t) => t.startsWith('dialog') || t.startsWith('request')).length, 0, trouble.join('\n'));
+    assert.equal(
+      trouble.filter((t) => t.startsWith('dialog') || t.startsWith('request')).length,
+      0,
+      trouble.join('\n'),
+    );
     await context.close();
   });
 });

@@ -9,7 +9,7 @@ const SKIP = 77;
 const here = dirname(fileURLToPath(import.meta.url));
 
 if (findChromium() === null) {
-  console.log('SKIPPED: no chromium found (install Debian\'s chromium or set CORVANE_CHROMIUM)');
+  console.log("SKIPPED: no chromium found (install Debian's chromium or set CORVANE_CHROMIUM)");
   process.exit(SKIP);
 }
 try {
