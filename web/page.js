@@ -242,6 +242,8 @@
       this.graph = graph;
       this.ul = ul;
       this.direction = direction; // 'callees' or 'callers'
+      this.current = null; // the item reached with Tab
+      this.keepFocus = false; // whether the next tree laid out takes the focus
       ul.addEventListener('keydown', (e) => this.onKey(e));
       ul.addEventListener('click', (e) => this.onClick(e));
     }
@@ -272,6 +274,9 @@
       item.tabIndex = 0;
       this.current = item;
       if (item.hasAttribute('aria-expanded')) this.expand(item);
+      // A function picked from this tree by keyboard: the focus stays in the tree.
+      if (this.keepFocus) item.focus();
+      this.keepFocus = false;
     }
 
     makeItem(n, parent, call) {
@@ -412,10 +417,18 @@
           this.focus(all[all.length - 1]);
           break;
         }
-        case 'Enter':
-          if (li.cvMore) this.showMore(li);
-          else location.hash = this.graph.hashOf(li.cvNode);
+        case 'Enter': {
+          if (li.cvMore) {
+            this.showMore(li);
+            break;
+          }
+          const hash = this.graph.hashOf(li.cvNode);
+          if (hash !== location.hash) {
+            this.keepFocus = true;
+            location.hash = hash;
+          }
           break;
+        }
         default:
           return;
       }

@@ -229,6 +229,10 @@ for (const [kind, path] of Object.entries(calcPages)) {
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('Enter');
       assert.equal(await page.evaluate(() => location.hash), '#read_line');
+      assert.equal(
+        await page.evaluate(() => document.activeElement.querySelector('.name')?.textContent),
+        'read_line',
+      );
       assert.deepEqual(trouble, []);
       await context.close();
     });
