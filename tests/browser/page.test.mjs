@@ -111,11 +111,9 @@ async function childNames(item) {
 }
 
 const treeItem = (tree, name) =>
-  tree
-    .locator('[role=treeitem]')
-    .filter({
-      has: tree.page().locator(':scope > .row > a.name', { hasText: new RegExp(`^${name}$`) }),
-    });
+  tree.locator('[role=treeitem]').filter({
+    has: tree.page().locator(':scope > .row > a.name', { hasText: new RegExp(`^${name}$`) }),
+  });
 
 for (const [kind, path] of Object.entries(calcPages)) {
   describe(`the example's page (${kind})`, () => {
