@@ -24,7 +24,7 @@ try {
     ['dark', 'page-dark.png'],
   ]) {
     const context = await browser.newContext({
-      viewport: { width: 1100, height: 760 },
+      viewport: { width: 1280, height: 780 },
       deviceScaleFactor: 1,
       colorScheme: scheme,
     });
