@@ -1,0 +1,436 @@
+// The call graph page in a real browser, checked as a user would: what is listed, what the
+// search finds, what opens, where the address goes, and that hostile names stay text.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { launch, makePage } from './browser.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const out = mkdtempSync(join(process.env.CORVANE_BROWSER_OUT ?? tmpdir(), 'pages-'));
+
+// The pages under test: the example's graph as a fixture, and, once the program is there, the
+// page it makes of examples/calc (which must behave the same).
+const calcPages = { fixture: join(out, 'calc-fixture.html') };
+const hostilePage = join(out, 'hostile.html');
+makePage(join(here, 'fixtures', 'calc.json'), calcPages.fixture);
+makePage(join(here, 'fixtures', 'hostile.json'), hostilePage);
+// A function with 250 callers, one a file: its callers tree lays them out 100 at a time.
+const widePage = join(out, 'wide.html');
+{
+  const n = 250;
+  const graph = {
+    schema: 'corvane-graph',
+    version: 1,
+    generator: 'test',
+    options: {},
+    files: Array.from({ length: n + 1 }, (_, i) => ({
+      path: `f${i}.c`,
+      status: 'scanned',
+      lines: 9,
+    })),
+    functions: [
+      {
+        id: 0,
+        name: 'hub',
+        file: 0,
+        line: 1,
+        calls: [],
+        callers: Array.from({ length: n }, (_, i) => i + 1),
+      },
+      ...Array.from({ length: n }, (_, i) => ({
+        id: i + 1,
+        name: `caller${i + 1}`,
+        file: i + 1,
+        line: 2,
+        calls: [{ name: 'hub', to: 0, lines: [3] }],
+        callers: [],
+      })),
+    ],
+    undefined: [],
+    roots: Array.from({ length: n }, (_, i) => i + 1),
+    duplicates: [],
+    summary: { files: n + 1, skipped: 0, functions: n + 1, calls: n, undefined: 0 },
+  };
+  writeFileSync(join(out, 'wide.json'), JSON.stringify(graph));
+  makePage(join(out, 'wide.json'), widePage);
+}
+if (process.env.CORVANE_GRAPH) {
+  calcPages.program = join(out, 'calc.html');
+  execFileSync(
+    process.env.CORVANE_GRAPH,
+    ['--format', 'html', '-o', calcPages.program, 'examples/calc'],
+    {
+      cwd: join(here, '..', '..'),
+      stdio: 'inherit',
+    },
+  );
+}
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Opens `path` (at `hash`) in a fresh context and records everything that should not happen:
+// dialogs, errors, messages on the console and Content-Security-Policy violations.
+async function open(path, hash = '', contextOptions = {}) {
+  const context = await browser.newContext(contextOptions);
+  const page = await context.newPage();
+  const trouble = [];
+  page.on('dialog', (d) => {
+    trouble.push(`dialog: ${d.message()}`);
+    d.dismiss();
+  });
+  page.on('pageerror', (e) => trouble.push(`page error: ${e.message}`));
+  page.on('console', (m) => trouble.push(`console ${m.type()}: ${m.text()}`));
+  // A request the policy blocks is still announced, then fails; only one that goes through
+  // counts.
+  page.on('requestfinished', (r) => {
+    if (!r.url().startsWith('file:')) trouble.push(`request: ${r.url()}`);
+  });
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
+    });
+  });
+  await page.goto(pathToFileURL(path).href + hash);
+  await page.waitForSelector('body[data-ready="true"]');
+  return { page, context, trouble };
+}
+
+// Returns the texts of the tree item rows directly below `item` (a locator).
+async function childNames(item) {
+  return item.locator(':scope > [role=group] > [role=treeitem] > .row > a.name').allTextContents();
+}
+
+const treeItem = (tree, name) =>
+  tree.locator('[role=treeitem]').filter({
+    has: tree.page().locator(':scope > .row > a.name', { hasText: new RegExp(`^${name}$`) }),
+  });
+
+for (const [kind, path] of Object.entries(calcPages)) {
+  describe(`the example's page (${kind})`, () => {
+    test('shows the summary and the roots in order', async () => {
+      const { page, context, trouble } = await open(path);
+      assert.equal(
+        await page.locator('#summary').textContent(),
+        '4 files scanned · 0 skipped · 9 functions · 18 calls · 6 undefined names',
+      );
+      assert.deepEqual(await page.locator('#roots > li').allTextContents(), [
+        'dump_tree() examples/calc/eval.c:21',
+        'main() examples/calc/main.c:13',
+      ]);
+      assert.equal(await page.locator('#skipped').isHidden(), true);
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+
+    test('search finds any part of a name as you type; / arrows and Enter pick', async () => {
+      const { page, context, trouble } = await open(path);
+      await page.keyboard.press('/');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'search');
+      await page.keyboard.type('BLANK');
+      assert.deepEqual(await page.locator('#results [role=option] .name').allTextContents(), [
+        'skip_blanks',
+      ]);
+      await page.locator('#search').fill('');
+      await page.keyboard.type('parse');
+      assert.deepEqual(await page.locator('#results [role=option] .name').allTextContents(), [
+        'parse_factor',
+        'parse_term',
+        'parse_expr',
+      ]);
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.locator('#search').getAttribute('aria-activedescendant'), 'result-1');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => location.hash), '#parse_term');
+      assert.equal(await page.locator('#sel-title').textContent(), 'parse_term()');
+      await page.locator('#search').fill('printf');
+      await page.locator('#results [role=option]').first().click();
+      assert.equal(await page.locator('#sel-title').textContent(), 'printf(*)');
+      await page.locator('#search').fill('nothing_is_called_this');
+      assert.equal(await page.locator('#result-count').textContent(), 'No name matches.');
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+
+    test('callees open one level at a time, down to a recursion mark', async () => {
+      const { page, context, trouble } = await open(path, '#main');
+      const tree = page.locator('#callees');
+      const root = tree.locator(':scope > [role=treeitem]');
+      assert.equal(await root.getAttribute('aria-expanded'), 'true');
+      assert.deepEqual(await childNames(root), [
+        'read_line',
+        'evaluate',
+        'report_error',
+        'printf',
+        'exit',
+      ]);
+      // Nothing below the first level is laid out before it is opened.
+      assert.equal(await tree.locator('[role=treeitem]').count(), 6);
+      const printf = treeItem(tree, 'printf');
+      assert.equal(
+        await printf.locator('.row').textContent(),
+        'printf(*) ↑2 ↓0 called at examples/calc/main.c:22',
+      );
+      assert.equal(await printf.getAttribute('aria-expanded'), null);
+
+      // By keyboard: Down to evaluate, Right opens it, Right again goes to its first child.
+      await root.focus();
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      const evaluate = treeItem(tree, 'evaluate');
+      assert.equal(await evaluate.evaluate((e) => e === document.activeElement), true);
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await evaluate.getAttribute('aria-expanded'), 'true');
+      assert.deepEqual(await childNames(evaluate), ['parse_expr']);
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('ArrowRight'); // opens parse_expr
+      const parseExpr = evaluate.locator(':scope > [role=group] > [role=treeitem]');
+      assert.deepEqual(await childNames(parseExpr), ['parse_term', 'skip_blanks']);
+      // By clicking: parse_term, then parse_factor, whose parse_expr is already on the path.
+      const parseTerm = parseExpr.locator(':scope > [role=group] > [role=treeitem]').first();
+      await parseTerm.locator(':scope > .row > .twisty').click();
+      const parseFactor = parseTerm.locator(':scope > [role=group] > [role=treeitem]').first();
+      await parseFactor.locator(':scope > .row').click({ position: { x: 2, y: 5 } });
+      assert.deepEqual(await childNames(parseFactor), ['skip_blanks', 'parse_expr', 'strtol']);
+      const again = parseFactor.locator(':scope > [role=group] > [role=treeitem]').nth(1);
+      assert.equal(
+        await again.locator('.row').textContent(),
+        'parse_expr() (recursion) ↑2 ↓2 called at examples/calc/parse.c:21',
+      );
+      assert.equal(await again.getAttribute('aria-expanded'), null);
+
+      // Left closes an open item, then moves to the parent; Home and End go to the ends.
+      await parseFactor.focus();
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await parseFactor.getAttribute('aria-expanded'), 'false');
+      await page.keyboard.press('ArrowLeft');
+      assert.equal(await parseTerm.evaluate((e) => e === document.activeElement), true);
+      await page.keyboard.press('End');
+      assert.equal(
+        await treeItem(tree, 'exit').evaluate((e) => e === document.activeElement),
+        true,
+      );
+      await page.keyboard.press('Home');
+      assert.equal(await root.evaluate((e) => e === document.activeElement), true);
+      assert.equal(await tree.locator('[role=treeitem][tabindex="0"]').count(), 1);
+      // Enter selects the focused function.
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => location.hash), '#read_line');
+      assert.equal(
+        await page.evaluate(() => document.activeElement.querySelector('.name')?.textContent),
+        'read_line',
+      );
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+
+    test('callers show who reaches a function, with the lines of the calls', async () => {
+      const { page, context, trouble } = await open(path, '#skip_blanks');
+      const tree = page.locator('#callers');
+      const root = tree.locator(':scope > [role=treeitem]');
+      assert.deepEqual(
+        await root.locator(':scope > [role=group] > [role=treeitem] > .row').allTextContents(),
+        [
+          'parse_factor() ↑1 ↓3 calls it at examples/calc/parse.c:18, 22',
+          'parse_term() ↑1 ↓2 calls it at examples/calc/parse.c:35',
+          'parse_expr() ↑2 ↓2 calls it at examples/calc/parse.c:47',
+        ],
+      );
+      const parseExpr = treeItem(tree, 'parse_expr');
+      await parseExpr.locator(':scope > .row > .twisty').click();
+      assert.deepEqual(await childNames(parseExpr), ['evaluate', 'parse_factor']);
+      await page.goto(pathToFileURL(path).href + '#dump_tree');
+      assert.deepEqual(
+        await page.locator('#callers [role=treeitem] [role=treeitem] > .row').allTextContents(),
+        ['dump_tree() (recursion) ↑1 ↓2 calls it at examples/calc/eval.c:26, 27'],
+      );
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+
+    test('shows where a function is defined', async () => {
+      const { page, context, trouble } = await open(path, '#parse_factor');
+      assert.equal(
+        await page.locator('#sel-where').textContent(),
+        'Defined at examples/calc/parse.c:14',
+      );
+      assert.equal(
+        await page.locator('#sel-counts').textContent(),
+        'Calls 3 functions; called by 1.',
+      );
+      await page.goto(pathToFileURL(path).href + '#fgets');
+      assert.match(await page.locator('#sel-where').textContent(), /^Defined in no input file/);
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+
+    test('keeps the selection in the address; Back goes to the previous one', async () => {
+      const { page, context, trouble } = await open(path);
+      assert.equal(await page.locator('#empty h2').textContent(), 'No function selected');
+      await page.locator('#roots a', { hasText: 'main' }).click();
+      assert.equal(await page.evaluate(() => location.hash), '#main');
+      await treeItem(page.locator('#callees'), 'evaluate').locator(':scope > .row > a').click();
+      assert.equal(await page.evaluate(() => location.hash), '#evaluate');
+      assert.equal(await page.title(), 'evaluate — corvane-graph');
+      await page.goBack();
+      assert.equal(await page.evaluate(() => location.hash), '#main');
+      assert.equal(await page.locator('#sel-title').textContent(), 'main()');
+      await page.goBack();
+      assert.equal(await page.locator('#empty').isVisible(), true);
+      await page.goto(pathToFileURL(path).href + '#no_such_name');
+      assert.equal(await page.locator('#empty h2').textContent(), 'No such function');
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+
+    test('reads at 200% zoom without sideways scrolling', async () => {
+      const { page, context, trouble } = await open(path, '#main', {
+        viewport: { width: 640, height: 480 },
+        deviceScaleFactor: 2,
+      });
+      await treeItem(page.locator('#callees'), 'evaluate')
+        .locator(':scope > .row > .twisty')
+        .click();
+      const overflow = await page.evaluate(
+        () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      );
+      assert.equal(overflow, 0);
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+  });
+}
+
+test('a node of many callers lays them out a hundred at a time', async () => {
+  const { page, context, trouble } = await open(widePage, '#hub');
+  const rows = page.locator('#callers > [role=treeitem] > [role=group] > [role=treeitem]');
+  assert.equal(await rows.count(), 101);
+  assert.equal(await rows.last().textContent(), 'Show more (150 left)');
+  assert.equal(
+    await rows.nth(99).locator('.row').textContent(),
+    'caller100() ↑0 ↓1 calls it at f100.c:3',
+  );
+  await rows.last().focus();
+  await page.keyboard.press('Enter');
+  assert.equal(await rows.count(), 201);
+  assert.equal(await rows.nth(100).evaluate((e) => e === document.activeElement), true);
+  await rows.last().click();
+  assert.equal(await rows.count(), 250);
+  assert.equal(await page.locator('#roots > li').count(), 200);
+  await page.locator('#roots-more').click();
+  assert.equal(await page.locator('#roots > li').count(), 250);
+  assert.equal(await page.locator('#roots-more').isHidden(), true);
+  assert.deepEqual(trouble, []);
+  await context.close();
+});
+
+describe('hostile names and paths', () => {
+  // With the page's Content-Security-Policy, and once more without it, so that the script
+  // itself is shown to treat data as text, not only the policy to stop what it might do.
+  for (const bypassCSP of [false, true]) {
+    test(`are shown as text and run nothing${bypassCSP ? ' (policy bypassed)' : ''}`, async () => {
+      const { page, context, trouble } = await open(hostilePage, '', { bypassCSP });
+      assert.equal(
+        await page.locator('#skipped-list').textContent(),
+        '</script><script>alert(2)</script>.c: Permission denied',
+      );
+      assert.deepEqual(await page.locator('#roots > li').allTextContents(), [
+        'main() <img src=x onerror=alert(1)>.c:2',
+        'init() dir#1/a@b%20c.c:1',
+        'bad\ufffd() <!--<script>.c:2',
+      ]);
+      await page.locator('#search').fill('<img');
+      const option = page.locator('#results [role=option]');
+      assert.deepEqual(await option.allTextContents(), [
+        '</script><img src=x onerror=alert(3)>() <img src=x onerror=alert(1)>.c:6',
+      ]);
+      await option.click();
+      assert.equal(
+        await page.locator('#sel-name').textContent(),
+        '</script><img src=x onerror=alert(3)>',
+      );
+      assert.equal(
+        await page.locator('#sel-where').textContent(),
+        'Defined at <img src=x onerror=alert(1)>.c:6',
+      );
+      await page.goto(pathToFileURL(hostilePage).href + '#main');
+      assert.deepEqual(await childNames(page.locator('#callees > [role=treeitem]')), [
+        '</script><img src=x onerror=alert(3)>',
+        'init',
+        '&amp;<b>x</b>',
+      ]);
+      assert.equal(await page.locator('img, b').count(), 0);
+      assert.equal(await page.locator('script').count(), 2);
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+  }
+
+  test('a name defined in two files is kept apart in the address', async () => {
+    const { page, context, trouble } = await open(hostilePage, '#main');
+    await treeItem(page.locator('#callees'), 'init').locator(':scope > .row > a').click();
+    assert.equal(
+      await page.evaluate(() => location.hash),
+      '#init@%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.c',
+    );
+    assert.match(
+      await page.locator('#sel-where').textContent(),
+      /^Defined in 2 places; this is the one at <img src=x onerror=alert\(1\)>\.c:8:/,
+    );
+    await page.locator('#sel-where a').click();
+    assert.equal(await page.evaluate(() => location.hash), '#init@dir%231%2Fa%40b%2520c.c');
+    assert.equal(await page.locator('#sel-where strong').textContent(), 'dir#1/a@b%20c.c:1');
+    assert.deepEqual(await childNames(page.locator('#callees > [role=treeitem]')), [
+      'helper\u2028<!--',
+    ]);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await page.locator('#sel-where strong').textContent(), 'dir#1/a@b%20c.c:1');
+    await page.goto(pathToFileURL(hostilePage).href + '#bad%EF%BF%BD');
+    assert.equal(
+      await page.locator('#sel-bytes').textContent(),
+      "The name's bytes, in hexadecimal: 626164ff",
+    );
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('the policy forbids loading anything', async () => {
+    const { page, context, trouble } = await open(hostilePage);
+    const policy = await page
+      .locator('meta[http-equiv="Content-Security-Policy"]')
+      .getAttribute('content');
+    assert.match(
+      policy,
+      /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/]{43}='; style-src 'sha256-[A-Za-z0-9+/]{43}=';/,
+    );
+    // Something put into the page (as a bug in it might) can neither load nor run.
+    await page.evaluate(() => {
+      const img = document.createElement('img');
+      img.src = 'https://example.invalid/x.png';
+      document.body.append(img);
+      const s = document.createElement('script');
+      s.textContent = 'alert(4)';
+      document.body.append(s);
+    });
+    await page.waitForTimeout(100);
+    assert.equal(trouble.filter((t) => t.includes('CSP violation')).length, 2, trouble.join('\n'));
+    assert.equal(
+      trouble.filter((t) => t.startsWith('dialog') || t.startsWith('request')).length,
+      0,
+      trouble.join('\n'),
+    );
+    await context.close();
+  });
+});

@@ -1,0 +1,122 @@
+# Assembles the call graph page from web/page.html, page.css and page.js and writes it as a C++
+# source holding the text before and after the place of the graph's data.
+#
+#   cmake -DWEB_DIR=<dir of page.*> -DOUTPUT=<file.cc> -P assemble.cmake
+#
+# The style and the script go into the page inline; the page's Content-Security-Policy allows
+# exactly these two by their SHA-256 hashes, so nothing else can run or be loaded.
+
+# Returns in `out` the base64 form of the bytes written in `hex`.
+function(hex_to_base64 hex out)
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  string(LENGTH "${hex}" length)
+  set(result "")
+  set(i 0)
+  while(i LESS length)
+    string(SUBSTRING "${hex}" ${i} 6 group)
+    string(LENGTH "${group}" group_length)
+    set(padded "${group}000000")
+    string(SUBSTRING "${padded}" 0 6 padded)
+    math(EXPR value "0x${padded}")
+    math(EXPR sextets "${group_length} * 4 / 6 + 1")
+    foreach(shift 18 12 6 0)
+      if(sextets GREATER 0)
+        math(EXPR index "(${value} >> ${shift}) & 63")
+        string(SUBSTRING "${alphabet}" ${index} 1 digit)
+        string(APPEND result "${digit}")
+        math(EXPR sextets "${sextets} - 1")
+      else()
+        string(APPEND result "=")
+      endif()
+    endforeach()
+    math(EXPR i "${i} + 6")
+  endwhile()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Returns in `out` the CSP source expression that allows exactly `text`.
+function(csp_hash text out)
+  string(SHA256 digest "${text}")
+  hex_to_base64("${digest}" encoded)
+  set(${out} "sha256-${encoded}" PARENT_SCOPE)
+endfunction()
+
+# Returns in `out` a C++ string literal, one line per 32 bytes, holding the bytes of `text`.
+function(cxx_literal text out)
+  string(HEX "${text}" hex)
+  string(LENGTH "${hex}" length)
+  set(result "")
+  set(i 0)
+  while(i LESS length)
+    string(SUBSTRING "${hex}" ${i} 64 chunk)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" chunk "${chunk}")
+    string(APPEND result "    \"${chunk}\"\n")
+    math(EXPR i "${i} + 64")
+  endwhile()
+  if(result STREQUAL "")
+    set(result "    \"\"\n")
+  endif()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${WEB_DIR}/page.html" html)
+file(READ "${WEB_DIR}/page.css" css)
+file(READ "${WEB_DIR}/page.js" js)
+# The HTML parser reads CR LF as LF; the hashes must be of the text it hands the browser.
+foreach(part html css js)
+  string(REPLACE "\r\n" "\n" ${part} "${${part}}")
+endforeach()
+
+# The style and the script stand inline, so they must not end their own element.
+string(TOLOWER "${css}" css_lower)
+string(TOLOWER "${js}" js_lower)
+if(css_lower MATCHES "</style" OR js_lower MATCHES "</script" OR js_lower MATCHES "<!--")
+  message(FATAL_ERROR "page.css or page.js holds text that would end its element")
+endif()
+foreach(placeholder @PAGE_CSS@ @PAGE_JS@ @PAGE_CSS_HASH@ @PAGE_JS_HASH@ @GRAPH_DATA@)
+  string(FIND "${html}" "${placeholder}" first)
+  string(FIND "${html}" "${placeholder}" last REVERSE)
+  if(first EQUAL -1 OR NOT first EQUAL last)
+    message(FATAL_ERROR "page.html must hold ${placeholder} exactly once")
+  endif()
+endforeach()
+
+csp_hash("${css}" css_hash)
+csp_hash("${js}" js_hash)
+string(REPLACE "@PAGE_CSS_HASH@" "${css_hash}" html "${html}")
+string(REPLACE "@PAGE_JS_HASH@" "${js_hash}" html "${html}")
+# The script and the style go in last, so nothing in them is taken for a placeholder.
+string(FIND "${html}" "@GRAPH_DATA@" data_at)
+string(SUBSTRING "${html}" 0 ${data_at} head)
+math(EXPR tail_at "${data_at} + 12")
+string(SUBSTRING "${html}" ${tail_at} -1 tail)
+string(REPLACE "@PAGE_CSS@" "${css}" head "${head}")
+string(REPLACE "@PAGE_CSS@" "${css}" tail "${tail}")
+string(REPLACE "@PAGE_JS@" "${js}" head "${head}")
+string(REPLACE "@PAGE_JS@" "${js}" tail "${tail}")
+
+cxx_literal("${head}" head_literal)
+cxx_literal("${tail}" tail_literal)
+set(source "// Generated from web/page.html, page.css and page.js by web/assemble.cmake; do not edit.
+#include \"writers/page_template.h\"
+
+namespace corvane {
+namespace {
+
+constexpr char kHead[] =
+${head_literal};
+constexpr char kTail[] =
+${tail_literal};
+
+}  // namespace
+
+std::string_view page_head() { return {kHead, sizeof kHead - 1}; }
+
+std::string_view page_tail() { return {kTail, sizeof kTail - 1}; }
+
+}  // namespace corvane
+")
+# Written only when changed, so an unchanged page does not rebuild the library.
+file(WRITE "${OUTPUT}.new" "${source}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
