@@ -1,0 +1,56 @@
+#include "model/source_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/byte_reader.h"
+#include "scan/names.h"
+#include "scan/scan_source.h"
+
+namespace corvane {
+
+LineMap::LineMap(std::string_view text) {
+  starts_.push_back(0);
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    starts_.push_back(static_cast<std::uint32_t>(at + 1));
+  }
+}
+
+std::uint32_t LineMap::line_of(std::size_t offset) {
+  if (starts_[cursor_] > offset) cursor_ = 0;
+  while (cursor_ + 1 < starts_.size() && starts_[cursor_ + 1] <= offset) ++cursor_;
+  return static_cast<std::uint32_t>(cursor_ + 1);
+}
+
+std::uint32_t count_disk_lines(std::string_view raw) {
+  const auto feeds = static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\n'));
+  const bool open_last = !raw.empty() && raw.back() != '\n';
+  return static_cast<std::uint32_t>(feeds + (open_last ? 1 : 0));
+}
+
+SourceText convert_source(std::string_view raw) {
+  SourceText text;
+  text.bytes = std::make_unique_for_overwrite<char[]>(raw.size() + 1);
+  MemoryReader reader(raw);
+  text.length = read_source(reader, std::span<char>(text.bytes.get(), raw.size() + 1));
+  return text;
+}
+
+void scan_into(GraphBuilder& builder, std::string path, std::string_view raw, bool c_switch) {
+  SourceText text = convert_source(raw);
+  LineMap lines(std::string_view(text.bytes.get(), text.length));
+  builder.begin_file(std::move(path), count_disk_lines(raw));
+  scan_source(text, c_switch);
+  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
+    const std::uint32_t line = lines.line_of(offset);
+    if (definition) {
+      builder.add_definition(name, line);
+    } else {
+      builder.add_call(name, line);
+    }
+  });
+  builder.end_file();
+}
+
+}  // namespace corvane
