@@ -25,7 +25,10 @@ class TreeWalk {
         options_(options),
         out_(out),
         expanded_line_(graph.functions.size(), 0),
-        on_path_(graph.functions.size(), 0) {}
+        on_path_(graph.functions.size(), 0),
+        defined_again_(graph.names.size(), 0) {
+    for (const DuplicateName& d : graph.duplicates) defined_again_[d.name] = 1;
+  }
 
   void start(Owner root);
 
@@ -65,6 +68,7 @@ class TreeWalk {
   ByteSink& out_;
   std::vector<std::uint64_t> expanded_line_;  // by function: its output line, or 0
   std::vector<char> on_path_;                 // by function: being expanded above
+  std::vector<char> defined_again_;           // by name: defined more than once
   std::vector<char> has_sibling_;             // by depth
   std::vector<Frame> stack_;
   std::uint64_t line_ = 0;  // lines written so far
@@ -88,6 +92,15 @@ void TreeWalk::node(std::size_t depth, NameId name, FunctionId target, bool unde
     return;
   }
   out_.write("()");
+  if (defined_again_[name] != 0) {
+    // Which of the definitions this is: its file and line.
+    const Function& fn = graph_.functions[target];
+    out_.write(" <");
+    out_.write(graph_.files[fn.file].path);
+    out_.put(':');
+    out_.write(std::to_string(fn.line));
+    out_.put('>');
+  }
   const Owner owner{target, false};
   const std::uint32_t n = count(owner);
   if (n == 0) {

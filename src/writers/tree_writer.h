@@ -19,7 +19,8 @@ struct TreeOptions {
 };
 
 // Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an
-// undefined name, "()" after a defined one; " [see N]" after a function expanded before at
+// undefined name, "()" after a defined one, then " <FILE:LINE>" when its name has several
+// definitions; " [see N]" after a function expanded before at
 // output line N; " [...]" after a function cut by the depth limit; "(recursion)" below a
 // function that stands on the path above it.
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,

@@ -104,11 +104,17 @@ Outcome spawn_and_wait(const std::string& binary, const std::vector<std::string>
   return outcome;
 }
 
+// Returns the path of corvane-graph, which is built in the directory of corvane.
+std::string graph_binary() {
+  return (fs::path(CORVANE_BINARY).parent_path() / "corvane-graph").string();
+}
+
 // Runs a case's shell script in the work directory; returns its exit status and output.
 int run_script(const fs::path& script, const fs::path& work, const fs::path& scratch,
                std::string& output) {
   const std::vector<std::string> env = {
       "PATH=/usr/local/bin:/usr/bin:/bin", std::string("CORVANE=") + CORVANE_BINARY,
+      "CORVANE_GRAPH=" + graph_binary(),
       "WORK=" + work.string(), std::string("SOURCE=") + CORVANE_SOURCE_DIR};
   const Outcome o = spawn_and_wait("/bin/sh", {"sh", script.string()}, env, work, scratch,
                                    std::chrono::seconds(120));
@@ -171,8 +177,13 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
     ASSERT_EQ(run_script(dir / "setup", work, scratch, script_output), 0) << script_output;
   }
 
+  // A case whose `program` file says corvane-graph runs that program, built beside corvane.
+  const std::string program =
+      fs::exists(dir / "program") ? split_lines(read_file(dir / "program")).at(0) : "corvane";
+  const std::string binary =
+      program == "corvane-graph" ? graph_binary() : std::string(CORVANE_BINARY);
   std::vector<std::string> argv = {fs::exists(dir / "argv0") ? split_lines(expected("argv0")).at(0)
-                                                             : std::string("corvane")};
+                                                             : program};
   if (fs::exists(dir / "args")) {
     for (const std::string& a : split_lines(expected("args"))) argv.push_back(a);
   }
@@ -182,7 +193,7 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
   }
 
   const Outcome outcome =
-      spawn_and_wait(CORVANE_BINARY, argv, env, work, scratch, std::chrono::seconds(60));
+      spawn_and_wait(binary, argv, env, work, scratch, std::chrono::seconds(60));
   EXPECT_FALSE(outcome.timed_out) << "the run was killed after 60 seconds";
   EXPECT_EQ(outcome.out, expected("stdout")) << "standard output";
   EXPECT_EQ(outcome.err, expected("stderr")) << "standard error";
