@@ -6,9 +6,8 @@
 //   bit 4     file clusters in the picture
 // The graph is built and written as the tree (roots, then the callers of the first
 // function and of the first undefined name), as JSON, which must parse as valid UTF-8 JSON,
-// and as a picture.
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
+// and as a picture. JSON is read back with another library than the one that wrote it.
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -81,10 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.generator = "corvane-graph fuzz";
     StringSink out;
     write_json(graph, options, out);
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseValidateEncodingFlag>(out.str().c_str(), out.str().size());
-    require(!document.HasParseError());
-    require(document["functions"].Size() == graph.functions.size());
+    // The parser rejects what is not JSON or not UTF-8.
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    require(document["functions"].size() == graph.functions.size());
   }
   {
     DotOptions options;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "writers/utf8.h"
 
@@ -24,6 +25,10 @@ class SinkStream {
 
 using Writer = rapidjson::Writer<SinkStream>;
 
+// RapidJSON writes every string, key and number (its escaping and number formatting); the
+// nesting is kept here. RapidJSON 1.1's writer keeps its nesting on a stack whose first push
+// does arithmetic on a null pointer, which the sanitizers reject; its writer is therefore
+// used for one value at a time, never for an object or array.
 class JsonDocument {
  public:
   JsonDocument(const CallGraph& graph, const JsonOptions& options, ByteSink& out)
@@ -32,11 +37,55 @@ class JsonDocument {
   void write();
 
  private:
-  void key(std::string_view k) { w_.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
+  // Writes the separator that goes before the next member or element.
+  void next() {
+    if (!first_.empty()) {
+      if (!first_.back()) stream_.Put(',');
+      first_.back() = false;
+    }
+  }
+  void open(char bracket) {
+    next();
+    stream_.Put(bracket);
+    first_.push_back(true);
+  }
+  void close(char bracket) {
+    first_.pop_back();
+    stream_.Put(bracket);
+  }
+  void start_object() { open('{'); }
+  void end_object() { close('}'); }
+  void start_array() { open('['); }
+  void end_array() { close(']'); }
+  void key(std::string_view k) {
+    next();
+    w_.Reset(stream_);
+    w_.String(k.data(), static_cast<rapidjson::SizeType>(k.size()));
+    stream_.Put(':');
+    first_.back() = true;  // the value takes no separator
+  }
   void string(std::string_view s) {
+    next();
+    w_.Reset(stream_);
     w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
   }
-  void id(std::uint32_t n) { w_.Uint(n); }
+  void uint64(std::uint64_t n) {
+    next();
+    w_.Reset(stream_);
+    w_.Uint64(n);
+  }
+  void uint32(std::uint32_t n) { uint64(n); }
+  void boolean(bool b) {
+    next();
+    w_.Reset(stream_);
+    w_.Bool(b);
+  }
+  void null() {
+    next();
+    w_.Reset(stream_);
+    w_.Null();
+  }
+  void id(std::uint32_t n) { uint32(n); }
   // Writes member `k` holding `bytes`: as they are when UTF-8, else with each bad byte
   // replaced and the bytes themselves in `k`_hex.
   void bytes_member(std::string_view k, std::string_view bytes);
@@ -53,6 +102,7 @@ class JsonDocument {
   const JsonOptions& options_;
   SinkStream stream_;
   Writer w_;
+  std::vector<bool> first_;  // per open object or array: nothing written in it yet
 };
 
 void JsonDocument::bytes_member(std::string_view k, std::string_view bytes) {
@@ -84,54 +134,54 @@ void JsonDocument::name_member(NameId name) {
 }
 
 void JsonDocument::id_array(std::span<const std::uint32_t> ids) {
-  w_.StartArray();
+  start_array();
   for (const std::uint32_t n : ids) id(n);
-  w_.EndArray();
+  end_array();
 }
 
 void JsonDocument::files() {
   key("files");
-  w_.StartArray();
+  start_array();
   for (const GraphFile& f : graph_.files) {
-    w_.StartObject();
+    start_object();
     bytes_member("path", f.path);
     key("status");
     string(f.scanned() ? "scanned" : "skipped");
     if (f.scanned()) {
       key("lines");
-      w_.Uint(f.lines);
+      uint32(f.lines);
       key("unowned_calls");
-      w_.Uint(f.unowned_calls);
+      uint32(f.unowned_calls);
     } else {
       key("reason");
       string(to_utf8_lossy(f.reason));
     }
-    w_.EndObject();
+    end_object();
   }
-  w_.EndArray();
+  end_array();
 }
 
 void JsonDocument::functions() {
   key("functions");
-  w_.StartArray();
+  start_array();
   for (FunctionId f = 0; f < graph_.functions.size(); ++f) {
     const Function& fn = graph_.functions[f];
-    w_.StartObject();
+    start_object();
     key("id");
     id(f);
     name_member(fn.name);
     key("file");
     id(fn.file);
     key("line");
-    w_.Uint(fn.line);
+    uint32(fn.line);
     key("calls");
-    w_.StartArray();
+    start_array();
     for (const Callee& c : graph_.calls_of(f)) {
-      w_.StartObject();
+      start_object();
       name_member(c.name);
       key("to");
       if (c.target == kNoId) {
-        w_.Null();
+        null();
         key("undefined");
         id(c.undefined);
       } else {
@@ -139,76 +189,76 @@ void JsonDocument::functions() {
       }
       key("lines");
       id_array(graph_.lines_of(c));
-      w_.EndObject();
+      end_object();
     }
-    w_.EndArray();
+    end_array();
     key("callers");
     id_array(graph_.callers_of(f));
-    w_.EndObject();
+    end_object();
   }
-  w_.EndArray();
+  end_array();
 }
 
 void JsonDocument::undefined() {
   key("undefined");
-  w_.StartArray();
+  start_array();
   for (UndefinedId u = 0; u < graph_.undefined.size(); ++u) {
-    w_.StartObject();
+    start_object();
     key("id");
     id(u);
     name_member(graph_.undefined[u].name);
     key("callers");
     id_array(graph_.callers_of_undefined(u));
-    w_.EndObject();
+    end_object();
   }
-  w_.EndArray();
+  end_array();
 }
 
 void JsonDocument::duplicates() {
   key("duplicates");
-  w_.StartArray();
+  start_array();
   for (const DuplicateName& d : graph_.duplicates) {
-    w_.StartObject();
+    start_object();
     name_member(d.name);
     key("functions");
     id_array(graph_.definitions_of(d));
-    w_.EndObject();
+    end_object();
   }
-  w_.EndArray();
+  end_array();
 }
 
 void JsonDocument::summary() {
   key("summary");
-  w_.StartObject();
+  start_object();
   const std::size_t scanned = graph_.scanned_count();
   key("files");
-  w_.Uint64(scanned);
+  uint64(scanned);
   key("skipped");
-  w_.Uint64(graph_.files.size() - scanned);
+  uint64(graph_.files.size() - scanned);
   key("functions");
-  w_.Uint64(graph_.functions.size());
+  uint64(graph_.functions.size());
   key("calls");
-  w_.Uint64(graph_.call_count());
+  uint64(graph_.call_count());
   key("undefined");
-  w_.Uint64(graph_.undefined.size());
-  w_.EndObject();
+  uint64(graph_.undefined.size());
+  end_object();
 }
 
 void JsonDocument::write() {
-  w_.StartObject();
+  start_object();
   key("schema");
   string("corvane-graph");
   key("version");
-  w_.Uint(1);
+  uint32(1);
   key("generator");
   string(to_utf8_lossy(options_.generator));
   key("options");
-  w_.StartObject();
+  start_object();
   key("line_comments");
-  w_.Bool(options_.line_comments);
+  boolean(options_.line_comments);
   key("encoding");
   string(to_utf8_lossy(options_.encoding));
-  w_.EndObject();
+  end_object();
   files();
   functions();
   undefined();
@@ -216,7 +266,7 @@ void JsonDocument::write() {
   id_array(graph_.roots);
   duplicates();
   summary();
-  w_.EndObject();
+  end_object();
   stream_.Put('\n');
 }
 
