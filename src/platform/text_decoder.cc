@@ -9,16 +9,16 @@
 namespace corvane {
 namespace {
 
-// iconv's failure value for iconv_open.
-iconv_t invalid_handle() {
-  return reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
+// Returns true for iconv_open's failure value, (iconv_t)-1.
+bool is_invalid(iconv_t handle) {
+  return reinterpret_cast<std::intptr_t>(handle) == -1;
 }
 
 }  // namespace
 
 std::optional<TextDecoder> TextDecoder::open(const std::string& from) {
   iconv_t handle = ::iconv_open("UTF-8", from.c_str());
-  if (handle == invalid_handle()) return std::nullopt;
+  if (is_invalid(handle)) return std::nullopt;
   return TextDecoder(handle);
 }
 

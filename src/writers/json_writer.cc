@@ -17,6 +17,7 @@ class SinkStream {
   using Ch = char;
   explicit SinkStream(ByteSink& sink) : sink_(sink) {}
   void Put(char c) { sink_.put(c); }
+  void write(std::string_view text) { sink_.write(text); }
   void Flush() {}
 
  private:
@@ -57,11 +58,12 @@ class JsonDocument {
   void end_object() { close('}'); }
   void start_array() { open('['); }
   void end_array() { close(']'); }
+  // Keys are this writer's own plain ASCII words, never data: written as they stand.
   void key(std::string_view k) {
     next();
-    w_.Reset(stream_);
-    w_.String(k.data(), static_cast<rapidjson::SizeType>(k.size()));
-    stream_.Put(':');
+    stream_.Put('"');
+    stream_.write(k);
+    stream_.write("\":");
     first_.back() = true;  // the value takes no separator
   }
   void string(std::string_view s) {
