@@ -74,6 +74,17 @@ class GraphRun {
   void write(const CallGraph& graph, GraphFormat format, const Selected& selected,
              const TextDecoder* decoder, ByteSink& out);
 
+  // Returns the JSON writer's options for this run.
+  [[nodiscard]] JsonOptions json_options(const TextDecoder* decoder) const {
+    JsonOptions options;
+    const std::string_view version = graph_version_text();
+    options.generator = std::string(version.substr(0, version.size() - 1));  // no line end
+    options.line_comments = !o_.c_switch;
+    options.encoding = o_.encoding;
+    options.decoder = decoder;
+    return options;
+  }
+
   const GraphOptions& o_;
   const GraphStreams& s_;
   GraphExit status_ = GraphExit::kOk;
@@ -194,16 +205,9 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       }
       break;
     }
-    case GraphFormat::kJson: {
-      JsonOptions options;
-      options.generator =
-          std::string(graph_version_text().substr(0, graph_version_text().size() - 1));
-      options.line_comments = !o_.c_switch;
-      options.encoding = o_.encoding;
-      options.decoder = decoder;
-      write_json(graph, options, out);
+    case GraphFormat::kJson:
+      write_json(graph, json_options(decoder), out);
       break;
-    }
     case GraphFormat::kDot: {
       DotOptions options;
       options.clusters = o_.clusters;
@@ -216,7 +220,9 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       break;
     }
     case GraphFormat::kHtml:
-      // The page is one more writer over the JSON text; it is not part of this build.
+      // The page is one more writer over the JSON text: the JSON is written into a
+      // StringSink with json_options(decoder) and the text handed to the page writer.
+      // That writer is not part of this build; execute() refuses the format before.
       break;
   }
 }
