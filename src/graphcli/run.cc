@@ -113,7 +113,7 @@ std::vector<std::string> GraphRun::collect_paths() {
       lose();
       continue;
     }
-    for (const std::string& line : split_lines(contents.bytes)) add_input(line, paths);
+    for (const std::string& line : split_lines(contents.bytes())) add_input(line, paths);
   }
   return paths;
 }
@@ -138,7 +138,7 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
       lose();
       continue;
     }
-    scan_into(builder, path, contents.bytes, o_.c_switch);
+    scan_into(builder, path, contents.bytes(), o_.c_switch);
   }
   if (o_.progress && s_.err_is_terminal && !paths.empty()) report(s_.err, {"\r\x1b[K"});
 }

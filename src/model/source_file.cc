@@ -24,7 +24,11 @@ std::uint32_t LineMap::line_of(std::size_t offset) {
 }
 
 std::uint32_t count_disk_lines(std::string_view raw) {
-  const auto feeds = static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '\n'));
+  // memchr finds line feeds many bytes at a time, where a counting loop takes one.
+  std::size_t feeds = 0;
+  for (std::size_t at = raw.find('\n'); at != std::string_view::npos; at = raw.find('\n', at + 1)) {
+    ++feeds;
+  }
   const bool open_last = !raw.empty() && raw.back() != '\n';
   return static_cast<std::uint32_t>(feeds + (open_last ? 1 : 0));
 }

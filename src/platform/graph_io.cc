@@ -9,29 +9,34 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Reads `fd` to its end into `bytes`, starting with room for `expected` bytes. Returns 0,
-// or the error number of a failed read.
-int read_all(int fd, std::size_t expected, std::string& bytes) {
-  bytes.resize(std::max<std::size_t>(expected + 1, 4096));
-  std::size_t used = 0;
+// Reads `fd` to its end into `contents`, starting with room for `expected` bytes. Returns
+// 0, or the error number of a failed read.
+int read_all(int fd, std::size_t expected, FileContents& contents) {
+  std::size_t capacity = std::max<std::size_t>(expected + 1, 4096);
+  contents.data = std::make_unique_for_overwrite<char[]>(capacity);
+  contents.size = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (contents.size == capacity) {
+      capacity *= 2;
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(larger.get(), contents.data.get(), contents.size);
+      contents.data = std::move(larger);
+    }
+    const ssize_t n = ::read(fd, contents.data.get() + contents.size, capacity - contents.size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) break;
-    used += static_cast<std::size_t>(n);
+    contents.size += static_cast<std::size_t>(n);
   }
-  bytes.resize(used);
-  bytes.shrink_to_fit();
   return 0;
 }
 
@@ -61,11 +66,12 @@ FileContents read_whole_file(const std::string& path) {
     // Reading blocks from here on, as a FIFO's writer expects.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    failure = read_all(fd, expected, result.bytes);
+    failure = read_all(fd, expected, result);
   }
   ::close(fd);
   if (failure != 0) {
-    result.bytes.clear();
+    result.data.reset();
+    result.size = 0;
     result.error = error_text(failure);
   }
   return result;
@@ -73,7 +79,7 @@ FileContents read_whole_file(const std::string& path) {
 
 FileContents read_standard_input() {
   FileContents result;
-  const int failure = read_all(STDIN_FILENO, 0, result.bytes);
+  const int failure = read_all(STDIN_FILENO, 0, result);
   if (failure != 0) result.error = error_text(failure);
   return result;
 }

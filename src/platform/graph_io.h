@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/byte_sink.h"
@@ -14,10 +15,12 @@ namespace corvane {
 
 // The bytes of a file, or the reason they could not be read.
 struct FileContents {
-  std::string bytes;
+  std::unique_ptr<char[]> data;  // `size` bytes, not zero-filled first: files can be large
+  std::size_t size = 0;
   std::string error;  // the strerror text; empty when the file was read
 
-  bool ok() const { return error.empty(); }
+  [[nodiscard]] bool ok() const { return error.empty(); }
+  [[nodiscard]] std::string_view bytes() const { return {data.get(), size}; }
 };
 
 // Reads the whole of `path`, of any size. Fails with the system's reason when it can't be
