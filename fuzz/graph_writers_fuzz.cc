@@ -6,7 +6,7 @@
 //   bit 4     file clusters in the picture
 // The graph is built and written as the tree (roots, then the callers of the first
 // function and of the first undefined name), as JSON, which must parse as valid UTF-8 JSON,
-// and as a picture. JSON is read back with another library than the one that wrote it.
+// and as a picture (seeds: fuzz/corpus/graph_writers). JSON is read back with another library than the one that wrote it.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
