@@ -5,8 +5,9 @@
 //   bit 3     Shift_JIS glyphs
 //   bit 4     file clusters in the picture
 // The graph is built and written as the tree (roots, then the callers of the first
-// function and of the first undefined name), as JSON, which must parse as valid UTF-8 JSON,
-// and as a picture (seeds: fuzz/corpus/graph_writers). JSON is read back with another library than the one that wrote it.
+// function and of the first undefined name), as JSON, which must parse as valid UTF-8 JSON
+// when read back with another library than the one that wrote it, and as a picture.
+// Seeds: fuzz/corpus/graph_writers.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
