@@ -57,11 +57,13 @@ class GraphRun {
   GraphExit execute();
 
  private:
+  // Writes "corvane-graph: " and `parts` as one line to standard error, at once.
   void message(std::initializer_list<std::string_view> parts) {
-    report(s_.err, {kGraphProgram, ": "});
-    for (const std::string_view part : parts) s_.err.write(part);
-    s_.err.put('\n');
-    s_.err.flush();
+    std::string line(kGraphProgram);
+    line += ": ";
+    for (const std::string_view part : parts) line += part;
+    line += '\n';
+    report(s_.err, {line});
   }
   void lose() { status_ = GraphExit::kIncomplete; }
 

@@ -1,6 +1,7 @@
 #include "model/call_graph.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace corvane {
 
