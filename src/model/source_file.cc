@@ -41,17 +41,47 @@ SourceText convert_source(std::string_view raw) {
   return text;
 }
 
-void scan_into(GraphBuilder& builder, std::string path, std::string_view raw, bool c_switch) {
+ScannedFile scan_file(std::string_view raw, bool c_switch) {
+  ScannedFile scanned;
+  scanned.disk_lines = count_disk_lines(raw);
   SourceText text = convert_source(raw);
   LineMap lines(std::string_view(text.bytes.get(), text.length));
-  builder.begin_file(std::move(path), count_disk_lines(raw));
   scan_source(text, c_switch);
   for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
-    const std::uint32_t line = lines.line_of(offset);
-    if (definition) {
-      builder.add_definition(name, line);
+    ScannedFile::Name entry;
+    entry.offset = static_cast<std::uint32_t>(scanned.bytes.size());
+    entry.length = static_cast<std::uint32_t>(name.size());
+    entry.line = lines.line_of(offset);
+    entry.definition = definition;
+    scanned.bytes.append(name);
+    scanned.names.push_back(entry);
+  });
+  return scanned;
+}
+
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned) {
+  builder.begin_file(std::move(path), scanned.disk_lines);
+  for (const ScannedFile::Name& name : scanned.names) {
+    if (name.definition) {
+      builder.add_definition(scanned.text(name), name.line);
     } else {
-      builder.add_call(name, line);
+      builder.add_call(scanned.text(name), name.line);
+    }
+  }
+  builder.end_file();
+}
+
+void scan_into(GraphBuilder& builder, std::string path, std::string_view raw, bool c_switch) {
+  // The same as add_scanned(scan_file()), without the names' copy in between.
+  builder.begin_file(std::move(path), count_disk_lines(raw));
+  SourceText text = convert_source(raw);
+  LineMap lines(std::string_view(text.bytes.get(), text.length));
+  scan_source(text, c_switch);
+  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
+    if (definition) {
+      builder.add_definition(name, lines.line_of(offset));
+    } else {
+      builder.add_call(name, lines.line_of(offset));
     }
   });
   builder.end_file();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +38,35 @@ class LineMap {
 // first 0x1A, trigraphs replaced, a terminator after the text.
 [[nodiscard]] SourceText convert_source(std::string_view raw);
 
-// Scans `raw`, the bytes of the file at `path`, with the same passes as Corvane (`c_switch`
-// as its -c) and records the file, its definitions and calls in `builder`.
+// The names of one scanned file in text order, with their lines: what a graph needs of the
+// file, apart from its path. Files can be scanned apart (on other threads) and added to a
+// builder afterwards in input order.
+struct ScannedFile {
+  struct Name {
+    std::uint32_t offset = 0;  // in `bytes`
+    std::uint32_t length = 0;
+    std::uint32_t line = 0;  // on disk, from 1
+    bool definition = false;
+  };
+  std::uint32_t disk_lines = 0;
+  std::string bytes;  // the bytes of every name, one after another
+  std::vector<Name> names;
+
+  // Returns the bytes of `name`.
+  [[nodiscard]] std::string_view text(const Name& name) const {
+    return std::string_view(bytes).substr(name.offset, name.length);
+  }
+};
+
+// Returns the names of `raw`, a file's bytes as stored, found by the same passes as
+// Corvane's (`c_switch` as its -c). Touches nothing else, so files may be scanned at once.
+[[nodiscard]] ScannedFile scan_file(std::string_view raw, bool c_switch);
+
+// Records the file at `path` with the names of `scanned` in `builder`, as the next file.
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned);
+
+// Scans `raw`, the bytes of the file at `path`, and records it in `builder`, as add_scanned
+// of scan_file does.
 void scan_into(GraphBuilder& builder, std::string path, std::string_view raw, bool c_switch);
 
 }  // namespace corvane

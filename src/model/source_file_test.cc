@@ -71,5 +71,37 @@ TEST(ScanIntoTest, TakesFilesOfAnySizeAndNamesWhole) {
   EXPECT_EQ(g.functions[8000].line, 8001U);
 }
 
+TEST(ScanFileTest, GivesTheGraphThatScanningIntoTheBuilderGives) {
+  const std::string a = "int t[] = { x(1) };\r\nint main(void)\n{ f(); g(); f(); }\n";
+  const std::string b = "int f(void) ?\?< g(); ?\?>\nint g(void) { // h();\n }\n";
+  GraphBuilder direct;
+  scan_into(direct, "a.c", a, true);
+  scan_into(direct, "b.c", b, true);
+  const ScannedFile sa = scan_file(a, true);
+  const ScannedFile sb = scan_file(b, true);
+  GraphBuilder apart;
+  add_scanned(apart, "a.c", sa);
+  add_scanned(apart, "b.c", sb);
+  const CallGraph g1 = direct.finish();
+  const CallGraph g2 = apart.finish();
+  ASSERT_EQ(g1.functions.size(), 3U);
+  ASSERT_EQ(g2.functions.size(), 3U);
+  for (FunctionId f = 0; f < 3; ++f) {
+    EXPECT_EQ(g1.name_of(f), g2.name_of(f));
+    EXPECT_EQ(g1.functions[f].line, g2.functions[f].line);
+    ASSERT_EQ(g1.calls_of(f).size(), g2.calls_of(f).size());
+    for (std::size_t i = 0; i < g1.calls_of(f).size(); ++i) {
+      EXPECT_EQ(g1.names[g1.calls_of(f)[i].name], g2.names[g2.calls_of(f)[i].name]);
+      EXPECT_EQ(g1.calls_of(f)[i].target, g2.calls_of(f)[i].target);
+    }
+  }
+  EXPECT_EQ(g1.files[0].unowned_calls, 1U);
+  EXPECT_EQ(g2.files[0].unowned_calls, 1U);
+  EXPECT_EQ(g2.files[1].lines, 3U);
+  EXPECT_EQ(sa.names.size(), 5U);  // x, main, f, g, f
+  EXPECT_EQ(sa.text(sa.names[1]), "main");
+  EXPECT_EQ(sa.names[1].line, 2U);
+}
+
 }  // namespace
 }  // namespace corvane
