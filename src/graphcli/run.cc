@@ -1,5 +1,7 @@
 #include "graphcli/run.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -132,7 +134,9 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
         report(s_.err, {kGraphProgram, ": reading ", shown(path), "\n"});
       }
     }
-    const FileContents contents = read_whole_file(path);
+    FileContents contents = read_whole_file(path);
+    // Positions within a file are 32-bit numbers in the graph.
+    if (contents.ok() && contents.size > UINT32_MAX) contents.error = error_text(EFBIG);
     if (!contents.ok()) {
       if (o_.progress && s_.err_is_terminal) report(s_.err, {"\r\x1b[K"});
       message({shown(path), ": ", contents.error});
