@@ -134,7 +134,17 @@ def random_body(rng, pool):
     return " ".join(parts)
 
 
+def chain_sources(rng):
+    """A chain deeper than corvane's nesting limit, over two files."""
+    n = rng.randint(NEST - 3, NEST + 8)
+    lines = [f"int c{i}(void) {{ c{i + 1}(); {rng.choice(LIBRARY)}(); }}\n" for i in range(n)]
+    cut = rng.randrange(1, n)
+    return ["".join(lines[:cut]), "".join(lines[cut:])]
+
+
 def random_sources(rng):
+    if rng.random() < 0.05:
+        return chain_sources(rng)
     pool = [rng.choice("abcdefgh") + str(i) for i in range(rng.randint(1, 9))]
     pool = sorted(set(pool), key=pool.index)
     rng.shuffle(pool)
