@@ -149,12 +149,15 @@ Outcome spawn_and_wait(const std::string& binary, const std::vector<std::string>
   return outcome;
 }
 
+// Returns the path of corvane-graph, which is built in the directory of corvane.
+std::string graph_binary() { return (kBinaryDir / "corvane-graph").string(); }
+
 // Runs a case's shell script in the work directory; returns its exit status and output.
 int run_script(const fs::path& script, const fs::path& work, const fs::path& scratch,
                std::string& output) {
   const std::vector<std::string> env = with_passed_through(
       {"PATH=/usr/local/bin:/usr/bin:/bin", std::string("CORVANE=") + CORVANE_BINARY,
-       "BINDIR=" + kBinaryDir.string(), "WORK=" + work.string(),
+       "BINDIR=" + kBinaryDir.string(), "CORVANE_GRAPH=" + graph_binary(), "WORK=" + work.string(),
        std::string("SOURCE=") + CORVANE_SOURCE_DIR, "BANNER=" + golden("banner"),
        "USAGE=" + golden("usage"), "VERSION=" + std::string(kVersion)});
   const Outcome o = spawn_and_wait("/bin/sh", {"sh", script.string()}, env, work, scratch, "script",

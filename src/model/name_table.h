@@ -1,0 +1,51 @@
+// Interned names: every distinct name of a run is stored once and known by a small number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+using NameId = std::uint32_t;
+
+class NameTable {
+ public:
+  NameTable() = default;
+  NameTable(NameTable&&) noexcept = default;
+  NameTable& operator=(NameTable&&) noexcept = default;
+  NameTable(const NameTable&) = delete;
+  NameTable& operator=(const NameTable&) = delete;
+
+  // Returns the number of `name`, storing the name first when it is new. Numbers are given
+  // out from 0 in the order names first come.
+  NameId intern(std::string_view name);
+
+  // Returns the number of `name`, or nullopt when it was never interned.
+  [[nodiscard]] std::optional<NameId> find(std::string_view name) const;
+
+  // Returns the bytes of name `id`; they stay valid as long as the table.
+  [[nodiscard]] std::string_view operator[](NameId id) const { return names_[id]; }
+
+  // Returns the number of distinct names.
+  [[nodiscard]] std::size_t size() const { return names_.size(); }
+
+ private:
+  static constexpr NameId kEmpty = UINT32_MAX;
+
+  // Returns the slot that holds `name`, or the empty slot where it would go.
+  [[nodiscard]] std::size_t slot_of(std::string_view name) const;
+  std::string_view store(std::string_view name);
+  void grow();
+
+  std::vector<std::unique_ptr<char[]>> chunks_;  // the names' bytes; chunks never move
+  char* chunk_next_ = nullptr;                   // the first free byte of the last chunk
+  std::size_t chunk_free_ = 0;                   // bytes left in the last chunk
+  std::vector<std::string_view> names_;          // by number, into chunks_
+  std::vector<NameId> slots_;                    // open addressing; size a power of two
+};
+
+}  // namespace corvane

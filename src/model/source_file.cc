@@ -1,0 +1,90 @@
+#include "model/source_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/byte_reader.h"
+#include "scan/names.h"
+#include "scan/scan_source.h"
+
+namespace corvane {
+
+LineMap::LineMap(std::string_view text) {
+  starts_.push_back(0);
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    starts_.push_back(static_cast<std::uint32_t>(at + 1));
+  }
+}
+
+std::uint32_t LineMap::line_of(std::size_t offset) {
+  if (starts_[cursor_] > offset) cursor_ = 0;
+  while (cursor_ + 1 < starts_.size() && starts_[cursor_ + 1] <= offset) ++cursor_;
+  return static_cast<std::uint32_t>(cursor_ + 1);
+}
+
+std::uint32_t count_disk_lines(std::string_view raw) {
+  // memchr finds line feeds many bytes at a time, where a counting loop takes one.
+  std::size_t feeds = 0;
+  for (std::size_t at = raw.find('\n'); at != std::string_view::npos; at = raw.find('\n', at + 1)) {
+    ++feeds;
+  }
+  const bool open_last = !raw.empty() && raw.back() != '\n';
+  return static_cast<std::uint32_t>(feeds + (open_last ? 1 : 0));
+}
+
+SourceText convert_source(std::string_view raw) {
+  SourceText text;
+  text.bytes = std::make_unique_for_overwrite<char[]>(raw.size() + 1);
+  MemoryReader reader(raw);
+  text.length = read_source(reader, std::span<char>(text.bytes.get(), raw.size() + 1));
+  return text;
+}
+
+ScannedFile scan_file(std::string_view raw, bool c_switch) {
+  ScannedFile scanned;
+  scanned.disk_lines = count_disk_lines(raw);
+  SourceText text = convert_source(raw);
+  LineMap lines(std::string_view(text.bytes.get(), text.length));
+  scan_source(text, c_switch);
+  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
+    ScannedFile::Name entry;
+    entry.offset = static_cast<std::uint32_t>(scanned.bytes.size());
+    entry.length = static_cast<std::uint32_t>(name.size());
+    entry.line = lines.line_of(offset);
+    entry.definition = definition;
+    scanned.bytes.append(name);
+    scanned.names.push_back(entry);
+  });
+  return scanned;
+}
+
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned) {
+  builder.begin_file(std::move(path), scanned.disk_lines);
+  for (const ScannedFile::Name& name : scanned.names) {
+    if (name.definition) {
+      builder.add_definition(scanned.text(name), name.line);
+    } else {
+      builder.add_call(scanned.text(name), name.line);
+    }
+  }
+  builder.end_file();
+}
+
+void scan_into(GraphBuilder& builder, std::string path, std::string_view raw, bool c_switch) {
+  // The same as add_scanned(scan_file()), without the names' copy in between.
+  builder.begin_file(std::move(path), count_disk_lines(raw));
+  SourceText text = convert_source(raw);
+  LineMap lines(std::string_view(text.bytes.get(), text.length));
+  scan_source(text, c_switch);
+  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
+    if (definition) {
+      builder.add_definition(name, lines.line_of(offset));
+    } else {
+      builder.add_call(name, lines.line_of(offset));
+    }
+  });
+  builder.end_file();
+}
+
+}  // namespace corvane

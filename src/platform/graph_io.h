@@ -1,0 +1,78 @@
+// Host-system input and output of corvane-graph: whole files read with the system's reason
+// for a failure, directory walks, output files and terminal tests. Failures are values
+// (the strerror text), never messages: the caller decides what to say.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_sink.h"
+
+namespace corvane {
+
+// The bytes of a file, or the reason they could not be read.
+struct FileContents {
+  std::unique_ptr<char[]> data;  // `size` bytes, not zero-filled first: files can be large
+  std::size_t size = 0;
+  std::string error;  // the strerror text; empty when the file was read
+
+  [[nodiscard]] bool ok() const { return error.empty(); }
+  [[nodiscard]] std::string_view bytes() const { return {data.get(), size}; }
+};
+
+// Reads the whole of `path`, of any size. Fails with the system's reason when it can't be
+// opened or read, or is a directory.
+[[nodiscard]] FileContents read_whole_file(const std::string& path);
+
+// Reads all of standard input. Fails with the system's reason on a read error.
+[[nodiscard]] FileContents read_standard_input();
+
+// Returns true when `path` names a directory (following symbolic links).
+[[nodiscard]] bool is_directory(const std::string& path);
+
+// The *.c and *.h files below a directory, and the reasons for the parts that could not
+// be read.
+struct DirectoryListing {
+  std::vector<std::string> files;   // sorted by the bytes of their paths
+  std::vector<std::string> errors;  // "PATH: reason" for each directory that can't be read
+};
+
+// Walks `dir` and every directory below it (symbolic links to directories are not
+// followed) for regular files, or links to them, whose names end in ".c" or ".h".
+[[nodiscard]] DirectoryListing list_sources(const std::string& dir);
+
+// Returns true when the descriptor `fd` is a terminal.
+[[nodiscard]] bool is_terminal(int fd);
+
+// Returns the strerror text of the error number `number`.
+[[nodiscard]] std::string error_text(int number);
+
+// A file created or emptied for writing, through a buffer.
+class OutputFile final : public ByteSink {
+ public:
+  // Opens `path` for writing, creating it or cutting it to length 0. Returns null and sets
+  // `error` to the system's reason when it can't be opened.
+  static std::unique_ptr<OutputFile> create(const std::string& path, std::string& error);
+
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Flushes and closes the file. Returns an empty text, or the reason of the first write
+  // or close that failed.
+  [[nodiscard]] std::string close();
+
+ protected:
+  bool drain(std::span<const char> bytes) override;
+
+ private:
+  explicit OutputFile(int fd);
+
+  int fd_;
+  int first_errno_ = 0;
+};
+
+}  // namespace corvane

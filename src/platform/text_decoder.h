@@ -1,0 +1,32 @@
+// Decoding of names from a legacy encoding into UTF-8 through the system's iconv.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class TextDecoder {
+ public:
+  // Opens a conversion from the encoding `from` (an iconv name such as "SHIFT_JIS") to
+  // UTF-8. Returns nullopt when the system does not know the encoding.
+  static std::optional<TextDecoder> open(const std::string& from);
+
+  TextDecoder(TextDecoder&& other) noexcept;
+  TextDecoder& operator=(TextDecoder&& other) noexcept;
+  TextDecoder(const TextDecoder&) = delete;
+  TextDecoder& operator=(const TextDecoder&) = delete;
+  ~TextDecoder();
+
+  // Returns `bytes` converted to UTF-8, or nullopt when they are not a complete, valid
+  // text in the source encoding.
+  [[nodiscard]] std::optional<std::string> decode(std::string_view bytes) const;
+
+ private:
+  explicit TextDecoder(void* handle) : handle_(handle) {}
+
+  void* handle_;  // the iconv descriptor, or null after a move
+};
+
+}  // namespace corvane
