@@ -16,6 +16,7 @@
 #include "platform/text_decoder.h"
 #include "tree/glyphs.h"
 #include "writers/dot_writer.h"
+#include "writers/html_page.h"
 #include "writers/json_writer.h"
 #include "writers/tree_writer.h"
 
@@ -225,11 +226,15 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       write_dot(graph, starts, options, out);
       break;
     }
-    case GraphFormat::kHtml:
-      // The page is one more writer over the JSON text: the JSON is written into a
-      // StringSink with json_options(decoder) and the text handed to the page writer.
-      // That writer is not part of this build; execute() refuses the format before.
+    case GraphFormat::kHtml: {
+      // The page is one more writer over the JSON text, which it embeds.
+      StringSink json;
+      write_json(graph, json_options(decoder), json);
+      // A failed write leaves `out` failed, and the caller reports it when it flushes or
+      // closes `out`; the JSON text itself is always valid.
+      [[maybe_unused]] const bool written = write_html_page(json.str(), out);
       break;
+    }
   }
 }
 
@@ -239,10 +244,6 @@ GraphExit GraphRun::execute() {
     format = *o_.format;
   } else if (!o_.output.empty()) {
     format = format_from_path(o_.output).value_or(GraphFormat::kTree);
-  }
-  if (format == GraphFormat::kHtml) {
-    message({"the html format is not available in this build"});
-    return GraphExit::kUsage;
   }
   std::optional<TextDecoder> decoder;
   if (o_.encoding == "shift_jis") {

@@ -123,8 +123,8 @@ for (const [kind, path] of Object.entries(calcPages)) {
         await page.locator('#summary').textContent(),
         '4 files scanned · 0 skipped · 9 functions · 18 calls · 6 undefined names',
       );
+      // dump_tree calls only itself, so it is no root: as in corvane's tree.
       assert.deepEqual(await page.locator('#roots > li').allTextContents(), [
-        'dump_tree() examples/calc/eval.c:21',
         'main() examples/calc/main.c:13',
       ]);
       assert.equal(await page.locator('#skipped').isHidden(), true);
