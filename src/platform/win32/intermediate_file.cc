@@ -256,16 +256,11 @@ std::unique_ptr<ByteReader> IntermediateFile::read_back() {
   return std::make_unique<TextModeReader>(as_handle(handle_));
 }
 
-// The file is deleted through its own handle, so that no other file that has taken its
-// name meanwhile can be deleted instead.
+// The path is checked to name this very file before it is deleted, so that a file that has
+// taken its place meanwhile is left alone. The name goes once the lock's handle is closed.
 bool IntermediateFile::remove() {
-  bool removed = false;
-  if (handle_ != kNoHandle && path_names(path_, as_handle(handle_))) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    removed = ::SetFileInformationByHandle(as_handle(handle_), FileDispositionInfo, &disposition,
-                                           sizeof disposition) != 0;
-  }
+  const bool removed = handle_ != kNoHandle && path_names(path_, as_handle(handle_)) &&
+                       ::DeleteFileA(path_.c_str()) != 0;
   release();
   return removed;
 }
