@@ -27,11 +27,11 @@ TEST(FdSinkWin32, WritesEachLineEndAsCrLf) {
   EXPECT_EQ(testing::read_bytes(path), "main()\r\n  +---puts(*)\r\n\r\nno end");
 }
 
-TEST(FileReaderWin32, ADeviceHasNoSizeAndADirectoryIsNoFile) {
+TEST(FileReaderWin32, TheNullDeviceIsEmptyAndADirectoryIsNoFile) {
   testing::ScratchDir dir;
   const std::unique_ptr<FileReader> null_device = FileReader::open("NUL", FollowLinks::kYes);
   ASSERT_NE(null_device, nullptr);
-  EXPECT_EQ(null_device->measured_size(), std::nullopt);
+  EXPECT_EQ(null_device->measured_size(), 0U);
   EXPECT_EQ(FileReader::open(dir.path().string(), FollowLinks::kYes), nullptr);
   const std::unique_ptr<FileReader> file =
       FileReader::open(dir.write("a.c", "f();\r\n"), FollowLinks::kYes);

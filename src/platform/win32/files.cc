@@ -81,9 +81,14 @@ FileReader::~FileReader() {
   ::CloseHandle(as_handle(handle_));
 }
 
-// Only a disk file has a size; a device or a pipe has none that could be measured.
+// A disk file has the size it had when it was opened, and a character device other than
+// the console (NUL) has nothing to give; a pipe or the console has no size that could be
+// measured.
 std::optional<std::uint64_t> FileReader::measured_size() const {
   if (regular_) return size_;
+  const HANDLE h = as_handle(handle_);
+  DWORD console_mode = 0;
+  if (::GetFileType(h) == FILE_TYPE_CHAR && !::GetConsoleMode(h, &console_mode)) return 0;
   return std::nullopt;
 }
 
