@@ -55,26 +55,28 @@ FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size)
     : handle_(handle), regular_(regular), size_(size) {}
 
 // A directory can't be opened without FILE_FLAG_BACKUP_SEMANTICS, so it is a file that
-// can't be opened, as on DOS.
+// can't be opened, as on DOS. Others may read and write the file meanwhile, not delete it.
+// Its size and attributes are asked for alone: the whole BY_HANDLE_FILE_INFORMATION costs a
+// query of the volume, many times the rest of the work on a small source under Wine.
 std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
-  DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN;
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (follow == FollowLinks::kNo) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, flags, nullptr);
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
-  BY_HANDLE_FILE_INFORMATION info{};
   const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
-  if (disk && (!::GetFileInformationByHandle(h, &info) ||
-               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-               (follow == FollowLinks::kNo &&
-                (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))) {
+  FILE_BASIC_INFO basic{};
+  LARGE_INTEGER size{};
+  if (disk &&
+      (!::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+       (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+       (follow == FollowLinks::kNo && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
+       !::GetFileSizeEx(h, &size))) {
     ::CloseHandle(h);
     return nullptr;
   }
-  const std::uint64_t size =
-      disk ? (std::uint64_t{info.nFileSizeHigh} << 32U) | info.nFileSizeLow : 0;
-  return std::unique_ptr<FileReader>(new FileReader(from_handle(h), disk, size));
+  return std::unique_ptr<FileReader>(
+      new FileReader(from_handle(h), disk, disk ? static_cast<std::uint64_t>(size.QuadPart) : 0));
 }
 
 FileReader::~FileReader() {
