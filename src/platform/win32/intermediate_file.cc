@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/dos_text.h"
@@ -24,7 +25,7 @@ bool names_a_device(const std::string& path) {
   char full[MAX_PATH * 2];
   const DWORD n = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
   if (n == 0 || n >= sizeof full) return false;
-  return std::strncmp(full, "\\\\.\\", 4) == 0;
+  return std::string_view(full, n).starts_with(R"(\\.\)");
 }
 
 // Returns true when what stands at `path` may be opened as the intermediate file: nothing
