@@ -1,7 +1,9 @@
 // Shared helpers for the unit tests.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -55,6 +57,10 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// Returns `text` as the system's text mode stores it in a file: with CR LF line ends on
+// Windows, unchanged elsewhere.
+std::string as_stored(std::string_view text);
+
 // Returns the whole content of the file at `path` (empty when it can't be read).
 std::string read_bytes(const std::filesystem::path& path);
 
@@ -62,6 +68,9 @@ std::string read_bytes(const std::filesystem::path& path);
 class ScopedEnv {
  public:
   ScopedEnv(std::string name, const char* value);
+  // Sets it to `value`, a path, spelt in the system's narrow characters.
+  ScopedEnv(std::string name, const std::filesystem::path& value)
+      : ScopedEnv(std::move(name), value.string().c_str()) {}
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -81,6 +90,14 @@ class FailingSink final : public ByteSink {
   bool drain(std::span<const char> /*bytes*/) override { return false; }
 };
 
+// True in the Windows build, whose platform layer follows the DOS conventions natively.
+#if defined(_WIN32)
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+#if !defined(_WIN32)
 // Limits the size of every file that this process writes, for the life of the object, like
 // a full disk: a write past the limit fails (EFBIG) instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -94,6 +111,7 @@ class FileSizeLimit {
   rlimit old_limit_{};
   void (*old_handler_)(int);
 };
+#endif
 
 // Runs `work` to its end on a new thread whose call stack holds `stack_bytes` bytes, and
 // waits for it; an exception thrown by `work` is thrown again here. Throws

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/path_rules.h"
+
 namespace corvane {
 
 std::string join_temp_path(const std::optional<std::string_view>& tmp, std::string_view name) {
@@ -9,7 +11,7 @@ std::string join_temp_path(const std::optional<std::string_view>& tmp, std::stri
   if (tmp && !tmp->empty()) {
     path.reserve(tmp->size() + name.size() + 1);
     path.append(*tmp);
-    if (path.back() != '/') path.push_back('/');
+    if (!ends_in_separator(path)) path.push_back(kPathSeparator);
   }
   path.append(name);
   return path;

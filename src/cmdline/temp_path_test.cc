@@ -1,7 +1,9 @@
 #include "cmdline/temp_path.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 
@@ -12,23 +14,31 @@ namespace corvane {
 namespace {
 
 TEST(JoinTempPath, AddsOneSeparatorWhereNeeded) {
+  // On Windows the separator is a backslash, and a TMP that ends in either '\\' or '/' gets
+  // none; elsewhere a backslash is an ordinary byte.
   const struct {
     std::optional<std::string_view> tmp;
     std::string_view name;
-    std::string path;
+    std::string path, windows_path;
   } cases[] = {
-      {std::nullopt, "cvn19921.018", "cvn19921.018"},
-      {"", "cvn19921.018", "cvn19921.018"},
-      {"/tmp", "cvn19921.018", "/tmp/cvn19921.018"},
-      {"/tmp/", "cvn19921.018", "/tmp/cvn19921.018"},
-      {"/tmp\\", "x", "/tmp\\/x"},  // a backslash is an ordinary byte
-      {"rel", "sub/x", "rel/sub/x"},
-      {"/tmp", "/abs/x", "/tmp//abs/x"},  // the name is appended unexamined
-      {std::nullopt, "/abs/x", "/abs/x"},
+      {std::nullopt, "cvn19921.018", "cvn19921.018", "cvn19921.018"},
+      {"", "cvn19921.018", "cvn19921.018", "cvn19921.018"},
+      {"/tmp", "cvn19921.018", "/tmp/cvn19921.018", "/tmp\\cvn19921.018"},
+      {"/tmp/", "cvn19921.018", "/tmp/cvn19921.018", "/tmp/cvn19921.018"},
+      {"/tmp\\", "x", "/tmp\\/x", "/tmp\\x"},
+      {"C:", "x", "C:/x", "C:\\x"},
+      {"\x82\\", "x", "\x82\\/x", "\x82\\\\x"},  // a Shift_JIS trail byte 0x5C ends no directory
+      {"rel", "sub/x", "rel/sub/x", "rel\\sub/x"},
+      {"/tmp", "/abs/x", "/tmp//abs/x", "/tmp\\/abs/x"},  // the name is appended unexamined
+      {std::nullopt, "/abs/x", "/abs/x", "/abs/x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(join_temp_path(c.tmp, c.name), c.path);
+  for (const auto& c : cases)
+    EXPECT_EQ(join_temp_path(c.tmp, c.name), testing::kWindows ? c.windows_path : c.path);
 }
 
+// Owner-only modes, FIFOs and symbolic links are POSIX matters; the Windows build has tests
+// of its own for the intermediate file.
+#if !defined(_WIN32)
 TEST(TempPathFromEnvironment, CreatesAnEmptyOwnerOnlyFileOrEmptiesAnOldOne) {
   testing::ScratchDir dir;
   testing::ScopedEnv tmp("TMP", dir.path().c_str());
@@ -63,6 +73,7 @@ TEST(TempPathFromEnvironment, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(testing::read_bytes(target), "precious\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));
 }
+#endif
 
 }  // namespace
 }  // namespace corvane

@@ -1,12 +1,12 @@
 #include "cmdline/usage.h"
 
 #include "driver/messages.h"
+#include "platform/path_rules.h"
 
 namespace corvane {
 
 std::string usage_name(std::string_view program_path) {
-  const std::size_t slash = program_path.rfind('/');
-  if (slash != std::string_view::npos) program_path.remove_prefix(slash + 1);
+  program_path.remove_prefix(directory_part_length(program_path));
   return std::string(program_path.substr(0, program_path.find('.')));
 }
 

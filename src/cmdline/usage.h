@@ -8,8 +8,8 @@
 
 namespace corvane {
 
-// Returns the program name shown in the usage text: `program_path` after its last '/',
-// up to its first '.'.
+// Returns the program name shown in the usage text: `program_path` after its directory
+// part (up to its last separator), up to its first '.'.
 std::string usage_name(std::string_view program_path);
 
 // Prints the usage text for the program at `program_path` to `err`.

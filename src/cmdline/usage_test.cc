@@ -2,22 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace corvane {
 namespace {
 
 TEST(UsageName, IsThePathAfterItsLastSlashUpToItsFirstDot) {
+  // On Windows a backslash and a drive's colon end the directory part too.
   const struct {
-    std::string_view path, name;
+    std::string_view path, name, windows_name;
   } cases[] = {
-      {"corvane", "corvane"},
-      {"/usr/bin/corvane", "corvane"},
-      {"./build/tree.v2.exe", "tree"},
-      {"dir.d/prog", "prog"},
-      {"C:\\BIN\\TREE.EXE", "C:\\BIN\\TREE"},
-      {"/bin/", ""},
-      {"", ""},
+      {"corvane", "corvane", "corvane"},
+      {"/usr/bin/corvane", "corvane", "corvane"},
+      {"./build/tree.v2.exe", "tree", "tree"},
+      {"dir.d/prog", "prog", "prog"},
+      {"C:\\BIN\\TREE.EXE", "C:\\BIN\\TREE", "TREE"},
+      {"A:CVN.EXE", "A:CVN", "CVN"},
+      {"\x82\\cvn", "\x82\\cvn", "\x82\\cvn"},  // a Shift_JIS trail byte 0x5C
+      {"/bin/", "", ""},
+      {"", "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(usage_name(c.path), c.name) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(usage_name(c.path), testing::kWindows ? c.windows_name : c.name) << c.path;
   const std::string long_name(1000, 'x');
   EXPECT_EQ(usage_name("/opt/" + long_name), long_name);
 }

@@ -9,8 +9,8 @@
 int main(int argc, char** argv) {
   if (!corvane::ensure_standard_streams())
     return static_cast<int>(corvane::ExitStatus::kWriteFailed);
-  const std::vector<std::string> args =
-      corvane::expand_arguments(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  const std::vector<std::string> args = corvane::startup_arguments(
+      std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   corvane::FdSink out(1, std::size_t{64} * 1024);
   corvane::FdSink err(2, 4096);
   const corvane::ExitStatus status = corvane::run(args, out, err);

@@ -82,6 +82,8 @@ TEST_F(RunTest, OnlyWritesThatHappenCanFail) {
   }
 }
 
+// A file size limit stands for a full disk where the system has one.
+#if !defined(_WIN32)
 TEST_F(RunTest, AnIntermediateFileThatCantTakeASourcesLinesFailsTheRunAfterItsEnd) {
   std::string big = "void big(void) {";
   for (int i = 0; i < 400; ++i) big += " call" + std::to_string(i) + "();";
@@ -100,6 +102,7 @@ TEST_F(RunTest, AnIntermediateFileThatCantTakeASourcesLinesFailsTheRunAfterItsEn
                             temp_path() + "\n" + "    now reading " + dir_.file("road.c") + "\n");
   EXPECT_FALSE(fs::exists(temp_path()));
 }
+#endif
 
 TEST_F(RunTest, ABadTmpRejectsTheRunBeforeAnySourceIsRead) {
   const testing::ScopedEnv missing("TMP", dir_.file("missing").c_str());

@@ -160,6 +160,7 @@ TEST_F(ReadIntermediateFileTest, NamesThePathOfAFileWithTooManyDefinitions) {
   EXPECT_EQ(err.str(), file.path() + " has illegal format");
 }
 
+#if !defined(_WIN32)  // links made by symlink() are a POSIX matter
 TEST_F(ReadIntermediateFileTest, ReadsItsOwnFileWhateverThePathNamesByNow) {
   IntermediateFile file = file_with("t.tmp", "*mine\n");
   const std::string other = scratch_.write("other", "*theirs\n");
@@ -171,6 +172,7 @@ TEST_F(ReadIntermediateFileTest, ReadsItsOwnFileWhateverThePathNamesByNow) {
   EXPECT_TRUE(std::filesystem::is_symlink(file.path()));
   EXPECT_EQ(err.str(), "");
 }
+#endif
 
 }  // namespace
 }  // namespace corvane

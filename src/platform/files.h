@@ -9,6 +9,7 @@
 
 #include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
+#include "platform/native_handle.h"
 
 namespace corvane {
 
@@ -35,13 +36,13 @@ class FileReader final : public ByteReader {
   std::size_t read_unbuffered(std::span<char> dest) override;
 
  private:
-  FileReader(int fd, bool regular, std::uint64_t size);
+  FileReader(NativeHandle handle, bool regular, std::uint64_t size);
 
   // Returns the count of one read() of at most `n` bytes into `dest`, within the limit; 0 at
   // the end of the file or after a read error.
   std::size_t read_some(char* dest, std::size_t n);
 
-  int fd_;
+  NativeHandle handle_;
   bool regular_;  // a regular file, whose size_ was taken when it was opened
   std::uint64_t size_;
   std::uint64_t limit_ = UINT64_MAX;
@@ -51,7 +52,7 @@ class FileReader final : public ByteReader {
 class FdSink final : public ByteSink {
  public:
   // Writes to an already open descriptor that the sink does not own (standard output or
-  // standard error), through a buffer of `capacity` bytes.
+  // standard error), through a buffer of `capacity` bytes, with the system's text line ends.
   FdSink(int fd, std::size_t capacity);
 
  protected:

@@ -12,12 +12,14 @@
 
 #include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
+#include "platform/native_handle.h"
 
 namespace corvane {
 
 // The line format of the intermediate file: a definition line is the marker '*' and a
-// name, a call line a blank and a name; each ends with a line feed. Lines are read back
-// through a buffer of kLineBufferSize bytes, and a name is kept to its first kMaxNameLength.
+// name, a call line a blank and a name; each ends with a line feed, which the system's text
+// mode may store as CR LF and hands back as one line feed. Lines are read back through a
+// buffer of kLineBufferSize bytes, and a name is kept to its first kMaxNameLength.
 inline constexpr char kDefinitionMarker = '*';
 inline constexpr char kCallMarker = ' ';
 inline constexpr char kLineEnd = '\n';
@@ -74,13 +76,13 @@ class IntermediateFile {
  private:
   class Appender;
 
-  IntermediateFile(std::string path, int fd);
+  IntermediateFile(std::string path, NativeHandle handle);
   ByteSink& begin_append();
   AppendResult end_append();
   void release();
 
   std::string path_;
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::uint64_t size_ = 0;              // bytes the file holds
   std::unique_ptr<Appender> writer_;    // made afresh after a failed write
   std::uint64_t delivered_before_ = 0;  // what writer_ had delivered when the append began

@@ -1,11 +1,10 @@
 #include "platform/startup.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "platform/directory_search.h"
+#include "platform/path_rules.h"
 #include "platform/shift_jis.h"
 
 namespace corvane {
@@ -14,30 +13,9 @@ namespace {
 // Returns the value of the character at `i` and advances `i` past it.
 unsigned dos_char_at(std::string_view s, std::size_t& i) {
   const auto lead = static_cast<unsigned char>(s[i++]);
-  if (is_shift_jis_lead(lead) && i < s.size()) return lead * 256U + static_cast<unsigned char>(s[i++]);
+  if (is_shift_jis_lead(lead) && i < s.size())
+    return lead * 256U + static_cast<unsigned char>(s[i++]);
   return lead;
-}
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-// Lists the entries of `dir_part` (the current directory when empty) that match `pattern`.
-std::vector<std::string> matches_in(const std::string& dir_part, std::string_view pattern) {
-  std::vector<std::string> names;
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(dir_part.empty() ? "." : dir_part.c_str()));
-  if (!dir) return names;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name.empty() || name.front() == '.' || !wildcard_match(pattern, name)) continue;
-    std::string path = dir_part;
-    path.append(name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) continue;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    names.push_back(std::move(path));
-  }
-  return names;
 }
 
 }  // namespace
@@ -78,6 +56,23 @@ bool dos_name_less(std::string_view a, std::string_view b) {
   return i == a.size() && j < b.size();
 }
 
+std::vector<std::string> split_command_line(std::string_view command_line) {
+  std::vector<std::string> words;
+  bool in_word = false;
+  bool quoted = false;
+  for (const char c : command_line) {
+    if (!quoted && (c == ' ' || c == '\t')) {
+      in_word = false;
+      continue;
+    }
+    if (!in_word) words.emplace_back();
+    in_word = true;
+    if (c == '"') quoted = !quoted;
+    words.back().push_back(c);
+  }
+  return words;
+}
+
 std::vector<std::string> expand_arguments(std::span<const char* const> argv) {
   std::vector<std::string> args;
   if (argv.empty()) return args;
@@ -93,10 +88,9 @@ std::vector<std::string> expand_arguments(std::span<const char* const> argv) {
       args.push_back(std::move(arg));
       continue;
     }
-    const std::size_t slash = arg.rfind('/');
-    const std::string dir_part = slash == std::string::npos ? "" : arg.substr(0, slash + 1);
+    const std::string dir_part = arg.substr(0, directory_part_length(arg));
     const std::string_view pattern = std::string_view(arg).substr(dir_part.size());
-    std::vector<std::string> found = matches_in(dir_part, pattern);
+    std::vector<std::string> found = platform_detail::find_matches(dir_part, pattern);
     if (found.empty()) {
       args.push_back(std::move(arg));
       continue;

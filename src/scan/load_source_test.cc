@@ -98,7 +98,8 @@ TEST_F(LoadSourceTest, AnEmptyFileIsAnEmptyText) {
 }
 
 TEST_F(LoadSourceTest, KeepsNulBytesButTheTextEndsAtTheFirst) {
-  const std::string path = write("nul.c", "f();\0g();"sv);
+  // Not "nul.c": that is the null device on DOS and Windows, whatever the extension.
+  const std::string path = write("nulbyte.c", "f();\0g();"sv);
   const std::optional<SourceText> text = load_source(path, err_);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->length, 9u);
@@ -134,6 +135,7 @@ TEST_F(LoadSourceTest, CantFindAMissingFileOrADirectory) {
   }
 }
 
+#if !defined(_WIN32)  // links made by symlink() are a POSIX matter
 TEST_F(LoadSourceTest, FollowsASymbolicLink) {
   write("real.c", "f()");
   fs::create_symlink("real.c", dir_ / "link.c");
@@ -141,6 +143,7 @@ TEST_F(LoadSourceTest, FollowsASymbolicLink) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->live(), "f()");
 }
+#endif
 
 }  // namespace
 }  // namespace corvane

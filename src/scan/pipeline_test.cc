@@ -13,6 +13,7 @@
 #include "scan/names.h"
 #include "scan/scan_source.h"
 #include "scan/source_text.h"
+#include "test_support.h"
 
 namespace corvane {
 namespace {
@@ -21,12 +22,12 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(CORVANE_TEST_DATA_DIR) / "scan";
 
-class PipelineTest : public testing::Test {
+class PipelineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("corvane-pipeline-" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     temp_path_ = (dir_ / "cvn19921.018").string();
@@ -93,35 +94,35 @@ constexpr std::string_view kMacroLines =
 
 TEST_F(PipelineTest, OldStyleDefinitions) {
   EXPECT_EQ(scan({"oldstyle.c"}), std::vector<int>{3});
-  EXPECT_EQ(lines(), kOldStyleLines);
+  EXPECT_EQ(lines(), testing::as_stored(kOldStyleLines));
 }
 
 TEST_F(PipelineTest, FunctionPointersAndInitialisers) {
   EXPECT_EQ(scan({"pointers.c"}), std::vector<int>{4});
-  EXPECT_EQ(lines(), kPointerLines);
+  EXPECT_EQ(lines(), testing::as_stored(kPointerLines));
 }
 
 TEST_F(PipelineTest, MacrosAndDosText) {
   EXPECT_EQ(scan({"macros.c"}), std::vector<int>{2});
-  EXPECT_EQ(lines(), kMacroLines);
+  EXPECT_EQ(lines(), testing::as_stored(kMacroLines));
 }
 
 TEST_F(PipelineTest, LineCommentsStayCodeWithTheCSwitch) {
   EXPECT_EQ(scan({"slashes.c"}), std::vector<int>{1});
   EXPECT_EQ(scan({"slashes.c"}, true), std::vector<int>{1});
-  EXPECT_EQ(lines(), "*step\n g\n k\n*step\n g\n h\n k\n");
+  EXPECT_EQ(lines(), testing::as_stored("*step\n g\n k\n*step\n g\n h\n k\n"));
 }
 
 TEST_F(PipelineTest, FilesFollowEachOtherInTheirOrder) {
   EXPECT_EQ(scan({"macros.c", "missing.c", "oldstyle.c", "pointers.c", "macros.c"}),
             (std::vector<int>{2, -1, 3, 4, 2}));
-  EXPECT_EQ(lines(), std::string(kMacroLines) + std::string(kOldStyleLines) +
-                         std::string(kPointerLines) + std::string(kMacroLines));
-  const std::string dir = kFixtures.string();
-  EXPECT_EQ(err_.str(), "    now reading " + dir + "/macros.c\n" + "    can't find " + dir +
-                            "/missing.c\n" + "    now reading " + dir + "/oldstyle.c\n" +
-                            "    now reading " + dir + "/pointers.c\n" + "    now reading " + dir +
-                            "/macros.c\n");
+  EXPECT_EQ(lines(), testing::as_stored(std::string(kMacroLines) + std::string(kOldStyleLines) +
+                                        std::string(kPointerLines) + std::string(kMacroLines)));
+  const auto at = [](const char* name) { return (kFixtures / name).string(); };
+  EXPECT_EQ(err_.str(), "    now reading " + at("macros.c") + "\n" + "    can't find " +
+                            at("missing.c") + "\n" + "    now reading " + at("oldstyle.c") + "\n" +
+                            "    now reading " + at("pointers.c") + "\n" + "    now reading " +
+                            at("macros.c") + "\n");
 }
 
 }  // namespace

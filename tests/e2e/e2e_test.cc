@@ -1,9 +1,4 @@
 // Runs each end-to-end case directory against the built binary (see README.md here).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <array>
@@ -14,19 +9,26 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "e2e/process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCasesDir = CORVANE_CASES_DIR;
-const fs::path kSharedInputs = fs::path(CORVANE_CASES_DIR).parent_path() / "inputs";
-const fs::path kGoldenDir = fs::path(CORVANE_CASES_DIR).parent_path() / "golden";
-const fs::path kBinaryDir = fs::path(CORVANE_BINARY).parent_path();
+const fs::path kCasesDir = e2e::configured_path(CORVANE_CASES_DIR);
+const fs::path kSharedInputs = kCasesDir.parent_path() / "inputs";
+const fs::path kGoldenDir = kCasesDir.parent_path() / "golden";
+const fs::path kBinary = e2e::configured_path(CORVANE_BINARY);
+const fs::path kBinaryDir = kBinary.parent_path();
 constexpr std::string_view kVersion = CORVANE_VERSION;
+const bool kWindows = std::string_view(e2e::kPlatform) == "windows";
+// The programs' file name suffix on this system.
+const std::string kExeSuffix = kBinary.extension().string();
+// corvane-graph, built beside corvane.
+const fs::path kGraphBinary = kBinaryDir / ("corvane-graph" + kExeSuffix);
 
 // The sanitizers' options reach every program and script that a case runs, although the
 // environment is otherwise cleared.
@@ -81,88 +83,27 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-  bool timed_out = false;
-};
-
-// Spawns `argv` in `cwd` with `env`, stdin from /dev/null and both outputs to files in
-// `scratch` whose names begin with `tag`, each descriptor of `closed` closed instead; waits at
-// most `limit`.
-Outcome spawn_and_wait(const std::string& binary, const std::vector<std::string>& argv,
-                       const std::vector<std::string>& env, const fs::path& cwd,
-                       const fs::path& scratch, const std::string& tag,
-                       const std::vector<int>& closed, std::chrono::seconds limit) {
-  const std::string out_path = (scratch / (tag + ".stdout")).string();
-  const std::string err_path = (scratch / (tag + ".stderr")).string();
-  std::vector<char*> cargv;
-  cargv.reserve(argv.size() + 1);
-  for (const std::string& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-  std::vector<char*> cenv;
-  cenv.reserve(env.size() + 1);
-  for (const std::string& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
-  cenv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::array<std::pair<const char*, int>, 3> streams = {
-      {{"/dev/null", O_RDONLY},
-       {out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC},
-       {err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC}}};
-  for (int fd = 0; fd < 3; ++fd) {
-    const auto& [path, flags] = streams.at(static_cast<std::size_t>(fd));
-    if (std::find(closed.begin(), closed.end(), fd) != closed.end()) {
-      posix_spawn_file_actions_addclose(&actions, fd);
-    } else {
-      posix_spawn_file_actions_addopen(&actions, fd, path, flags, 0600);
-    }
-  }
-  // Change directory in the child only: the harness itself stays where it is.
-  const fs::path previous = fs::current_path();
-  fs::current_path(cwd);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, cargv.data(), cenv.data());
-  fs::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-
-  Outcome outcome;
-  if (rc != 0) return outcome;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int wstatus = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      outcome.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  outcome.out = read_file(out_path);
-  outcome.err = read_file(err_path);
-  return outcome;
+// Returns `text` as the program writes it on this system: in text mode, each LF as CR LF on
+// Windows.
+std::string as_written(std::string text) {
+  return kWindows ? replace_all(std::move(text), "\n", "\r\n") : text;
 }
 
-// Returns the path of corvane-graph, which is built in the directory of corvane.
-std::string graph_binary() { return (kBinaryDir / "corvane-graph").string(); }
 
 // Runs a case's shell script in the work directory; returns its exit status and output.
 int run_script(const fs::path& script, const fs::path& work, const fs::path& scratch,
                std::string& output) {
   const std::vector<std::string> env = with_passed_through(
-      {"PATH=/usr/local/bin:/usr/bin:/bin", std::string("CORVANE=") + CORVANE_BINARY,
-       "BINDIR=" + kBinaryDir.string(), "CORVANE_GRAPH=" + graph_binary(), "WORK=" + work.string(),
-       std::string("SOURCE=") + CORVANE_SOURCE_DIR, "BANNER=" + golden("banner"),
-       "USAGE=" + golden("usage"), "VERSION=" + std::string(kVersion)});
-  const Outcome o = spawn_and_wait("/bin/sh", {"sh", script.string()}, env, work, scratch, "script",
-                                   {}, std::chrono::seconds(120));
-  output = o.out + o.err;
+      {"CORVANE=" + e2e::script_program(kBinary, scratch), "BINDIR=" + e2e::shell_path(kBinaryDir),
+       "CORVANE_GRAPH=" + e2e::script_program(kGraphBinary, scratch),
+       "WORK=" + e2e::shell_path(work), std::string("SOURCE=") + CORVANE_SOURCE_DIR,
+       "BANNER=" + as_written(golden("banner")), "USAGE=" + as_written(golden("usage")),
+       "VERSION=" + std::string(kVersion), std::string("PLATFORM=") + e2e::kPlatform});
+  // Wine takes longer to start a program, and to pass its output through a pipe.
+  const e2e::Outcome o =
+      e2e::run_shell_script(script, work, scratch, env, std::chrono::seconds(kWindows ? 300 : 120));
+  output = o.failure + o.out + o.err;
+  if (o.timed_out) output += "the script did not end in time";
   return o.status;
 }
 
@@ -170,7 +111,7 @@ std::string list_tree(const fs::path& root) {
   std::vector<std::string> entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    std::string line = it->path().lexically_relative(root).string();
+    std::string line = it->path().lexically_relative(root).generic_string();
     if (it->is_symlink()) {
       line += " -> " + fs::read_symlink(it->path()).string();
     } else if (it->is_directory()) {
@@ -213,16 +154,41 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, MatchesExpectedOutput) {
   const fs::path dir = kCasesDir / GetParam();
-  std::string scratch_template = (fs::temp_directory_path() / "corvane-e2e-XXXXXX").string();
-  ASSERT_NE(mkdtemp(scratch_template.data()), nullptr);
-  const fs::path scratch = scratch_template;
+  // A case that only some systems can pose names them, with the reason in comment lines.
+  if (fs::exists(dir / "platforms")) {
+    const std::vector<std::string> lines = split_lines(read_file(dir / "platforms"));
+    std::string reason;
+    bool here = false;
+    for (const std::string& line : lines) {
+      if (line.starts_with("# ")) {
+        reason += line.substr(2) + " ";
+      } else if (line == e2e::kPlatform) {
+        here = true;
+      }
+    }
+    if (!here) GTEST_SKIP() << "not posed on " << e2e::kPlatform << ": " << reason;
+  }
+  const fs::path scratch = e2e::make_scratch_dir();
   const ScratchRemover remover(scratch);
   const fs::path work = scratch / "work";
   fs::create_directory(work);
   const std::string work_str = work.string();
   auto expand = [&](const std::string& text) { return expand_placeholders(text, work_str); };
+  // A file of the case, or its Windows form `<name>.windows` where the outputs differ there
+  // by more than their line ends.
+  auto expectation_file = [&](const char* name) {
+    const fs::path windows_form = dir / (std::string(name) + ".windows");
+    return kWindows && fs::exists(windows_form) ? windows_form : dir / name;
+  };
   auto expected = [&](const char* name) {
-    return fs::exists(dir / name) ? expand(read_file(dir / name)) : std::string();
+    const fs::path file = expectation_file(name);
+    return fs::exists(file) ? expand(read_file(file)) : std::string();
+  };
+  auto expected_output = [&](const char* name) {
+    const fs::path file = expectation_file(name);
+    if (!fs::exists(file)) return std::string();
+    const std::string text = expand(read_file(file));
+    return file.extension() == ".windows" ? text : as_written(text);
   };
 
   if (fs::exists(dir / "input")) {
@@ -242,30 +208,36 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
       fs::exists(dir / "program") ? split_lines(expected("program")).at(0) : "corvane";
   ASSERT_TRUE(!program.empty() && program.find('/') == std::string::npos)
       << "program names a program beside corvane: " << program;
-  ASSERT_TRUE(fs::exists(kBinaryDir / program)) << "no program " << program << " was built";
-  std::vector<std::string> argv = {fs::exists(dir / "argv0") ? split_lines(expected("argv0")).at(0)
-                                                             : program};
+  ASSERT_TRUE(fs::exists(kBinaryDir / (program + kExeSuffix)))
+      << "no program " << program << " was built";
+  e2e::Run run;
+  run.binary = kBinaryDir / (program + kExeSuffix);
+  run.cwd = work;
+  run.argv = {fs::exists(dir / "argv0") ? split_lines(expected("argv0")).at(0) : program};
   if (fs::exists(dir / "args")) {
-    for (const std::string& a : split_lines(expected("args"))) argv.push_back(a);
+    for (const std::string& a : split_lines(expected("args"))) run.argv.push_back(a);
   }
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  if (fs::exists(dir / "command_line")) {
+    run.command_tail = split_lines(expected("command_line")).at(0);
+    ASSERT_FALSE(run.command_tail.empty()) << "command_line holds the raw command tail";
+  }
+  run.env = e2e::system_environment();
   if (fs::exists(dir / "env")) {
-    for (const std::string& e : split_lines(expected("env"))) env.push_back(e);
+    for (const std::string& e : split_lines(expected("env"))) run.env.push_back(e);
   }
-  std::vector<int> closed;
+  run.env = with_passed_through(std::move(run.env));
   if (fs::exists(dir / "close_fds")) {
     for (const std::string& fd : split_lines(expected("close_fds"))) {
       ASSERT_TRUE(fd == "0" || fd == "1" || fd == "2") << "close_fds holds 0, 1 or 2: " << fd;
-      closed.push_back(std::stoi(fd));
+      run.closed.push_back(std::stoi(fd));
     }
   }
 
-  const Outcome outcome =
-      spawn_and_wait((kBinaryDir / program).string(), argv, with_passed_through(std::move(env)),
-                     work, scratch, "run", closed, std::chrono::seconds(60));
+  const e2e::Outcome outcome = e2e::run_program(run, scratch, "run", std::chrono::seconds(60));
+  ASSERT_EQ(outcome.failure, "");
   EXPECT_FALSE(outcome.timed_out) << "the run was killed after 60 seconds";
-  EXPECT_EQ(outcome.out, expected("stdout")) << "standard output";
-  EXPECT_EQ(outcome.err, expected("stderr")) << "standard error";
+  EXPECT_EQ(outcome.out, expected_output("stdout")) << "standard output";
+  EXPECT_EQ(outcome.err, expected_output("stderr")) << "standard error";
   const std::string status_text = expected("status");
   EXPECT_EQ(outcome.status, status_text.empty() ? 0 : std::stoi(status_text)) << "exit status";
   if (fs::exists(dir / "files")) {

@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/retry.h"
+#include "platform/posix/retry.h"
 
 namespace corvane {
 namespace {
 
+using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
 constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
@@ -19,8 +20,8 @@ constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 
 }  // namespace
 
-FileReader::FileReader(int fd, bool regular, std::uint64_t size)
-    : fd_(fd), regular_(regular), size_(size) {}
+FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size)
+    : handle_(handle), regular_(regular), size_(size) {}
 
 std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -38,23 +39,24 @@ std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLink
 }
 
 FileReader::~FileReader() {
-  ::close(fd_);
+  ::close(descriptor(handle_));
 }
 
 std::optional<std::uint64_t> FileReader::measured_size() const {
   if (regular_) return size_;
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return std::nullopt;
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(fd_)) return std::nullopt;
-  const off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0 || ::lseek(fd_, 0, SEEK_SET) < 0) return std::nullopt;
+  if (::fstat(descriptor(handle_), &st) != 0) return std::nullopt;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(descriptor(handle_)))
+    return std::nullopt;
+  const off_t end = ::lseek(descriptor(handle_), 0, SEEK_END);
+  if (end < 0 || ::lseek(descriptor(handle_), 0, SEEK_SET) < 0) return std::nullopt;
   return static_cast<std::uint64_t>(end);
 }
 
 std::size_t FileReader::read_some(char* dest, std::size_t n) {
   if (limit_ < n) n = static_cast<std::size_t>(limit_);
   if (n == 0) return 0;
-  const ssize_t got = retry_interrupted([&] { return ::read(fd_, dest, n); });
+  const ssize_t got = retry_interrupted([&] { return ::read(descriptor(handle_), dest, n); });
   if (got <= 0) return 0;  // end of file, or a read error taken as the end
   limit_ -= static_cast<std::uint64_t>(got);
   return static_cast<std::size_t>(got);

@@ -8,11 +8,12 @@
 #include <cassert>
 #include <utility>
 
-#include "platform/retry.h"
+#include "platform/posix/retry.h"
 
 namespace corvane {
 namespace {
 
+using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
 constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
@@ -75,7 +76,8 @@ class IntermediateFile::Appender final : public ByteSink {
   std::uint64_t delivered_ = 0;
 };
 
-IntermediateFile::IntermediateFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+IntermediateFile::IntermediateFile(std::string path, NativeHandle handle)
+    : path_(std::move(path)), handle_(handle) {}
 
 std::optional<IntermediateFile> IntermediateFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
@@ -111,7 +113,7 @@ std::optional<IntermediateFile> IntermediateFile::create(const std::string& path
 
 IntermediateFile::IntermediateFile(IntermediateFile&& other) noexcept
     : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
+      handle_(std::exchange(other.handle_, kNoHandle)),
       size_(std::exchange(other.size_, 0)),
       writer_(std::move(other.writer_)),
       delivered_before_(other.delivered_before_) {}
@@ -120,7 +122,7 @@ IntermediateFile& IntermediateFile::operator=(IntermediateFile&& other) noexcept
   if (this != &other) {
     release();
     path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoHandle);
     size_ = std::exchange(other.size_, 0);
     writer_ = std::move(other.writer_);
     delivered_before_ = other.delivered_before_;
@@ -134,14 +136,14 @@ IntermediateFile::~IntermediateFile() {
 
 void IntermediateFile::release() {
   writer_.reset();
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
-  fd_ = -1;
+  if (handle_ != kNoHandle) ::close(descriptor(handle_));  // closing it drops the lock
+  handle_ = kNoHandle;
 }
 
 ByteSink& IntermediateFile::begin_append() {
-  assert(fd_ >= 0 && "the file is held");
+  assert(handle_ != kNoHandle && "the file is held");
   // A failed sink stays failed: the next source gets a fresh one.
-  if (writer_ == nullptr) writer_ = std::make_unique<Appender>(fd_);
+  if (writer_ == nullptr) writer_ = std::make_unique<Appender>(descriptor(handle_));
   delivered_before_ = writer_->delivered();
   return *writer_;
 }
@@ -155,22 +157,23 @@ AppendResult IntermediateFile::end_append() {
   // A source whose lines don't all reach the disk (a full disk, a size limit) leaves none
   // of them: the part written could hold definition lines that the caller does not count.
   writer_.reset();
-  if (::ftruncate(fd_, static_cast<off_t>(size_before)) != 0) {
+  if (::ftruncate(descriptor(handle_), static_cast<off_t>(size_before)) != 0) {
     struct stat st {};
-    if (::fstat(fd_, &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+    if (::fstat(descriptor(handle_), &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
     return AppendResult::kLost;
   }
   return AppendResult::kCutBack;
 }
 
 std::unique_ptr<ByteReader> IntermediateFile::read_back() {
-  assert(fd_ >= 0 && "the file is held");
-  if (::lseek(fd_, 0, SEEK_SET) != 0) return nullptr;
-  return std::make_unique<DescriptorReader>(fd_);
+  assert(handle_ != kNoHandle && "the file is held");
+  if (::lseek(descriptor(handle_), 0, SEEK_SET) != 0) return nullptr;
+  return std::make_unique<DescriptorReader>(descriptor(handle_));
 }
 
 bool IntermediateFile::remove() {
-  const bool removed = fd_ >= 0 && path_names(path_, fd_) && ::unlink(path_.c_str()) == 0;
+  const bool removed = handle_ != kNoHandle && path_names(path_, descriptor(handle_)) &&
+                       ::unlink(path_.c_str()) == 0;
   release();
   return removed;
 }

@@ -1,7 +1,10 @@
-// The one retry of system calls that a signal interrupted; for the platform's sources only.
+// The one retry of system calls that a signal interrupted, and the descriptor held in a
+// NativeHandle; for the platform's POSIX sources only.
 #pragma once
 
 #include <cerrno>
+
+#include "platform/native_handle.h"
 
 namespace corvane::platform_detail {
 
@@ -12,6 +15,11 @@ auto retry_interrupted(Call&& call) {
   auto result = call();
   while (result < 0 && errno == EINTR) result = call();
   return result;
+}
+
+// Returns the file descriptor that `handle` holds.
+inline int descriptor(NativeHandle handle) {
+  return static_cast<int>(handle);
 }
 
 }  // namespace corvane::platform_detail

@@ -1,0 +1,132 @@
+#include "platform/files.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/win32/handles.h"
+
+namespace corvane {
+namespace {
+
+using platform_detail::as_handle;
+using platform_detail::from_handle;
+
+constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
+constexpr std::size_t kTextChunk = std::size_t{8} * 1024;
+
+}  // namespace
+
+namespace platform_detail {
+
+std::size_t write_text(HANDLE handle, std::span<const char> bytes, bool& failed) {
+  failed = false;
+  std::size_t written = 0;
+  std::string chunk;
+  chunk.reserve(2 * kTextChunk);
+  while (!bytes.empty()) {
+    const std::size_t take = std::min(bytes.size(), kTextChunk);
+    chunk.clear();
+    for (const char c : bytes.first(take)) {
+      if (c == '\n') chunk.push_back('\r');
+      chunk.push_back(c);
+    }
+    bytes = bytes.subspan(take);
+    std::string_view left = chunk;
+    while (!left.empty()) {
+      DWORD n = 0;
+      if (!::WriteFile(handle, left.data(), static_cast<DWORD>(left.size()), &n, nullptr) ||
+          n == 0) {
+        failed = true;
+        return written;
+      }
+      written += n;
+      left.remove_prefix(n);
+    }
+  }
+  return written;
+}
+
+}  // namespace platform_detail
+
+FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size)
+    : handle_(handle), regular_(regular), size_(size) {}
+
+// A directory can't be opened without FILE_FLAG_BACKUP_SEMANTICS, so it is a file that
+// can't be opened, as on DOS. Others may read and write the file meanwhile, not delete it.
+// Its size and attributes are asked for alone: the whole BY_HANDLE_FILE_INFORMATION costs a
+// query of the volume, many times the rest of the work on a small source under Wine.
+std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (follow == FollowLinks::kNo) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
+  FILE_BASIC_INFO basic{};
+  LARGE_INTEGER size{};
+  if (disk &&
+      (!::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) ||
+       (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+       (follow == FollowLinks::kNo && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
+       !::GetFileSizeEx(h, &size))) {
+    ::CloseHandle(h);
+    return nullptr;
+  }
+  return std::unique_ptr<FileReader>(
+      new FileReader(from_handle(h), disk, disk ? static_cast<std::uint64_t>(size.QuadPart) : 0));
+}
+
+FileReader::~FileReader() {
+  ::CloseHandle(as_handle(handle_));
+}
+
+// A disk file has the size it had when it was opened, and a character device other than
+// the console (NUL) has nothing to give; a pipe or the console has no size that could be
+// measured.
+std::optional<std::uint64_t> FileReader::measured_size() const {
+  if (regular_) return size_;
+  const HANDLE h = as_handle(handle_);
+  DWORD console_mode = 0;
+  if (::GetFileType(h) == FILE_TYPE_CHAR && !::GetConsoleMode(h, &console_mode)) return 0;
+  return std::nullopt;
+}
+
+std::size_t FileReader::read_some(char* dest, std::size_t n) {
+  if (limit_ < n) n = static_cast<std::size_t>(limit_);
+  n = std::min<std::size_t>(n, std::numeric_limits<DWORD>::max());
+  if (n == 0) return 0;
+  DWORD got = 0;
+  if (!::ReadFile(as_handle(handle_), dest, static_cast<DWORD>(n), &got, nullptr) || got == 0)
+    return 0;  // end of file, or a read error taken as the end
+  limit_ -= got;
+  return got;
+}
+
+bool FileReader::refill() {
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
+  const std::size_t n = read_some(buffer_.get(), kReadBuffer);
+  if (n == 0) return false;
+  pos_ = buffer_.get();
+  end_ = buffer_.get() + n;
+  return true;
+}
+
+std::size_t FileReader::read_unbuffered(std::span<char> dest) {
+  return read_some(dest.data(), dest.size());
+}
+
+FdSink::FdSink(int fd, std::size_t capacity) : ByteSink(capacity), fd_(fd) {}
+
+// The standard streams are written in text mode: each LF as CR LF.
+bool FdSink::drain(std::span<const char> bytes) {
+  const auto os_handle = ::_get_osfhandle(fd_);
+  if (os_handle == -1 || os_handle == -2) return false;
+  bool failed = false;
+  platform_detail::write_text(as_handle(os_handle), bytes, failed);
+  return !failed;
+}
+
+}  // namespace corvane

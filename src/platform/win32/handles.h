@@ -1,0 +1,29 @@
+// Conversions between NativeHandle and HANDLE, and text-mode output; for the platform's
+// Windows sources only.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+#include <string>
+
+#include "platform/native_handle.h"
+
+namespace corvane::platform_detail {
+
+// Returns the HANDLE that `handle` holds.
+inline HANDLE as_handle(NativeHandle handle) {
+  return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
+// Returns `handle` held as a NativeHandle; INVALID_HANDLE_VALUE becomes kNoHandle.
+inline NativeHandle from_handle(HANDLE handle) {
+  return reinterpret_cast<NativeHandle>(handle);
+}
+
+// Writes all of `bytes` to `handle` at its current position, each LF as CR LF as text mode
+// stores it. Returns the number of bytes that reached the file, which is all of them
+// (with the added CRs) unless a write failed; `failed` tells which.
+std::size_t write_text(HANDLE handle, std::span<const char> bytes, bool& failed);
+
+}  // namespace corvane::platform_detail
