@@ -199,11 +199,14 @@ try {
   // each child item of their trees (laying out its children, up to a batch of 200).
   const open = await page.evaluate(async () => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
+    // The embedded data leaves the callers out: count them from the calls.
+    const callerCount = new Array(g.functions.length).fill(0);
+    for (const f of g.functions) for (const c of f.calls) if ('to' in c) callerCount[c.to]++;
     let most = 0;
     let mostCalled = 0;
     g.functions.forEach((f, i) => {
       if (f.calls.length > g.functions[most].calls.length) most = i;
-      if (f.callers.length > g.functions[mostCalled].callers.length) mostCalled = i;
+      if (callerCount[i] > callerCount[mostCalled]) mostCalled = i;
     });
     const times = [];
     for (const [n, tree] of [
@@ -230,7 +233,7 @@ try {
     location.hash = `#${encodeURIComponent(g.functions[mostCalled].name)}`;
     await new Promise((r) => requestAnimationFrame(() => r()));
     const select = performance.now() - t0;
-    return { times, select, callers: g.functions[mostCalled].callers.length };
+    return { times, select, callers: callerCount[mostCalled] };
   });
 
   const bytes = statSync(pagePath).size;

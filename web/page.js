@@ -37,9 +37,20 @@
       for (let n = 0; n < this.F; n++) this.names[n] = data.functions[n].name;
       for (let u = 0; u < data.undefined.length; u++)
         this.names[this.F + u] = data.undefined[u].name;
+      // The callers of each node, ascending: the embedded data leaves them out, since the
+      // calls give them.
+      this.callersOf = Array.from({ length: count }, () => []);
+      for (let f = 0; f < this.F; f++) {
+        for (const c of data.functions[f].calls) this.callersOf[this.nodeOf(c)].push(f);
+      }
       // Names defined more than once; every other name stands for one node.
       this.shared = new Map(data.duplicates.map((d) => [d.name, d.functions]));
       this.index = new SearchIndex(this.names);
+    }
+
+    // Returns the node a call goes to; a call to a name no input defines has no `to`.
+    nodeOf(call) {
+      return call.to ?? this.F + call.undefined;
     }
 
     isDefined(n) {
@@ -60,7 +71,7 @@
     callees(n) {
       if (n >= this.F) return [];
       return this.functions[n].calls.map((c) => ({
-        node: c.to === null ? this.F + c.undefined : c.to,
+        node: this.nodeOf(c),
         lines: c.lines,
       }));
     }
@@ -71,14 +82,13 @@
 
     // Returns the ids of the functions that call `n`, ascending.
     callers(n) {
-      return n < this.F ? this.functions[n].callers : this.undefinedNames[n - this.F].callers;
+      return this.callersOf[n];
     }
 
     // Returns the lines at which function `caller` calls `n`.
     callLines(caller, n) {
       for (const c of this.functions[caller].calls) {
-        const to = c.to === null ? this.F + c.undefined : c.to;
-        if (to === n) return c.lines;
+        if (this.nodeOf(c) === n) return c.lines;
       }
       return [];
     }
