@@ -37,11 +37,23 @@
       for (let n = 0; n < this.F; n++) this.names[n] = data.functions[n].name;
       for (let u = 0; u < data.undefined.length; u++)
         this.names[this.F + u] = data.undefined[u].name;
-      // The callers of each node, ascending: the embedded data leaves them out, since the
-      // calls give them.
-      this.callersOf = Array.from({ length: count }, () => []);
+      // The callers of each node, ascending, which the embedded data leaves out since the
+      // calls give them: those of node n are callerIds[callerStart[n] .. callerStart[n+1]).
+      // The calls are read once, into `to`; the second pass runs over it alone.
+      let total = 0;
+      for (const f of data.functions) total += f.calls.length;
+      const to = new Int32Array(total);
+      this.callerStart = new Int32Array(count + 1);
+      let k = 0;
+      for (const f of data.functions) {
+        for (const c of f.calls) this.callerStart[(to[k++] = this.nodeOf(c)) + 1]++;
+      }
+      for (let n = 0; n < count; n++) this.callerStart[n + 1] += this.callerStart[n];
+      this.callerIds = new Int32Array(total);
+      const next = this.callerStart.slice(0, count);
+      k = 0;
       for (let f = 0; f < this.F; f++) {
-        for (const c of data.functions[f].calls) this.callersOf[this.nodeOf(c)].push(f);
+        for (let j = data.functions[f].calls.length; j > 0; j--) this.callerIds[next[to[k++]]++] = f;
       }
       // Names defined more than once; every other name stands for one node.
       this.shared = new Map(data.duplicates.map((d) => [d.name, d.functions]));
@@ -82,7 +94,11 @@
 
     // Returns the ids of the functions that call `n`, ascending.
     callers(n) {
-      return this.callersOf[n];
+      return Array.from(this.callerIds.subarray(this.callerStart[n], this.callerStart[n + 1]));
+    }
+
+    callerCount(n) {
+      return this.callerStart[n + 1] - this.callerStart[n];
     }
 
     // Returns the lines at which function `caller` calls `n`.
@@ -272,7 +288,7 @@
     childCount(n) {
       return this.direction === 'callees'
         ? this.graph.calleeCount(n)
-        : this.graph.callers(n).length;
+        : this.graph.callerCount(n);
     }
 
     // Lays out the tree of `root`, its first level open.
@@ -314,7 +330,7 @@
         rec.remove();
         if (this.childCount(n) > 0) li.setAttribute('aria-expanded', 'false');
       }
-      const up = g.callers(n).length;
+      const up = g.callerCount(n);
       const down = g.calleeCount(n);
       count.textContent = `↑${up} ↓${down}`;
       count.title = countsTitle(up, down);
@@ -677,7 +693,7 @@
       }
       where.append(ul);
     }
-    const up = graph.callers(n).length;
+    const up = graph.callerCount(n);
     const down = graph.calleeCount(n);
     $('sel-counts').textContent =
       `Calls ${down} function${down === 1 ? '' : 's'}; called by ${up}.`;
