@@ -8,8 +8,10 @@ In one go, from the top of the source tree (the page cache warmed first):
   2. every .c file of the tree to JSON against `cat` of the same files (`xargs -a LIST cat`,
      output to a file for both), alternating; and from the JSON's summary and the peak memory
      of that run, bytes per function and per call (distinct caller-callee pair);
-  3. linear growth: the first files of the whole list up to 2, 4, ... 512 MB, to JSON, best
-     of the runs; the time per MB and how far it spreads ((largest - smallest) / smallest).
+  3. linear growth: 2, 4, ... 512 MB of the whole list to JSON, best of the runs, once with
+     files spread evenly over the list (the same mix of the tree at every size) and once with
+     its first files; the time per MB, net of the start-up (a run on one empty file), and how
+     far it spreads ((largest - smallest) / smallest).
 corvane-graph runs as built, with the options given by --graph-option (for a thread count).
 
 Usage: bench/graph_peer.py [--corpus DIR] [--graph PATH] [--runs N] [--cflow-runs N]
@@ -26,6 +28,7 @@ import sys
 import tempfile
 
 import measure
+import scaling
 
 
 def c_files(root, tops):
@@ -151,34 +154,41 @@ def main():
               f"{peak / summary['functions']:.0f} bytes per function, "
               f"{peak / summary['calls']:.0f} bytes per call")
 
-        rows = []
-        per_mb = []
-        megabytes = 2
-        while megabytes <= min(args.max_mb, large_mb):
-            chosen, total = [], 0
-            for name in large:
-                chosen.append(name)
-                total += sizes[name]
-                if total >= megabytes * 1e6:
-                    break
-            part_list = os.path.join(scratch, "part.list")
-            write_list(part_list, chosen)
-            argv = [graph] + options + ["--format", "json", "--files-from", part_list]
-            timings = [measure.run(argv, root, env, os.path.join(scratch, "part.out"), gnu_time)
-                       for _ in range(max(args.runs, 5))]
-            best = min(timings, key=lambda r: r.wall)
-            ms = best.wall * 1000 / (total / 1e6)
-            per_mb.append(ms)
-            rows.append([f"{megabytes}", f"{len(chosen):,}", f"{total / 1e6:.1f}",
-                         f"{best.wall:.3f}", f"{ms:.2f}", f"{best.peak_kib / 1024:.1f}"])
-            megabytes *= 2
-        print("\nlinear growth: the first files of the list, to JSON, best of "
-              f"{max(args.runs, 5)}" + ("\n" if args.markdown else ""))
-        measure.print_table(args.markdown,
-                            ["MB", "files", "input MB", "wall s", "ms per MB", "peak MB"], rows)
-        if per_mb:
-            print(f"  time per MB spreads by {(max(per_mb) - min(per_mb)) / min(per_mb):.0%}"
-                  f" ({min(per_mb):.2f} to {max(per_mb):.2f} ms)")
+        # Start-up: one run on an empty file, taken off for the net column.
+        empty = os.path.join(scratch, "empty.c")
+        open(empty, "w").close()
+        start_up = min(measure.run([graph] + options + ["--format", "json", empty], scratch,
+                                   env, os.path.join(scratch, "part.out"), gnu_time).wall
+                       for _ in range(5))
+        sizes_in_order = [sizes[name] for name in large]
+        runs = max(args.runs, 5)
+        for kind, pick in (("spread evenly over the list", scaling.spread),
+                           ("from the start of the list", scaling.prefix)):
+            rows = []
+            net_per_mb = []
+            megabytes = 2
+            while megabytes <= min(args.max_mb, large_mb):
+                chosen, total = pick(large, sizes_in_order, megabytes * 1e6)
+                part_list = os.path.join(scratch, "part.list")
+                write_list(part_list, chosen)
+                argv = [graph] + options + ["--format", "json", "--files-from", part_list]
+                best = min((measure.run(argv, root, env, os.path.join(scratch, "part.out"),
+                                        gnu_time) for _ in range(runs)), key=lambda r: r.wall)
+                mb = total / 1e6
+                net_per_mb.append((best.wall - start_up) * 1000 / mb)
+                rows.append([f"{mb:.1f}", f"{len(chosen):,}", f"{best.wall:.3f}",
+                             f"{best.wall * 1000 / mb:.2f}", f"{net_per_mb[-1]:.2f}",
+                             f"{best.peak_kib / 1024:.1f}"])
+                megabytes *= 2
+            print(f"\nlinear growth, to JSON, files {kind}, best of {runs}; start-up "
+                  f"{start_up * 1000:.1f} ms taken off for the net column"
+                  + ("\n" if args.markdown else ""))
+            measure.print_table(args.markdown, ["input MB", "files", "wall s", "ms per MB",
+                                                "net ms per MB", "peak MB"], rows)
+            if net_per_mb:
+                low, high = min(net_per_mb), max(net_per_mb)
+                print(f"  net time per MB spreads by {(high - low) / low:.0%}"
+                      f" ({low:.2f} to {high:.2f} ms)")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

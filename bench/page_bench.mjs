@@ -151,13 +151,18 @@ try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   const ready = [];
+  const steps = []; // [data arrived and parsed, graph indexed] of each run, from navigation
   for (let r = 0; r < Number(opt.runs); r++) {
     await page.goto('about:blank');
     await page.goto(url, { timeout: 600000 });
     await page.waitForSelector('body[data-ready="true"]', { timeout: 600000 });
-    ready.push(
-      await page.evaluate(() => performance.getEntriesByName('corvane-ready')[0].startTime),
+    const marks = await page.evaluate(() =>
+      ['corvane-parsed', 'corvane-indexed', 'corvane-ready'].map(
+        (name) => performance.getEntriesByName(name)[0].startTime,
+      ),
     );
+    ready.push(marks[2]);
+    steps.push(marks);
   }
   const count = await page.evaluate(() => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
@@ -243,6 +248,11 @@ try {
     `size: ${(bytes / 1048576).toFixed(1)} MiB, ${(bytes / count.functions).toFixed(0)} bytes per function`,
   );
   console.log(`ready: median ${fmt(median(ready))} (runs: ${ready.map(fmt).join(', ')})`);
+  console.log(
+    `  of which: data read and parsed ${fmt(median(steps.map((m) => m[0])))}, ` +
+      `indexed ${fmt(median(steps.map((m) => m[1] - m[0])))}, ` +
+      `first view ${fmt(median(steps.map((m) => m[2] - m[1])))} (medians)`,
+  );
   console.log(
     `search: median ${fmt(median(search))}, worst ${fmt(Math.max(...search))} (${search.length} queries)`,
   );

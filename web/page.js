@@ -39,7 +39,7 @@
         this.names[this.F + u] = data.undefined[u].name;
       // The callers of each node, ascending, which the embedded data leaves out since the
       // calls give them: those of node n are callerIds[callerStart[n] .. callerStart[n+1]).
-      // The calls are read once, into `to`; the second pass runs over it alone.
+      // The call objects are read once, into `to`, the node each call goes to.
       let total = 0;
       for (const f of data.functions) total += f.calls.length;
       const to = new Int32Array(total);
@@ -53,7 +53,8 @@
       const next = this.callerStart.slice(0, count);
       k = 0;
       for (let f = 0; f < this.F; f++) {
-        for (let j = data.functions[f].calls.length; j > 0; j--) this.callerIds[next[to[k++]]++] = f;
+        const end = k + data.functions[f].calls.length;
+        while (k < end) this.callerIds[next[to[k++]]++] = f;
       }
       // Names defined more than once; every other name stands for one node.
       this.shared = new Map(data.duplicates.map((d) => [d.name, d.functions]));
