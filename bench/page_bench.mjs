@@ -151,13 +151,18 @@ try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   const ready = [];
+  const steps = []; // [data arrived and parsed, graph indexed] of each run, from navigation
   for (let r = 0; r < Number(opt.runs); r++) {
     await page.goto('about:blank');
     await page.goto(url, { timeout: 600000 });
     await page.waitForSelector('body[data-ready="true"]', { timeout: 600000 });
-    ready.push(
-      await page.evaluate(() => performance.getEntriesByName('corvane-ready')[0].startTime),
+    const marks = await page.evaluate(() =>
+      ['corvane-parsed', 'corvane-indexed', 'corvane-ready'].map(
+        (name) => performance.getEntriesByName(name)[0].startTime,
+      ),
     );
+    ready.push(marks[2]);
+    steps.push(marks);
   }
   const count = await page.evaluate(() => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
@@ -199,11 +204,14 @@ try {
   // each child item of their trees (laying out its children, up to a batch of 200).
   const open = await page.evaluate(async () => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
+    // The embedded data leaves the callers out: count them from the calls.
+    const callerCount = new Array(g.functions.length).fill(0);
+    for (const f of g.functions) for (const c of f.calls) if ('to' in c) callerCount[c.to]++;
     let most = 0;
     let mostCalled = 0;
     g.functions.forEach((f, i) => {
       if (f.calls.length > g.functions[most].calls.length) most = i;
-      if (f.callers.length > g.functions[mostCalled].callers.length) mostCalled = i;
+      if (callerCount[i] > callerCount[mostCalled]) mostCalled = i;
     });
     const times = [];
     for (const [n, tree] of [
@@ -230,7 +238,7 @@ try {
     location.hash = `#${encodeURIComponent(g.functions[mostCalled].name)}`;
     await new Promise((r) => requestAnimationFrame(() => r()));
     const select = performance.now() - t0;
-    return { times, select, callers: g.functions[mostCalled].callers.length };
+    return { times, select, callers: callerCount[mostCalled] };
   });
 
   const bytes = statSync(pagePath).size;
@@ -240,6 +248,11 @@ try {
     `size: ${(bytes / 1048576).toFixed(1)} MiB, ${(bytes / count.functions).toFixed(0)} bytes per function`,
   );
   console.log(`ready: median ${fmt(median(ready))} (runs: ${ready.map(fmt).join(', ')})`);
+  console.log(
+    `  of which: data read and parsed ${fmt(median(steps.map((m) => m[0])))}, ` +
+      `indexed ${fmt(median(steps.map((m) => m[1] - m[0])))}, ` +
+      `first view ${fmt(median(steps.map((m) => m[2] - m[1])))} (medians)`,
+  );
   console.log(
     `search: median ${fmt(median(search))}, worst ${fmt(Math.max(...search))} (${search.length} queries)`,
   );

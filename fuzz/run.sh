@@ -14,9 +14,13 @@ cmake --build --preset fuzz
 work=build/fuzz/work
 mkdir -p "$work" build/fuzz/artifacts
 status=0
-# The scanner is seeded from the test fixtures and the examples; the graph from fuzz/corpus.
-declare -A seeds=([scan]="tests/data/scan examples/calc examples/limits" [graph]="fuzz/corpus/graph")
-for target in scan graph; do
+# The scanner is seeded from the test fixtures and the examples; the graph, its writers and
+# the page's data from fuzz/corpus (the writers from the examples and fixtures too).
+declare -A seeds=([scan]="tests/data/scan examples/calc examples/limits" [graph]="fuzz/corpus/graph"
+  [graph_writers]="fuzz/corpus/graph_writers examples/calc tests/data/scan"
+  [page_data]="fuzz/corpus/page_data")
+targets=(scan graph graph_writers page_data)
+for target in "${targets[@]}"; do
   # New inputs go to a corpus of the build's own; the seed directories stay as they are.
   mkdir -p "$work/$target"
   dict=()

@@ -37,9 +37,33 @@
       for (let n = 0; n < this.F; n++) this.names[n] = data.functions[n].name;
       for (let u = 0; u < data.undefined.length; u++)
         this.names[this.F + u] = data.undefined[u].name;
+      // The callers of each node, ascending, which the embedded data leaves out since the
+      // calls give them: those of node n are callerIds[callerStart[n] .. callerStart[n+1]).
+      // The call objects are read once, into `to`, the node each call goes to.
+      let total = 0;
+      for (const f of data.functions) total += f.calls.length;
+      const to = new Int32Array(total);
+      this.callerStart = new Int32Array(count + 1);
+      let k = 0;
+      for (const f of data.functions) {
+        for (const c of f.calls) this.callerStart[(to[k++] = this.nodeOf(c)) + 1]++;
+      }
+      for (let n = 0; n < count; n++) this.callerStart[n + 1] += this.callerStart[n];
+      this.callerIds = new Int32Array(total);
+      const next = this.callerStart.slice(0, count);
+      k = 0;
+      for (let f = 0; f < this.F; f++) {
+        const end = k + data.functions[f].calls.length;
+        while (k < end) this.callerIds[next[to[k++]]++] = f;
+      }
       // Names defined more than once; every other name stands for one node.
       this.shared = new Map(data.duplicates.map((d) => [d.name, d.functions]));
       this.index = new SearchIndex(this.names);
+    }
+
+    // Returns the node a call goes to; a call to a name no input defines has no `to`.
+    nodeOf(call) {
+      return call.to ?? this.F + call.undefined;
     }
 
     isDefined(n) {
@@ -60,7 +84,7 @@
     callees(n) {
       if (n >= this.F) return [];
       return this.functions[n].calls.map((c) => ({
-        node: c.to === null ? this.F + c.undefined : c.to,
+        node: this.nodeOf(c),
         lines: c.lines,
       }));
     }
@@ -71,14 +95,17 @@
 
     // Returns the ids of the functions that call `n`, ascending.
     callers(n) {
-      return n < this.F ? this.functions[n].callers : this.undefinedNames[n - this.F].callers;
+      return Array.from(this.callerIds.subarray(this.callerStart[n], this.callerStart[n + 1]));
+    }
+
+    callerCount(n) {
+      return this.callerStart[n + 1] - this.callerStart[n];
     }
 
     // Returns the lines at which function `caller` calls `n`.
     callLines(caller, n) {
       for (const c of this.functions[caller].calls) {
-        const to = c.to === null ? this.F + c.undefined : c.to;
-        if (to === n) return c.lines;
+        if (this.nodeOf(c) === n) return c.lines;
       }
       return [];
     }
@@ -262,7 +289,7 @@
     childCount(n) {
       return this.direction === 'callees'
         ? this.graph.calleeCount(n)
-        : this.graph.callers(n).length;
+        : this.graph.callerCount(n);
     }
 
     // Lays out the tree of `root`, its first level open.
@@ -304,7 +331,7 @@
         rec.remove();
         if (this.childCount(n) > 0) li.setAttribute('aria-expanded', 'false');
       }
-      const up = g.callers(n).length;
+      const up = g.callerCount(n);
       const down = g.calleeCount(n);
       count.textContent = `↑${up} ↓${down}`;
       count.title = countsTitle(up, down);
@@ -667,7 +694,7 @@
       }
       where.append(ul);
     }
-    const up = graph.callers(n).length;
+    const up = graph.callerCount(n);
     const down = graph.calleeCount(n);
     $('sel-counts').textContent =
       `Calls ${down} function${down === 1 ? '' : 's'}; called by ${up}.`;

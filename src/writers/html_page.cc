@@ -85,13 +85,19 @@ class PageDataFilter {
  public:
   explicit PageDataFilter(rapidjson::Writer<ScriptSafeStream>& writer) : writer_(writer) {}
 
-  bool Null() { return value() || writer_.Null(); }
-  bool Bool(bool b) { return value() || writer_.Bool(b); }
+  bool Null() {
+    if (held_to_) {  // a call's "to": null is left out with its key
+      held_to_ = false;
+      return true;
+    }
+    return value() || writer_.Null();
+  }
+  bool Bool(bool b) { return value() || (put_held_key() && writer_.Bool(b)); }
   bool RawNumber(const char* s, rapidjson::SizeType n, bool /*copy*/) {
-    return value() || writer_.RawValue(s, n, rapidjson::kNumberType);
+    return value() || (put_held_key() && writer_.RawValue(s, n, rapidjson::kNumberType));
   }
   bool String(const char* s, rapidjson::SizeType n, bool /*copy*/) {
-    return value() || writer_.String(s, n);
+    return value() || (put_held_key() && writer_.String(s, n));
   }
   // Numbers come as text (kParseNumbersAsStringsFlag), so these are never called.
   bool Int(int) { return false; }
@@ -105,6 +111,7 @@ class PageDataFilter {
       ++skip_depth_;
       return true;
     }
+    if (!put_held_key()) return false;
     stack_.push_back(stack_.empty() ? Role::kRoot : element_role());
     return writer_.StartObject();
   }
@@ -113,9 +120,14 @@ class PageDataFilter {
     const std::string_view key(s, n);
     const Role role = stack_.back();
     key_ = key;
-    if (((role == Role::kFunction || role == Role::kUndefined) && key == "id") ||
+    if (((role == Role::kFunction || role == Role::kUndefined) &&
+         (key == "id" || key == "callers")) ||
         (role == Role::kCall && (key == "name" || key == "name_hex"))) {
       skip_depth_ = 1;  // the member's value is left out with it
+      return true;
+    }
+    if (role == Role::kCall && key == "to") {
+      held_to_ = true;  // written when its value turns out not to be null
       return true;
     }
     return writer_.Key(s, n);
@@ -130,6 +142,7 @@ class PageDataFilter {
       ++skip_depth_;
       return true;
     }
+    if (!put_held_key()) return false;
     const Role parent = stack_.empty() ? Role::kOther : stack_.back();
     Role role = Role::kOther;
     if (parent == Role::kRoot && key_ == "functions") role = Role::kFunctions;
@@ -146,6 +159,14 @@ class PageDataFilter {
 
  private:
   bool skipping() const { return skip_depth_ > 0; }
+
+  // Writes a call's held-back "to" key before a value that is not null; returns false when
+  // the writer fails.
+  bool put_held_key() {
+    if (!held_to_) return true;
+    held_to_ = false;
+    return writer_.Key("to", 2);
+  }
 
   // Called for each scalar; returns true when it belongs to a member left out.
   bool value() {
@@ -176,8 +197,9 @@ class PageDataFilter {
 
   rapidjson::Writer<ScriptSafeStream>& writer_;
   std::vector<Role> stack_;
-  std::string key_;     // the last key read: the reader's text lasts only for the call
-  int skip_depth_ = 0;  // 1: the next value is left out; above 1: inside a left-out value
+  std::string key_;       // the last key read: the reader's text lasts only for the call
+  int skip_depth_ = 0;    // 1: the next value is left out; above 1: inside a left-out value
+  bool held_to_ = false;  // a call's "to" key read and not yet written
 };
 
 }  // namespace

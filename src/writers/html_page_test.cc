@@ -47,7 +47,8 @@ TEST(PageData, LeavesOutWhatThePageDerives) {
                  {"name": "printf", "to": null, "undefined": 0, "lines": [6]}],
        "callers": []},
       {"id": 1, "name": "f\u00ff", "name_hex": "66ff", "file": 0, "line": 9, "calls": [],
-       "callers": [0], "extra": {"id": [1, {"name": 2}], "calls": [{"name": 3}]}}
+       "callers": [0],
+       "extra": {"id": [1, {"name": 2}], "calls": [{"name": 3, "to": null}], "callers": 4}}
     ],
     "undefined": [{"id": 0, "name": "printf", "callers": [0]}],
     "duplicates": [{"name": "init", "functions": [4, 9]}]
@@ -55,10 +56,10 @@ TEST(PageData, LeavesOutWhatThePageDerives) {
   EXPECT_EQ(page_data(json),
             R"({"schema":"corvane-graph","id":7,"functions":[)"
             R"({"name":"main","file":0,"line":3,"calls":[{"to":1,"lines":[4,5]},)"
-            R"({"to":null,"undefined":0,"lines":[6]}],"callers":[]},)"
+            R"({"undefined":0,"lines":[6]}]},)"
             "{\"name\":\"f\xc3\xbf\",\"name_hex\":\"66ff\",\"file\":0,\"line\":9,\"calls\":[],"
-            R"("callers":[0],"extra":{"id":[1,{"name":2}],"calls":[{"name":3}]}}],)"
-            R"("undefined":[{"name":"printf","callers":[0]}],)"
+            R"("extra":{"id":[1,{"name":2}],"calls":[{"name":3,"to":null}],"callers":4}}],)"
+            R"("undefined":[{"name":"printf"}],)"
             R"("duplicates":[{"name":"init","functions":[4,9]}]})");
 }
 
