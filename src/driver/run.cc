@@ -99,10 +99,11 @@ ScannedSource scan_ahead(const std::string& path, bool c_switch, pipeline::JobCo
 // this thread, which writes each source's messages and lines in command-line order.
 CollectedNames collect_names_ahead(const RunOptions& options, std::size_t threads,
                                    IntermediateFile& file, ByteSink& err) {
-  // A source holds at most 64 KiB of text, so a window of a few sources per worker keeps
-  // them all busy; its lines are bounded by bytes too.
+  // A wide window: a worker that the system stops for a while, or a big source, holds up
+  // the writer only once all the others have filled the window. Each source's lines are
+  // counted against the bytes too, so the window holds some 16 MiB at most.
   const pipeline::Window window{
-      .threads = threads, .items = 4 * threads, .bytes = std::size_t{8} << 20};
+      .threads = threads, .items = 128 * threads, .bytes = std::size_t{16} << 20};
   CollectedNames collected;
   pipeline::scan_in_order(
       options.files.size(), window,

@@ -8,7 +8,7 @@ namespace corvane::pipeline::detail {
 namespace {
 
 // How long the consumer spins, yielding, before it sleeps until a worker wakes it.
-constexpr std::chrono::microseconds kSpin{200};
+constexpr std::chrono::microseconds kSpin{50};
 
 }  // namespace
 
