@@ -61,7 +61,7 @@ def main():
     print(f"corpus {args.size}: {len(files)} files, {total / 1e6:.1f} MB; {os.cpu_count()} cores; "
           f"corvane -n {args.depth + 1}; {args.runs} rounds, medians")
 
-    scratch = tempfile.mkdtemp(prefix="corvane-threads-", dir=args.tmp)
+    scratch = tempfile.mkdtemp(prefix="corvane-bench-threads-", dir=args.tmp)
     path = os.environ.get("PATH", "/usr/bin:/bin")
     try:
         timed(["cat"] + files, root, {"PATH": path}, os.path.join(scratch, "warm.out"),
