@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -27,7 +28,7 @@ namespace corvane::pipeline {
 
 // How much work may be in flight at once.
 struct Window {
-  std::size_t threads = 1;       // worker threads (no more are started than there are jobs)
+  std::size_t threads = 1;       // worker threads, no more than jobs; 0 runs the jobs here
   std::size_t items = 1;         // jobs started but not yet consumed, at least 1
   std::size_t bytes = SIZE_MAX;  // bytes that the jobs in flight may reserve together
 };
@@ -145,8 +146,9 @@ class JobContext {
 // consumer sleeps and at the end. An exception from `produce` is thrown
 // here, after that job's published text, when its turn comes; an exception from `consume`
 // or `progress` ends the run too. Either way the workers are stopped and joined first, and
-// jobs after it are not consumed. `produce` must be safe to call from several threads at
-// once; `consume` is only ever called from this thread.
+// jobs after it are not consumed. When the system can't start as many threads as asked
+// for, the jobs run on those it could start, or one by one on the calling thread. `produce` must be
+// safe to call from several threads at once; `consume` is only ever called from this thread.
 template <typename Produce, typename Consume>
 void scan_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume,
                    ByteSink& progress) {
@@ -157,22 +159,20 @@ void scan_in_order(std::size_t count, const Window& window, Produce&& produce, C
   // the consumer empties it after it saw the job done.
   std::vector<std::optional<Result>> results(std::max<std::size_t>(window.items, 1));
 
-  auto work = [&] {
-    while (const std::optional<std::size_t> index = schedule.take()) {
-      std::exception_ptr error;
+  auto run_job = [&](std::size_t index) {
+    std::exception_ptr error;
+    try {
+      JobContext context(schedule, index);
       try {
-        JobContext context(schedule, *index);
-        try {
-          results[schedule.slot_of(*index)].emplace(produce(*index, context));
-        } catch (...) {
-          error = std::current_exception();
-        }
-        context.progress().flush();  // what the job wrote, also before an exception
+        results[schedule.slot_of(index)].emplace(produce(index, context));
       } catch (...) {
-        if (error == nullptr) error = std::current_exception();
+        error = std::current_exception();
       }
-      schedule.finish(*index, error);
+      context.progress().flush();  // what the job wrote, also before an exception
+    } catch (...) {
+      if (error == nullptr) error = std::current_exception();
     }
+    schedule.finish(index, error);
   };
   // Stops the schedule and joins every worker however this function ends.
   struct Workers {
@@ -183,12 +183,23 @@ void scan_in_order(std::size_t count, const Window& window, Produce&& produce, C
       threads.clear();
     }
   } workers{schedule, {}};
-  const std::size_t n = std::min(std::max<std::size_t>(window.threads, 1), count);
+  const std::size_t n = std::min(window.threads, count);
   workers.threads.reserve(n);
-  for (std::size_t t = 0; t < n; ++t) workers.threads.emplace_back(work);
+  try {
+    for (std::size_t t = 0; t < n; ++t) {
+      workers.threads.emplace_back([&] {
+        while (const std::optional<std::size_t> index = schedule.take()) run_job(*index);
+      });
+    }
+  } catch (const std::system_error&) {
+    // The system gives no more threads: the run goes on with those it has, or with none.
+  }
+  const bool inline_jobs = workers.threads.empty();
 
   try {
     for (std::size_t index = 0; index < count; ++index) {
+      // Without workers each job runs here, just before it is consumed.
+      if (inline_jobs) run_job(*schedule.take());
       if (const std::exception_ptr error = schedule.await(index, progress)) {
         std::rethrow_exception(error);
       }

@@ -49,9 +49,10 @@ struct Shape {
   std::size_t bytes;
 };
 
+// Thread count 0 runs every job on the consumer's thread, as when no thread can be started.
 constexpr Shape kShapes[] = {
-    {1, 1, SIZE_MAX}, {2, 1, SIZE_MAX}, {3, 2, SIZE_MAX}, {4, 16, SIZE_MAX},
-    {8, 5, 3000},     {16, 64, 100},    {16, 3, 0},
+    {0, 1, SIZE_MAX},  {0, 4, 100},  {1, 1, SIZE_MAX}, {2, 1, SIZE_MAX}, {3, 2, SIZE_MAX},
+    {4, 16, SIZE_MAX}, {8, 5, 3000}, {16, 64, 100},    {16, 3, 0},
 };
 
 TEST(OrderedScanTest, ConsumesEveryResultAndItsProgressInInputOrder) {
@@ -156,7 +157,7 @@ TEST(OrderedScanTest, ShowsWhatARunningJobPublishedBeforeItEnds) {
 }
 
 TEST(OrderedScanTest, AFailedJobEndsTheRunInItsTurn) {
-  for (const std::size_t threads : {1U, 4U}) {
+  for (const std::size_t threads : {0U, 1U, 4U}) {
     WatchedSink progress;
     std::vector<std::size_t> order;
     EXPECT_THROW(scan_in_order(
