@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "cmdline/command_line.h"
@@ -48,24 +50,31 @@ void count_appended(AppendResult appended, int defined, const IntermediateFile& 
   }
 }
 
+// Loads and scans the source at `path` and appends its names to `file`.
+void collect_source(const std::string& path, bool c_switch, IntermediateFile& file,
+                    CollectedNames& collected, ByteSink& err) {
+  std::optional<SourceText> text = load_source(path, err);
+  if (!text) return;  // reported; the run goes on with the next source
+  scan_source(*text, c_switch);
+  int defined = 0;
+  const AppendResult appended =
+      file.append([&](ByteSink& lines) { defined = emit_names(*text, lines); });
+  count_appended(appended, defined, file, collected, err);
+}
+
 // Appends the names of every source of `options` to `file`, one source after the other,
 // in command-line order.
 CollectedNames collect_names(const RunOptions& options, IntermediateFile& file, ByteSink& err) {
   CollectedNames collected;
   for (const std::string& path : options.files) {
-    std::optional<SourceText> text = load_source(path, err);
-    if (!text) continue;  // reported; the run goes on with the next source
-    scan_source(*text, options.c_switch);
-    int defined = 0;
-    const AppendResult appended =
-        file.append([&](ByteSink& lines) { defined = emit_names(*text, lines); });
-    count_appended(appended, defined, file, collected, err);
+    collect_source(path, options.c_switch, file, collected, err);
   }
   return collected;
 }
 
 // One source loaded and scanned ahead of the writer.
 struct ScannedSource {
+  bool in_turn = false;  // the intermediate file itself: loaded by the writer in its turn
   bool loaded = false;
   std::string lines;               // its lines of the intermediate file
   int definitions = 0;             // the definition lines among them
@@ -74,8 +83,16 @@ struct ScannedSource {
 
 // Loads and scans the source at `path` on a worker, its messages going to the job's
 // progress text, and writes its lines in memory.
-ScannedSource scan_ahead(const std::string& path, bool c_switch, pipeline::JobContext& job) {
+ScannedSource scan_ahead(const std::string& path, bool c_switch, const IntermediateFile& file,
+                         pipeline::JobContext& job) {
   ScannedSource scanned;
+  // The intermediate file named as a source holds the lines of the sources before it by the
+  // time its turn comes, and no sooner.
+  std::error_code unknown;
+  if (std::filesystem::equivalent(path, file.path(), unknown)) {
+    scanned.in_turn = true;
+    return scanned;
+  }
   std::optional<SourceText> text = load_source(path, job.progress());
   if (!text) return scanned;  // reported; nothing to append
   scanned.loaded = true;
@@ -108,9 +125,13 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   pipeline::scan_in_order(
       options.files.size(), window,
       [&](std::size_t index, pipeline::JobContext& job) {
-        return scan_ahead(options.files[index], options.c_switch, job);
+        return scan_ahead(options.files[index], options.c_switch, file, job);
       },
-      [&](std::size_t, ScannedSource&& scanned) {
+      [&](std::size_t index, ScannedSource&& scanned) {
+        if (scanned.in_turn) {
+          collect_source(options.files[index], options.c_switch, file, collected, err);
+          return;
+        }
         if (!scanned.loaded) return;
         int defined = scanned.definitions;
         const AppendResult appended = file.append([&](ByteSink& lines) {

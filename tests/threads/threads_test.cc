@@ -2,7 +2,8 @@
 // everything each run leaves: standard output, standard error, the exit status and the
 // files in its TMP directory. The sources mix generated C files with names that fail in
 // between: missing files, a directory, a file too big, a FIFO, a dangling link, a file that
-// can't be read (when not run as root); some runs can't write the whole intermediate file.
+// can't be read (when not run as root) and the intermediate file itself; some runs can't
+// write the whole intermediate file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -170,8 +171,8 @@ TEST_F(ThreadsTest, SeveralThreadsLeaveWhatOneLeaves) {
   fs::create_symlink("nowhere.c", work_ / "dangling.c");
   write_file(work_ / "secret.c", "int hidden(void) { seen(); }\n");
   fs::permissions(work_ / "secret.c", fs::perms::none);
-  for (const char* failing :
-       {"missing.c", "empty.c", "big.c", "limit.c", "dir.c", "pipe.c", "dangling.c", "secret.c"}) {
+  for (const char* failing : {"missing.c", "empty.c", "big.c", "limit.c", "dir.c", "pipe.c",
+                              "dangling.c", "secret.c", "tmp/cvn19921.018"}) {
     pool.emplace_back(failing);
   }
 
