@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark of Corvane: the Google Benchmarks of the scan and of the graph, the
 # comparison with GNU cflow and cat (bench/peer.py) on the fs/ and kernel/ trees and on the
-# whole Linux tree, the printing rate (bench/printing.py) and the growth check
+# whole Linux tree, the whole tree at several thread counts against cat (bench/threads.py),
+# the printing rate (bench/printing.py) and the growth check
 # (bench/scaling.py).
 # Usage: bench/run_all.sh [CORPUS_DIR]   (default: $CORVANE_CORPUS or ~/.cache/corvane-corpus)
 # The corpus comes from bench/corpus.sh; the build from `cmake --preset default && cmake
@@ -31,6 +32,9 @@ echo "== Corvane, cflow and cat on fs/ and kernel/ (K = 4 and 8)"
 echo
 echo "== Corvane and cat on the whole tree (corvane -n 3)"
 "$here/peer.py" --corpus "$corpus" --size large --depths 2 --no-cflow --runs 5
+echo
+echo "== Corvane at 1, 2, 4, 8 and 15 threads and cat on the whole tree (corvane -n 3)"
+"$here/threads.py" --corpus "$corpus" --size large --depth 2 --threads 1 2 4 8 15 --runs 5
 echo
 echo "== Printing: forests of millions of lines from fs/ and kernel/, to a file"
 "$here/printing.py" --corpus "$corpus" --size medium --nests 8 12 16

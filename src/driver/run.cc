@@ -1,7 +1,15 @@
 #include "driver/run.h"
 
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "cmdline/command_line.h"
 #include "cmdline/usage.h"
@@ -9,6 +17,8 @@
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/read_table.h"
+#include "pipeline/ordered_scan.h"
+#include "pipeline/thread_count.h"
 #include "platform/intermediate_file.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"
@@ -26,27 +36,124 @@ struct CollectedNames {
   bool lines_lost = false;  // the lines of some source could not be written
 };
 
-// Appends the names of every source of `options` to `file`, in command-line order: the
-// lines of a source that can't all be written are left out whole, and not counted.
+// Counts the `defined` definitions of a source whose lines went to `file` as `appended`
+// says: the lines of a source that can't all be written are left out whole, and not counted.
+void count_appended(AppendResult appended, int defined, const IntermediateFile& file,
+                    CollectedNames& collected, ByteSink& err) {
+  if (appended == AppendResult::kWritten) {
+    collected.definitions += defined;
+  } else {
+    // Cut back or not (kLost), the source's definitions are not counted; lines left
+    // behind make the file read back as holding a definition line too many.
+    messages::say_about(err, messages::kCantWriteHead, file.path());
+    collected.lines_lost = true;
+  }
+}
+
+// Loads and scans the source at `path` and appends its names to `file`.
+void collect_source(const std::string& path, bool c_switch, IntermediateFile& file,
+                    CollectedNames& collected, ByteSink& err) {
+  std::optional<SourceText> text = load_source(path, err);
+  if (!text) return;  // reported; the run goes on with the next source
+  scan_source(*text, c_switch);
+  int defined = 0;
+  const AppendResult appended =
+      file.append([&](ByteSink& lines) { defined = emit_names(*text, lines); });
+  count_appended(appended, defined, file, collected, err);
+}
+
+// Appends the names of every source of `options` to `file`, one source after the other,
+// in command-line order.
 CollectedNames collect_names(const RunOptions& options, IntermediateFile& file, ByteSink& err) {
   CollectedNames collected;
   for (const std::string& path : options.files) {
-    std::optional<SourceText> text = load_source(path, err);
-    if (!text) continue;  // reported; the run goes on with the next source
-    scan_source(*text, options.c_switch);
-    int defined = 0;
-    const AppendResult appended =
-        file.append([&](ByteSink& lines) { defined = emit_names(*text, lines); });
-    if (appended == AppendResult::kWritten) {
-      collected.definitions += defined;
-    } else {
-      // Cut back or not (kLost), the source's definitions are not counted; lines left
-      // behind make the file read back as holding a definition line too many.
-      messages::say_about(err, messages::kCantWriteHead, file.path());
-      collected.lines_lost = true;
-    }
+    collect_source(path, options.c_switch, file, collected, err);
   }
   return collected;
+}
+
+// One source loaded and scanned ahead of the writer.
+struct ScannedSource {
+  bool in_turn = false;  // the intermediate file itself: loaded by the writer in its turn
+  bool loaded = false;
+  std::string lines;               // its lines of the intermediate file
+  int definitions = 0;             // the definition lines among them
+  std::optional<SourceText> text;  // kept when its lines could not be held in memory
+};
+
+// Loads and scans the source at `path` on a worker, its messages going to the job's
+// progress text, and writes its lines in memory.
+ScannedSource scan_ahead(const std::string& path, bool c_switch, const IntermediateFile& file,
+                         pipeline::JobContext& job) {
+  ScannedSource scanned;
+  // The intermediate file named as a source holds the lines of the sources before it by the
+  // time its turn comes, and no sooner.
+  std::error_code unknown;
+  if (std::filesystem::equivalent(path, file.path(), unknown)) {
+    scanned.in_turn = true;
+    return scanned;
+  }
+  std::optional<SourceText> text = load_source(path, job.progress());
+  if (!text) return scanned;  // reported; nothing to append
+  scanned.loaded = true;
+  scan_source(*text, c_switch);
+  try {
+    StringSink lines;
+    scanned.definitions = emit_names(*text, lines);
+    scanned.lines = lines.str();
+  } catch (const std::bad_alloc&) {
+    // The writer emits the lines from the text itself, as a one-at-a-time run does.
+    scanned.lines.clear();
+    scanned.text = std::move(text);
+    return scanned;
+  }
+  // Held until the writer has taken them; a stopping pipeline drops the result anyway.
+  (void)job.reserve(scanned.lines.size());
+  return scanned;
+}
+
+// The same as collect_names, with `threads` workers loading and scanning sources ahead of
+// this thread, which writes each source's messages and lines in command-line order.
+CollectedNames collect_names_ahead(const RunOptions& options, std::size_t threads,
+                                   IntermediateFile& file, ByteSink& err) {
+  // A wide window: a worker that the system stops for a while, or a big source, holds up
+  // the writer only once all the others have filled the window. Each source's lines are
+  // counted against the bytes too, so the window holds some 16 MiB at most.
+  const pipeline::Window window{
+      .threads = threads, .items = 128 * threads, .bytes = std::size_t{16} << 20};
+  CollectedNames collected;
+  pipeline::scan_in_order(
+      options.files.size(), window,
+      [&](std::size_t index, pipeline::JobContext& job) {
+        return scan_ahead(options.files[index], options.c_switch, file, job);
+      },
+      [&](std::size_t index, ScannedSource&& scanned) {
+        if (scanned.in_turn) {
+          collect_source(options.files[index], options.c_switch, file, collected, err);
+          return;
+        }
+        if (!scanned.loaded) return;
+        int defined = scanned.definitions;
+        const AppendResult appended = file.append([&](ByteSink& lines) {
+          if (scanned.text) {
+            defined = emit_names(*scanned.text, lines);
+          } else {
+            lines.write(scanned.lines);
+          }
+        });
+        count_appended(appended, defined, file, collected, err);
+      },
+      err);
+  return collected;
+}
+
+// Returns the number of threads that CORVANE_THREADS asks for, by default the machine's
+// cores.
+std::size_t threads_from_environment() {
+  const char* setting = std::getenv("CORVANE_THREADS");  // NOLINT(concurrency-mt-unsafe)
+  return pipeline::thread_count(
+      setting != nullptr ? std::optional<std::string_view>(setting) : std::nullopt,
+      std::thread::hardware_concurrency());
 }
 
 // Prints the forest of `table` (of nothing when it could not be read) to `out`: the tree of
@@ -87,7 +194,10 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     return ExitStatus::kSuccess;
   }
 
-  const CollectedNames names = collect_names(*options, *file, err);
+  // One thread reads the sources one after the other; more load and scan them ahead.
+  const std::size_t threads = threads_from_environment();
+  const CollectedNames names = threads == 1 ? collect_names(*options, *file, err)
+                                            : collect_names_ahead(*options, threads, *file, err);
   const std::unique_ptr<DefTable> table = read_intermediate_file(*file, names.definitions, err);
   // Whether or not the table was read. A file that can't be deleted keeps status 0 on
   // purpose: the tree is complete, and the next run empties the file anyway.

@@ -104,6 +104,40 @@ TEST_F(RunTest, AnIntermediateFileThatCantTakeASourcesLinesFailsTheRunAfterItsEn
 }
 #endif
 
+TEST_F(RunTest, SourcesScannedAheadGiveWhatOneAtATimeGives) {
+  std::string big = "void big(void) {";
+  for (int i = 0; i < 400; ++i) big += " call" + std::to_string(i) + "();";
+  big += " }\n";
+  dir_.write("big.c", big);
+  dir_.write("huge.c", std::string(65536, 'x'));
+  std::filesystem::create_directory(dir_.file("dir.c"));
+  const std::vector<std::string> line = args({"road.c", "missing.c", "big.c", "dir.c", "none.c",
+                                              "huge.c", "road.c", "-c", "big.c", "road.c"});
+  struct Outcome {
+    ExitStatus status;
+    std::string out;
+    std::string err;
+  };
+  auto run_at = [&](const char* threads) {
+    const testing::ScopedEnv setting("CORVANE_THREADS", threads);
+    const testing::FileSizeLimit limit(1024);
+    StringSink out;
+    StringSink err;
+    const ExitStatus status = run(line, out, err);
+    return Outcome{status, out.str(), err.str()};
+  };
+  const Outcome one = run_at("1");
+  EXPECT_EQ(one.status, ExitStatus::kWriteFailed);
+  EXPECT_NE(one.err.find("    can't write "), std::string::npos);
+  for (const char* threads : {"2", "4", "16"}) {
+    const Outcome many = run_at(threads);
+    EXPECT_EQ(many.status, one.status) << threads << " threads";
+    EXPECT_EQ(many.out, one.out) << threads << " threads";
+    EXPECT_EQ(many.err, one.err) << threads << " threads";
+    EXPECT_FALSE(fs::exists(temp_path()));
+  }
+}
+
 TEST_F(RunTest, ABadTmpRejectsTheRunBeforeAnySourceIsRead) {
   const testing::ScopedEnv missing("TMP", dir_.file("missing").c_str());
   StringSink out;

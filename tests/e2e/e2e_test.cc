@@ -30,10 +30,10 @@ const std::string kExeSuffix = kBinary.extension().string();
 // corvane-graph, built beside corvane.
 const fs::path kGraphBinary = kBinaryDir / ("corvane-graph" + kExeSuffix);
 
-// The sanitizers' options reach every program and script that a case runs, although the
-// environment is otherwise cleared.
-constexpr std::array<const char*, 4> kPassedThrough = {"ASAN_OPTIONS", "UBSAN_OPTIONS",
-                                                       "LSAN_OPTIONS", "TSAN_OPTIONS"};
+// The sanitizers' options and the thread count reach every program and script that a case
+// runs, although the environment is otherwise cleared; a case's own `env` file wins.
+constexpr std::array<const char*, 5> kPassedThrough = {
+    "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "CORVANE_THREADS"};
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,10 +67,15 @@ std::string expand_placeholders(std::string text, const std::string& work) {
   return replace_all(std::move(text), "@WORK@", work);
 }
 
-// Returns `env` with the sanitizer options of the harness's own environment added.
+// Returns `env` with the passed-through variables of the harness's own environment added,
+// those that `env` sets already apart.
 std::vector<std::string> with_passed_through(std::vector<std::string> env) {
   for (const char* name : kPassedThrough) {
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    const std::string prefix = std::string(name) + "=";
+    const bool set = std::any_of(env.begin(), env.end(),
+                                 [&](const std::string& e) { return e.starts_with(prefix); });
+    if (const char* value = std::getenv(name); value != nullptr && !set)
+      env.push_back(prefix + value);
   }
   return env;
 }
