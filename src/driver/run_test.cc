@@ -102,8 +102,8 @@ TEST_F(RunTest, AnIntermediateFileThatCantTakeASourcesLinesFailsTheRunAfterItsEn
                             temp_path() + "\n" + "    now reading " + dir_.file("road.c") + "\n");
   EXPECT_FALSE(fs::exists(temp_path()));
 }
-#endif
 
+// With a write limit that makes one source fail in between (a POSIX resource limit).
 TEST_F(RunTest, SourcesScannedAheadGiveWhatOneAtATimeGives) {
   std::string big = "void big(void) {";
   for (int i = 0; i < 400; ++i) big += " call" + std::to_string(i) + "();";
@@ -137,6 +137,7 @@ TEST_F(RunTest, SourcesScannedAheadGiveWhatOneAtATimeGives) {
     EXPECT_FALSE(fs::exists(temp_path()));
   }
 }
+#endif
 
 TEST_F(RunTest, ABadTmpRejectsTheRunBeforeAnySourceIsRead) {
   const testing::ScopedEnv missing("TMP", dir_.file("missing").c_str());
