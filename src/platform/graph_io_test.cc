@@ -33,6 +33,8 @@ TEST(OutputFileTest, WritesTheBytesAsTheyStandAndReportsWhereItCantOpen) {
   EXPECT_EQ(testing::read_bytes(path), "{}\n");
   EXPECT_FALSE(OutputFile::create(dir.file("no/such/dir"), error));
   EXPECT_EQ(error, "No such file or directory");
+  EXPECT_FALSE(OutputFile::create(dir.path().string(), error));
+  EXPECT_EQ(error, "Is a directory");
 }
 
 }  // namespace

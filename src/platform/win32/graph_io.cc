@@ -130,7 +130,10 @@ void list_one(const std::string& dir, DirectoryListing& listing,
   WIN32_FIND_DATAA entry{};
   const HANDLE search = ::FindFirstFileA(joined(dir, "*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
-    listing.errors.push_back(dir + ": " + reason_of(::GetLastError()));
+    // The root of an empty drive lists not even "." and "..".
+    if (const DWORD code = ::GetLastError(); code != ERROR_FILE_NOT_FOUND) {
+      listing.errors.push_back(dir + ": " + reason_of(code));
+    }
     return;
   }
   const SearchCloser closer(search);
@@ -248,7 +251,10 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::str
   const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    error = reason_of(::GetLastError());
+    const DWORD code = ::GetLastError();
+    // A directory refuses to be opened for writing as any file the user may not write.
+    error =
+        code == ERROR_ACCESS_DENIED && is_directory(path) ? error_text(EISDIR) : reason_of(code);
     return nullptr;
   }
   if (::GetFileType(h) == FILE_TYPE_DISK && !::SetEndOfFile(h)) {
