@@ -112,7 +112,9 @@ std::vector<std::string> GraphRun::collect_paths() {
   std::vector<std::string> paths;
   for (const std::string& input : o_.inputs) add_input(input, paths);
   for (const std::string& list : o_.files_from) {
-    const FileContents contents = list == "-" ? read_standard_input() : read_whole_file(list);
+    // A list is a text of the system: on Windows its lines end in CR LF.
+    const FileContents contents =
+        list == "-" ? read_standard_input(ReadAs::kText) : read_whole_file(list, ReadAs::kText);
     if (!contents.ok()) {
       message({shown(list), ": ", contents.error});
       lose();

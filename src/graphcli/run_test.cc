@@ -36,7 +36,8 @@ TEST(RunGraphTest, ReadsFilesAndReportsThoseItCantRead) {
 TEST(RunGraphTest, ShowsProgressOnOneUpdatingLineOnATerminal) {
   const testing::ScratchDir dir;
   const std::string a = dir.write("a.c", "int a(void) { }\n");
-  const std::string b = dir.write("b\x1b.c", "int b(void) { }\n");
+  // DEL: a control byte that every system allows in a file name.
+  const std::string b = dir.write("b\x7f.c", "int b(void) { }\n");
   const Outcome o = run({"--progress", a, b}, true);
   EXPECT_EQ(o.status, GraphExit::kOk);
   EXPECT_EQ(o.err, "\rcorvane-graph: [1/2] " + a + "\x1b[K\rcorvane-graph: [2/2] " +

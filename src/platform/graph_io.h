@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/byte_sink.h"
+#include "platform/native_handle.h"
 
 namespace corvane {
 
@@ -23,12 +24,16 @@ struct FileContents {
   [[nodiscard]] std::string_view bytes() const { return {data.get(), size}; }
 };
 
+// How the bytes of a file are taken: as they stand, or as a text of the system, whose
+// line ends become LF (on Windows each CR LF; elsewhere the bytes stay as they are).
+enum class ReadAs { kBytes, kText };
+
 // Reads the whole of `path`, of any size. Fails with the system's reason when it can't be
 // opened or read, or is a directory.
-[[nodiscard]] FileContents read_whole_file(const std::string& path);
+[[nodiscard]] FileContents read_whole_file(const std::string& path, ReadAs as = ReadAs::kBytes);
 
 // Reads all of standard input. Fails with the system's reason on a read error.
-[[nodiscard]] FileContents read_standard_input();
+[[nodiscard]] FileContents read_standard_input(ReadAs as = ReadAs::kBytes);
 
 // Returns true when `path` names a directory (following symbolic links).
 [[nodiscard]] bool is_directory(const std::string& path);
@@ -41,10 +46,14 @@ struct DirectoryListing {
 };
 
 // Walks `dir` and every directory below it (symbolic links to directories are not
-// followed) for regular files, or links to them, whose names end in ".c" or ".h".
+// followed) for regular files, or links to them, whose names end in ".c" or ".h". Paths are
+// `dir`, '/' unless it ends in a separator, and the names below. On Windows the suffix is
+// matched in either case (".C" too), as the file system compares names, and hidden and
+// system entries are left out, as the wildcard expansion leaves them.
 [[nodiscard]] DirectoryListing list_sources(const std::string& dir);
 
-// Returns true when the descriptor `fd` is a terminal.
+// Returns true when the descriptor `fd` is a terminal (on Windows, a console that takes the
+// terminal's escape sequences).
 [[nodiscard]] bool is_terminal(int fd);
 
 // Returns the strerror text of the error number `number`.
@@ -69,9 +78,9 @@ class OutputFile final : public ByteSink {
   bool drain(std::span<const char> bytes) override;
 
  private:
-  explicit OutputFile(int fd);
+  explicit OutputFile(NativeHandle handle);
 
-  int fd_;
+  NativeHandle handle_;
   int first_errno_ = 0;
 };
 

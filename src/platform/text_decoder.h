@@ -1,4 +1,5 @@
-// Decoding of names from a legacy encoding into UTF-8 through the system's iconv.
+// Decoding of names from a legacy encoding into UTF-8 through the system's converter:
+// iconv on POSIX systems, the code page conversions on Windows.
 #pragma once
 
 #include <optional>
@@ -9,8 +10,9 @@ namespace corvane {
 
 class TextDecoder {
  public:
-  // Opens a conversion from the encoding `from` (an iconv name such as "SHIFT_JIS") to
-  // UTF-8. Returns nullopt when the system does not know the encoding.
+  // Opens a conversion from the encoding `from` (an iconv name such as "SHIFT_JIS"; on
+  // Windows only SHIFT_JIS, as code page 932) to UTF-8. Returns nullopt when the system
+  // does not know the encoding.
   static std::optional<TextDecoder> open(const std::string& from);
 
   TextDecoder(TextDecoder&& other) noexcept;
@@ -26,7 +28,8 @@ class TextDecoder {
  private:
   explicit TextDecoder(void* handle) : handle_(handle) {}
 
-  void* handle_;  // the iconv descriptor, or null after a move
+  void* handle_;  // the iconv descriptor (on Windows the code page, as a number), or null
+                  // after a move
 };
 
 }  // namespace corvane

@@ -424,8 +424,10 @@ describe('hostile names and paths', () => {
       s.textContent = 'alert(4)';
       document.body.append(s);
     });
-    await page.waitForTimeout(100);
-    assert.equal(trouble.filter((t) => t.includes('CSP violation')).length, 2, trouble.join('\n'));
+    // The reports come asynchronously: wait for both (a busy machine may take a while).
+    const violations = () => trouble.filter((t) => t.includes('CSP violation')).length;
+    for (let i = 0; i < 100 && violations() < 2; ++i) await page.waitForTimeout(50);
+    assert.equal(violations(), 2, trouble.join('\n'));
     assert.equal(
       trouble.filter((t) => t.startsWith('dialog') || t.startsWith('request')).length,
       0,

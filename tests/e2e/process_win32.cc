@@ -101,7 +101,7 @@ std::vector<std::string> system_environment() {
 
 std::string script_program(const fs::path& binary, const fs::path& scratch) {
 #if defined(CORVANE_EMULATOR)
-  // One wrapper per program, named after it, so that a script can run several.
+  // One wrapper for each program, named after it: corvane's and corvane-graph's side by side.
   const fs::path wrapper = scratch / ("run-" + binary.stem().string());
   std::ofstream(wrapper, std::ios::binary)
       << "#!/bin/sh\nexec '" << CORVANE_EMULATOR << "' '" << shell_path(binary) << "' \"$@\"\n";
@@ -205,7 +205,8 @@ Outcome run_shell_script(const fs::path& script, const fs::path& work, const fs:
   {
     std::ofstream runner(scratch / "runner.sh", std::ios::binary);
     runner << "PATH=/usr/local/bin:/usr/bin:/bin; export PATH\n"
-           << "for w in \"$E2E_SCRATCH\"/run-*; do [ -f \"$w\" ] && chmod +x \"$w\"; done\n"
+           << "for w in \"$E2E_SCRATCH\"/run-*; do if [ -f \"$w\" ]; then chmod +x \"$w\"; fi; "
+              "done\n"
            << "cd \"$E2E_WORK\" || exit 1\n"
            << "sh \"$E2E_SCRIPT\" >\"$E2E_SCRATCH/script.stdout\" 2>\"$E2E_SCRATCH/script.stderr\""
               " </dev/null\n"

@@ -47,7 +47,7 @@ bool has_source_suffix(const std::string& name) {
 
 }  // namespace
 
-FileContents read_whole_file(const std::string& path) {
+FileContents read_whole_file(const std::string& path, ReadAs /*as*/) {
   FileContents result;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -77,7 +77,7 @@ FileContents read_whole_file(const std::string& path) {
   return result;
 }
 
-FileContents read_standard_input() {
+FileContents read_standard_input(ReadAs /*as*/) {
   FileContents result;
   const int failure = read_all(STDIN_FILENO, 0, result);
   if (failure != 0) result.error = error_text(failure);
@@ -137,23 +137,25 @@ std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::str
   return std::unique_ptr<OutputFile>(new OutputFile(fd));
 }
 
-OutputFile::OutputFile(int fd) : ByteSink(1 << 16), fd_(fd) {}
+OutputFile::OutputFile(NativeHandle handle) : ByteSink(1 << 16), handle_(handle) {}
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != kNoHandle) ::close(static_cast<int>(handle_));
 }
 
 std::string OutputFile::close() {
   flush();
-  if (fd_ >= 0 && ::close(fd_) != 0 && first_errno_ == 0) first_errno_ = errno;
-  fd_ = -1;
+  if (handle_ != kNoHandle && ::close(static_cast<int>(handle_)) != 0 && first_errno_ == 0) {
+    first_errno_ = errno;
+  }
+  handle_ = kNoHandle;
   return first_errno_ == 0 ? std::string() : error_text(first_errno_);
 }
 
 bool OutputFile::drain(std::span<const char> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (first_errno_ == 0) first_errno_ = errno;
