@@ -97,7 +97,8 @@ struct Selected {
 
 class GraphRun {
  public:
-  GraphRun(const GraphOptions& options, const GraphStreams& streams) : o_(options), s_(streams) {}
+  GraphRun(const GraphOptions& options, const GraphStreams& streams)
+      : o_(options), s_(streams), jobs_(options.jobs.value_or(threads_from_environment())) {}
 
   GraphExit execute();
 
@@ -125,11 +126,13 @@ class GraphRun {
     options.line_comments = !o_.c_switch;
     options.encoding = o_.encoding;
     options.decoder = decoder;
+    options.threads = jobs_;
     return options;
   }
 
   const GraphOptions& o_;
   const GraphStreams& s_;
+  const std::size_t jobs_;  // files read and scanned at once, and JSON pieces written
   GraphExit status_ = GraphExit::kOk;
 };
 
@@ -204,9 +207,8 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
     add_scanned(builder, paths[index], loaded.scanned);
   };
   // One job runs here, one file after another; more run on that many workers.
-  const std::size_t jobs = o_.jobs.value_or(threads_from_environment());
   const pipeline::Window window{
-      .threads = jobs == 1 ? 0 : jobs, .items = 64 * jobs, .bytes = kReadAheadBytes};
+      .threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_, .bytes = kReadAheadBytes};
   pipeline::scan_in_order(paths.size(), window, load, add, s_.err);
   if (progress && terminal && !paths.empty()) report(s_.err, {"\r\x1b[K"});
 }
