@@ -30,9 +30,13 @@ FileId GraphBuilder::add_skipped(std::string path, std::string reason) {
 }
 
 void GraphBuilder::add_definition(std::string_view name, std::uint32_t line) {
+  add_definition(graph_.names.intern(name), line);
+}
+
+void GraphBuilder::add_definition(NameId name, std::uint32_t line) {
   close_function();
   Function fn;
-  fn.name = graph_.names.intern(name);
+  fn.name = name;
   fn.file = to_u32(graph_.files.size() - 1);
   fn.line = line;
   fn.callees_begin = fn.callees_end = to_u32(graph_.callees.size());
@@ -45,7 +49,14 @@ void GraphBuilder::add_call(std::string_view name, std::uint32_t line) {
     if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
     return;
   }
-  const NameId id = graph_.names.intern(name);
+  add_call(graph_.names.intern(name), line);
+}
+
+void GraphBuilder::add_call(NameId id, std::uint32_t line) {
+  if (open_ == kNoId) {
+    if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
+    return;
+  }
   if (id >= local_callee_.size()) local_callee_.resize(graph_.names.size() + 1024, 0);
   std::uint32_t& local = local_callee_[id];
   if (local == 0) {

@@ -11,26 +11,36 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 16;
 
 }  // namespace
 
-std::size_t NameTable::slot_of(std::string_view name) const {
+std::size_t NameTable::hash_of(std::string_view name) {
+  return std::hash<std::string_view>{}(name);
+}
+
+std::size_t NameTable::slot_of(std::string_view name, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(name)&mask;
-  while (slots_[slot] != kEmpty && names_[slots_[slot]] != name) slot = (slot + 1) & mask;
+  std::size_t slot = hash & mask;
+  // The hashes are compared first: most slots passed over hold another hash, and the bytes
+  // of their names are then never read.
+  while (slots_[slot] != kEmpty &&
+         (hashes_[slots_[slot]] != hash || names_[slots_[slot]] != name)) {
+    slot = (slot + 1) & mask;
+  }
   return slot;
 }
 
 std::optional<NameId> NameTable::find(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
-  const NameId id = slots_[slot_of(name)];
+  const NameId id = slots_[slot_of(name, hash_of(name))];
   if (id == kEmpty) return std::nullopt;
   return id;
 }
 
-NameId NameTable::intern(std::string_view name) {
+NameId NameTable::intern(std::string_view name, std::size_t hash) {
   if ((names_.size() + 1) * 2 > slots_.size()) grow();
-  const std::size_t slot = slot_of(name);
+  const std::size_t slot = slot_of(name, hash);
   if (slots_[slot] != kEmpty) return slots_[slot];
   const auto id = static_cast<NameId>(names_.size());
   names_.push_back(store(name));
+  hashes_.push_back(hash);
   slots_[slot] = id;
   return id;
 }
@@ -55,7 +65,7 @@ void NameTable::grow() {
   slots_.assign(size, kEmpty);
   const std::size_t mask = size - 1;
   for (NameId id = 0; id < names_.size(); ++id) {
-    std::size_t slot = std::hash<std::string_view>{}(names_[id]) & mask;
+    std::size_t slot = hashes_[id] & mask;
     while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
     slots_[slot] = id;
   }
