@@ -74,11 +74,14 @@ void GraphBuilder::close_function() {
   if (open_ == kNoId) return;
   // The lines of each callee go together, in text order: a counting sort by callee.
   const std::size_t first_line = graph_.call_lines.size();
-  std::vector<std::uint32_t> start(open_names_.size() + 1, 0);
+  // The counts live in members, so that a function costs no allocation once they are grown.
+  std::vector<std::uint32_t>& start = start_;
+  std::vector<std::uint32_t>& fill = fill_;
+  start.assign(open_names_.size() + 1, 0);
   for (const auto& call : open_calls_) ++start[call.first + 1];
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   graph_.call_lines.resize(first_line + open_calls_.size());
-  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  fill.assign(start.begin(), start.end() - 1);
   for (const auto& call : open_calls_)
     graph_.call_lines[first_line + fill[call.first]++] = call.second;
   for (std::size_t i = 0; i < open_names_.size(); ++i) {

@@ -56,6 +56,7 @@ class GraphBuilder {
   std::vector<std::uint32_t> local_callee_;
   std::vector<NameId> open_names_;                                   // its callees' names
   std::vector<std::pair<std::uint32_t, std::uint32_t>> open_calls_;  // (callee, line)
+  std::vector<std::uint32_t> start_, fill_;  // close_function's counting sort, kept
 };
 
 }  // namespace corvane

@@ -17,11 +17,10 @@ std::size_t NameTable::hash_of(std::string_view name) {
 
 std::size_t NameTable::slot_of(std::string_view name, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(std::uint64_t{hash} >> 32);
   std::size_t slot = hash & mask;
-  // The hashes are compared first: most slots passed over hold another hash, and the bytes
-  // of their names are then never read.
-  while (slots_[slot] != kEmpty &&
-         (hashes_[slots_[slot]] != hash || names_[slots_[slot]] != name)) {
+  while (slots_[slot].id != kEmpty &&
+         (slots_[slot].tag != tag || names_[slots_[slot].id] != name)) {
     slot = (slot + 1) & mask;
   }
   return slot;
@@ -29,7 +28,7 @@ std::size_t NameTable::slot_of(std::string_view name, std::size_t hash) const {
 
 std::optional<NameId> NameTable::find(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
-  const NameId id = slots_[slot_of(name, hash_of(name))];
+  const NameId id = slots_[slot_of(name, hash_of(name))].id;
   if (id == kEmpty) return std::nullopt;
   return id;
 }
@@ -37,11 +36,11 @@ std::optional<NameId> NameTable::find(std::string_view name) const {
 NameId NameTable::intern(std::string_view name, std::size_t hash) {
   if ((names_.size() + 1) * 2 > slots_.size()) grow();
   const std::size_t slot = slot_of(name, hash);
-  if (slots_[slot] != kEmpty) return slots_[slot];
+  if (slots_[slot].id != kEmpty) return slots_[slot].id;
   const auto id = static_cast<NameId>(names_.size());
   names_.push_back(store(name));
   hashes_.push_back(hash);
-  slots_[slot] = id;
+  slots_[slot] = Slot{id, static_cast<std::uint32_t>(std::uint64_t{hash} >> 32)};
   return id;
 }
 
@@ -62,12 +61,12 @@ std::string_view NameTable::store(std::string_view name) {
 
 void NameTable::grow() {
   const std::size_t size = slots_.empty() ? 64 : slots_.size() * 2;
-  slots_.assign(size, kEmpty);
+  slots_.assign(size, Slot{});
   const std::size_t mask = size - 1;
   for (NameId id = 0; id < names_.size(); ++id) {
     std::size_t slot = hashes_[id] & mask;
-    while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
-    slots_[slot] = id;
+    while (slots_[slot].id != kEmpty) slot = (slot + 1) & mask;
+    slots_[slot] = Slot{id, static_cast<std::uint32_t>(std::uint64_t{hashes_[id]} >> 32)};
   }
 }
 

@@ -52,8 +52,14 @@ class NameTable {
   char* chunk_next_ = nullptr;                   // the first free byte of the last chunk
   std::size_t chunk_free_ = 0;                   // bytes left in the last chunk
   std::vector<std::string_view> names_;          // by number, into chunks_
-  std::vector<std::size_t> hashes_;              // by number, the names' hashes
-  std::vector<NameId> slots_;                    // open addressing; size a power of two
+  std::vector<std::size_t> hashes_;              // by number, the names' hashes, to grow
+  // Open addressing, a power of two in size: each slot a name's number and the high half of
+  // its hash, so that most slots passed over are told apart without reading the name.
+  struct Slot {
+    NameId id = kEmpty;
+    std::uint32_t tag = 0;
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace corvane
