@@ -109,7 +109,7 @@ class GraphRun {
   }
   void lose() { status_ = GraphExit::kIncomplete; }
 
-  void add_input(const std::string& path, std::vector<std::string>& paths);
+  void add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths);
   [[nodiscard]] std::vector<std::string> collect_paths();
   void read_files(const std::vector<std::string>& paths, GraphBuilder& builder);
   void warn_duplicates(const CallGraph& graph);
@@ -136,22 +136,34 @@ class GraphRun {
   GraphExit status_ = GraphExit::kOk;
 };
 
-void GraphRun::add_input(const std::string& path, std::vector<std::string>& paths) {
-  if (!is_directory(path)) {
-    paths.push_back(path);
-    return;
-  }
-  DirectoryListing listing = list_sources(path);
-  for (const std::string& error : listing.errors) {
-    message({shown(error)});
-    lose();
-  }
-  for (std::string& file : listing.files) paths.push_back(std::move(file));
+// Each input is tested, and a directory walked, on the workers (a list of thousands of files
+// is as many system calls); the paths and the messages are taken in input order.
+void GraphRun::add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths) {
+  const pipeline::Window window{.threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_};
+  StringSink unused;  // the tests publish no progress
+  pipeline::scan_in_order(
+      inputs.size(), window,
+      [&](std::size_t index, pipeline::JobContext&) -> std::optional<DirectoryListing> {
+        if (!is_directory(inputs[index])) return std::nullopt;
+        return list_sources(inputs[index]);
+      },
+      [&](std::size_t index, std::optional<DirectoryListing>&& listing) {
+        if (!listing) {
+          paths.push_back(inputs[index]);
+          return;
+        }
+        for (const std::string& error : listing->errors) {
+          message({shown(error)});
+          lose();
+        }
+        for (std::string& file : listing->files) paths.push_back(std::move(file));
+      },
+      unused);
 }
 
 std::vector<std::string> GraphRun::collect_paths() {
   std::vector<std::string> paths;
-  for (const std::string& input : o_.inputs) add_input(input, paths);
+  add_inputs(o_.inputs, paths);
   for (const std::string& list : o_.files_from) {
     const FileContents contents = list == "-" ? read_standard_input() : read_whole_file(list);
     if (!contents.ok()) {
@@ -159,7 +171,7 @@ std::vector<std::string> GraphRun::collect_paths() {
       lose();
       continue;
     }
-    for (const std::string& line : split_lines(contents.bytes())) add_input(line, paths);
+    add_inputs(split_lines(contents.bytes()), paths);
   }
   return paths;
 }
