@@ -13,12 +13,18 @@ In one go, from the top of the source tree (the page cache warmed first):
      its first files; the time per MB, net of the start-up (a run on one empty file), and how
      far it spreads ((largest - smallest) / smallest).
 corvane-graph runs as built, with the options given by --graph-option (for a thread count).
+With --threads 1,2,4,8,15 only the threads table is made instead: the JSON of every .c file
+and the once-only tree of fs/ and kernel/ at each --jobs count, alternating with cat of the
+same files, the ratios to cat and to one job, and the sha256 of each output (which must be
+the same at every count).
 
 Usage: bench/graph_peer.py [--corpus DIR] [--graph PATH] [--runs N] [--cflow-runs N]
                            [--no-cflow] [--max-mb 512] [--graph-option OPT]... [--markdown]
+                           [--threads N,N...]
 The corpus is the linux-source-6.1 directory that bench/corpus.sh extracts.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -85,6 +91,48 @@ def print_runs(markdown, title, med):
                          for name, (w, p, o, s) in med.items()])
 
 
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def threads_table(args, graph, root, env, scratch, gnu_time, lists):
+    """Runs corvane-graph at each --jobs count of args.threads against cat, all in turn, and
+    prints the medians, the ratios and the outputs' checksums. Fails when a checksum
+    differs between counts."""
+    counts = [int(n) for n in args.threads.split(",")]
+    for title, list_path, form in (("all .c files to JSON", lists["all"], ["--format", "json"]),
+                                   ("once-only tree of fs/ and kernel/", lists["fskernel"], [])):
+        tools = {"cat": ["xargs", "-a", list_path, "cat"]}
+        for n in counts:
+            tools[f"jobs={n}"] = ([graph] + args.graph_option + [f"--jobs={n}"] + form
+                                  + ["--files-from", list_path])
+        results = {name: [] for name in tools}
+        sums = {}
+        for _ in range(args.runs):
+            for name, argv in tools.items():
+                out = os.path.join(scratch, name + ".out")
+                results[name].append(measure.run(argv, root, env, out, gnu_time))
+                if name != "cat":
+                    sums.setdefault(name, set()).add(sha256_of(out))
+        med = {k: medians(v) for k, v in results.items()}
+        cat = med["cat"][0]
+        one = med.get("jobs=1", med[f"jobs={counts[0]}"])[0]
+        print(f"\n{title}\n" if args.markdown else f"\n{title}")
+        measure.print_table(
+            args.markdown, ["run", "wall s", "x cat", "speed-up", "peak MB", "output MB", "sha256"],
+            [[name, f"{w:.3f}", f"{w / cat:.2f}", "" if name == "cat" else f"{one / w:.2f}",
+              f"{p:.1f}", f"{o:.1f}", "" if name == "cat" else " ".join(
+                  x[:16] for x in sorted(sums[name]))]
+             for name, (w, p, o, _) in med.items()])
+        distinct = set().union(*sums.values())
+        if len(distinct) != 1:
+            sys.exit(f"graph_peer.py: {title}: outputs differ between job counts: {distinct}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=3, help="runs of each fast command")
@@ -96,6 +144,7 @@ def main():
         os.path.dirname(os.path.abspath(__file__)), "..", "build", "default", "corvane-graph"))
     parser.add_argument("--graph-option", action="append", default=[],
                         help="an option passed to every corvane-graph run")
+    parser.add_argument("--threads", help="job counts for the threads table, as 1,2,4,8,15")
     measure.add_common_arguments(parser)
     args = parser.parse_args()
 
@@ -103,7 +152,7 @@ def main():
     graph = os.path.abspath(args.graph)
     if not os.access(graph, os.X_OK):
         sys.exit(f"graph_peer.py: {graph} not found; build it (cmake --build --preset default)")
-    if not args.no_cflow and shutil.which("cflow") is None:
+    if not args.no_cflow and not args.threads and shutil.which("cflow") is None:
         sys.exit("graph_peer.py: cflow not found; apt-get install cflow, or pass --no-cflow")
     gnu_time = measure.has_gnu_time()
     if not gnu_time:
@@ -127,6 +176,11 @@ def main():
               f" (cflow: {args.cflow_runs}); corvane-graph {' '.join(options) or 'as built'}")
         measure.run(["xargs", "-a", large_list, "cat"], root, env,
                     os.path.join(scratch, "warm.out"), use_gnu_time=False)
+        if args.threads:
+            print(f"{os.cpu_count()} processors, load {os.getloadavg()[0]:.1f} at the start")
+            threads_table(args, graph, root, env, scratch, gnu_time,
+                          {"all": large_list, "fskernel": medium_list})
+            return
 
         tools = {"corvane-graph": [graph] + options + ["--files-from", medium_list]}
         runs = {"corvane-graph": args.runs}

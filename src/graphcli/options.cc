@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "pipeline/thread_count.h"
+
 namespace corvane {
 namespace {
 
@@ -17,6 +19,7 @@ enum class Opt {
   kFunction,
   kHelp,
   kJis,
+  kJobs,
   kNoLineComments,
   kOutput,
   kProgress,
@@ -30,7 +33,7 @@ struct OptionSpec {
   Opt id;
 };
 
-constexpr std::array<OptionSpec, 13> kOptions{{
+constexpr std::array<OptionSpec, 14> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
@@ -40,6 +43,7 @@ constexpr std::array<OptionSpec, 13> kOptions{{
     {"function", 'f', true, Opt::kFunction},
     {"help", 'h', false, Opt::kHelp},
     {"jis", 'j', false, Opt::kJis},
+    {"jobs", 0, true, Opt::kJobs},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
     {"progress", 0, false, Opt::kProgress},
@@ -97,6 +101,14 @@ std::string apply(const OptionSpec& spec, const std::string& value, ParsedComman
     case Opt::kJis:
       o.j_switch = true;
       break;
+    case Opt::kJobs: {
+      // A count from 1 up in decimal digits; beyond the most threads a run takes, that many.
+      const bool count = value.find_first_not_of("0123456789") == std::string::npos &&
+                         value.find_first_not_of('0') != std::string::npos;
+      if (!count) return "invalid --jobs value '" + value + "'";
+      o.jobs = pipeline::thread_count(value, 1);
+      break;
+    }
     case Opt::kNoLineComments:
       o.c_switch = true;
       break;

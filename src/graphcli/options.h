@@ -2,6 +2,7 @@
 // options and operands in any order, "--" ending the options.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,6 +36,8 @@ struct GraphOptions {
   std::string callers;                // --callers NAME or FILE:NAME
   std::uint32_t depth = kNoDepth;
   std::string encoding = "bytes";  // "bytes" or "shift_jis"
+  // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.
+  std::optional<std::size_t> jobs;
 };
 
 enum class CommandAction { kRun, kHelp, kVersion, kReject };

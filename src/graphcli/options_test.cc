@@ -30,6 +30,13 @@ TEST(GraphOptionsTest, ReadsLongShortAndClusteredOptionsAmongOperands) {
   EXPECT_EQ(parse({"-"}).options.inputs, (std::vector<std::string>{"-"}));
 }
 
+TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
+  EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
+  EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);
+  EXPECT_EQ(parse({"--jobs", "015", "a.c"}).options.jobs, 15U);
+  EXPECT_EQ(parse({"--jo=99999999999999999999999", "a.c"}).options.jobs, 256U);
+}
+
 TEST(GraphOptionsTest, HelpAndVersionWinOverEverythingButAnError) {
   EXPECT_EQ(parse({"--help"}).action, CommandAction::kHelp);
   EXPECT_EQ(parse({"-V", "-h"}).action, CommandAction::kVersion);
@@ -49,6 +56,12 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"-d", "-1", "a.c"}, "invalid depth '-1'"},
       {{"-d", "2x", "a.c"}, "invalid depth '2x'"},
       {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},
+      {{"--jobs=x", "a.c"}, "invalid --jobs value 'x'"},
+      {{"--jobs=0", "a.c"}, "invalid --jobs value '0'"},
+      {{"--jobs=", "a.c"}, "invalid --jobs value ''"},
+      {{"--jobs", "-2", "a.c"}, "invalid --jobs value '-2'"},
+      {{"--jobs=4 ", "a.c"}, "invalid --jobs value '4 '"},
+      {{"--j=2", "a.c"}, "option '--j' is ambiguous; possibilities: '--jis' '--jobs'"},
       {{"-f", "a", "--callers", "b", "a.c"}, "--function and --callers exclude each other"},
       {{"-c"}, "no input files"},
   };

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "model/call_graph.h"
 #include "model/graph_builder.h"
 #include "model/source_file.h"
+#include "pipeline/ordered_scan.h"
+#include "pipeline/thread_count.h"
 #include "platform/graph_io.h"
 #include "platform/text_decoder.h"
 #include "tree/glyphs.h"
@@ -47,6 +52,43 @@ std::vector<std::string> split_lines(std::string_view list) {
   return lines;
 }
 
+// Returns "corvane-graph: " and `parts` as one line.
+std::string message_line(std::initializer_list<std::string_view> parts) {
+  std::string line(kGraphProgram);
+  line += ": ";
+  for (const std::string_view part : parts) line += part;
+  line += '\n';
+  return line;
+}
+
+// Returns the number of threads that CORVANE_THREADS asks for, by default the machine's
+// cores.
+std::size_t threads_from_environment() {
+  const char* setting = std::getenv("CORVANE_THREADS");  // NOLINT(concurrency-mt-unsafe)
+  return pipeline::thread_count(
+      setting != nullptr ? std::optional<std::string_view>(setting) : std::nullopt,
+      std::thread::hardware_concurrency());
+}
+
+// One input file as a worker leaves it: its names, or why it could not be read.
+struct LoadedFile {
+  ScannedFile scanned;
+  std::string error;  // the strerror text; empty when the file was read and scanned
+};
+
+// The most bytes of input files read ahead of the graph at once; a larger file is read
+// alone, when all before it have been added.
+constexpr std::size_t kReadAheadBytes = std::size_t{64} << 20;
+
+// Returns the size of the file at `path` as it stands, or 0 when it has none (it is
+// missing, or no regular file): what its read will take at most, barring growth.
+std::size_t size_before_reading(const std::string& path) {
+  std::error_code unknown;
+  const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+  if (unknown || size > SIZE_MAX) return 0;
+  return static_cast<std::size_t>(size);
+}
+
 // The definitions (or the undefined name) that a -f or --callers argument names.
 struct Selected {
   std::vector<FunctionId> functions;
@@ -55,22 +97,19 @@ struct Selected {
 
 class GraphRun {
  public:
-  GraphRun(const GraphOptions& options, const GraphStreams& streams) : o_(options), s_(streams) {}
+  GraphRun(const GraphOptions& options, const GraphStreams& streams)
+      : o_(options), s_(streams), jobs_(options.jobs.value_or(threads_from_environment())) {}
 
   GraphExit execute();
 
  private:
   // Writes "corvane-graph: " and `parts` as one line to standard error, at once.
   void message(std::initializer_list<std::string_view> parts) {
-    std::string line(kGraphProgram);
-    line += ": ";
-    for (const std::string_view part : parts) line += part;
-    line += '\n';
-    report(s_.err, {line});
+    report(s_.err, {message_line(parts)});
   }
   void lose() { status_ = GraphExit::kIncomplete; }
 
-  void add_input(const std::string& path, std::vector<std::string>& paths);
+  void add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths);
   [[nodiscard]] std::vector<std::string> collect_paths();
   void read_files(const std::vector<std::string>& paths, GraphBuilder& builder);
   void warn_duplicates(const CallGraph& graph);
@@ -87,30 +126,44 @@ class GraphRun {
     options.line_comments = !o_.c_switch;
     options.encoding = o_.encoding;
     options.decoder = decoder;
+    options.threads = jobs_;
     return options;
   }
 
   const GraphOptions& o_;
   const GraphStreams& s_;
+  const std::size_t jobs_;  // files read and scanned at once, and JSON pieces written
   GraphExit status_ = GraphExit::kOk;
 };
 
-void GraphRun::add_input(const std::string& path, std::vector<std::string>& paths) {
-  if (!is_directory(path)) {
-    paths.push_back(path);
-    return;
-  }
-  DirectoryListing listing = list_sources(path);
-  for (const std::string& error : listing.errors) {
-    message({shown(error)});
-    lose();
-  }
-  for (std::string& file : listing.files) paths.push_back(std::move(file));
+// Each input is tested, and a directory walked, on the workers (a list of thousands of files
+// is as many system calls); the paths and the messages are taken in input order.
+void GraphRun::add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths) {
+  const pipeline::Window window{.threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_};
+  StringSink unused;  // the tests publish no progress
+  pipeline::scan_in_order(
+      inputs.size(), window,
+      [&](std::size_t index, pipeline::JobContext&) -> std::optional<DirectoryListing> {
+        if (!is_directory(inputs[index])) return std::nullopt;
+        return list_sources(inputs[index]);
+      },
+      [&](std::size_t index, std::optional<DirectoryListing>&& listing) {
+        if (!listing) {
+          paths.push_back(inputs[index]);
+          return;
+        }
+        for (const std::string& error : listing->errors) {
+          message({shown(error)});
+          lose();
+        }
+        for (std::string& file : listing->files) paths.push_back(std::move(file));
+      },
+      unused);
 }
 
 std::vector<std::string> GraphRun::collect_paths() {
   std::vector<std::string> paths;
-  for (const std::string& input : o_.inputs) add_input(input, paths);
+  add_inputs(o_.inputs, paths);
   for (const std::string& list : o_.files_from) {
     // A list is a text of the system: on Windows its lines end in CR LF.
     const FileContents contents =
@@ -120,36 +173,58 @@ std::vector<std::string> GraphRun::collect_paths() {
       lose();
       continue;
     }
-    for (const std::string& line : split_lines(contents.bytes())) add_input(line, paths);
+    add_inputs(split_lines(contents.bytes()), paths);
   }
   return paths;
 }
 
 void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& builder) {
   const std::string total = std::to_string(paths.size());
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    if (o_.progress) {
-      if (s_.err_is_terminal) {
-        report(s_.err, {"\r", kGraphProgram, ": [", std::to_string(i + 1), "/", total, "] ",
-                        shown(path), "\x1b[K"});
+  const bool progress = o_.progress;
+  const bool terminal = s_.err_is_terminal;
+  const bool c_switch = o_.c_switch;
+  // Each file is read and scanned on a worker; its progress line and message go out
+  // through the pipeline, so that they come in input order as in a one-at-a-time run.
+  const auto load = [&](std::size_t index, pipeline::JobContext& job) {
+    const std::string& path = paths[index];
+    ByteSink& err = job.progress();
+    if (progress) {
+      if (terminal) {
+        report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
+                     shown(path), "\x1b[K"});
       } else {
-        report(s_.err, {kGraphProgram, ": reading ", shown(path), "\n"});
+        report(err, {kGraphProgram, ": reading ", shown(path), "\n"});
       }
     }
+    LoadedFile loaded;
+    // The file's bytes are counted against the window before they are read; false only
+    // when the run is stopping, and then the result is not used.
+    if (!job.reserve(size_before_reading(path))) return loaded;
     FileContents contents = read_whole_file(path);
     // Positions within a file are 32-bit numbers in the graph.
     if (contents.ok() && contents.size > UINT32_MAX) contents.error = error_text(EFBIG);
     if (!contents.ok()) {
-      if (o_.progress && s_.err_is_terminal) report(s_.err, {"\r\x1b[K"});
-      message({shown(path), ": ", contents.error});
-      builder.add_skipped(path, contents.error);
-      lose();
-      continue;
+      if (progress && terminal) report(err, {"\r\x1b[K"});
+      report(err, {message_line({shown(path), ": ", contents.error})});
+      loaded.error = std::move(contents.error);
+      return loaded;
     }
-    scan_into(builder, path, contents.bytes(), o_.c_switch);
-  }
-  if (o_.progress && s_.err_is_terminal && !paths.empty()) report(s_.err, {"\r\x1b[K"});
+    loaded.scanned = scan_file(contents.bytes(), c_switch);
+    return loaded;
+  };
+  const auto add = [&](std::size_t index, LoadedFile&& loaded) {
+    if (!loaded.error.empty()) {
+      builder.add_skipped(paths[index], std::move(loaded.error));
+      lose();
+      return;
+    }
+    add_scanned(builder, paths[index], loaded.scanned);
+  };
+  // One job runs here, one file after another; more run on that many workers.
+  const pipeline::Window window{
+      .threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_, .bytes = kReadAheadBytes};
+  pipeline::scan_in_order(paths.size(), window, load, add, s_.err);
+  if (progress && terminal && !paths.empty()) report(s_.err, {"\r\x1b[K"});
 }
 
 void GraphRun::warn_duplicates(const CallGraph& graph) {

@@ -11,6 +11,8 @@ std::string_view graph_help_text() {
          "      --files-from=LIST  read input paths from LIST, one a line ('-': standard input)\n"
          "  -c, --no-line-comments  do not take '//' as the start of a comment\n"
          "      --encoding=ENC     names in JSON: 'bytes' (default) or 'shift_jis'\n"
+         "      --jobs=N           read and scan N files at once (default: CORVANE_THREADS,\n"
+         "                         else the number of processors)\n"
          "\n"
          "Output:\n"
          "      --format=FORMAT    tree (default), json, dot or html\n"

@@ -30,9 +30,13 @@ FileId GraphBuilder::add_skipped(std::string path, std::string reason) {
 }
 
 void GraphBuilder::add_definition(std::string_view name, std::uint32_t line) {
+  add_definition(graph_.names.intern(name), line);
+}
+
+void GraphBuilder::add_definition(NameId name, std::uint32_t line) {
   close_function();
   Function fn;
-  fn.name = graph_.names.intern(name);
+  fn.name = name;
   fn.file = to_u32(graph_.files.size() - 1);
   fn.line = line;
   fn.callees_begin = fn.callees_end = to_u32(graph_.callees.size());
@@ -45,7 +49,14 @@ void GraphBuilder::add_call(std::string_view name, std::uint32_t line) {
     if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
     return;
   }
-  const NameId id = graph_.names.intern(name);
+  add_call(graph_.names.intern(name), line);
+}
+
+void GraphBuilder::add_call(NameId id, std::uint32_t line) {
+  if (open_ == kNoId) {
+    if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
+    return;
+  }
   if (id >= local_callee_.size()) local_callee_.resize(graph_.names.size() + 1024, 0);
   std::uint32_t& local = local_callee_[id];
   if (local == 0) {
@@ -63,11 +74,14 @@ void GraphBuilder::close_function() {
   if (open_ == kNoId) return;
   // The lines of each callee go together, in text order: a counting sort by callee.
   const std::size_t first_line = graph_.call_lines.size();
-  std::vector<std::uint32_t> start(open_names_.size() + 1, 0);
+  // The counts live in members, so that a function costs no allocation once they are grown.
+  std::vector<std::uint32_t>& start = start_;
+  std::vector<std::uint32_t>& fill = fill_;
+  start.assign(open_names_.size() + 1, 0);
   for (const auto& call : open_calls_) ++start[call.first + 1];
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   graph_.call_lines.resize(first_line + open_calls_.size());
-  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  fill.assign(start.begin(), start.end() - 1);
   for (const auto& call : open_calls_)
     graph_.call_lines[first_line + fill[call.first]++] = call.second;
   for (std::size_t i = 0; i < open_names_.size(); ++i) {

@@ -27,6 +27,16 @@ class GraphBuilder {
   // definition belongs to no function and is only counted.
   void add_call(std::string_view name, std::uint32_t line);
 
+  // The same as add_definition and add_call, for a name already interned in names().
+  void add_definition(NameId name, std::uint32_t line);
+  void add_call(NameId name, std::uint32_t line);
+
+  // Returns true while a definition is open: a call now belongs to it.
+  [[nodiscard]] bool in_function() const { return open_ != kNoId; }
+
+  // Returns the table of the names recorded so far, where new names may be interned.
+  [[nodiscard]] NameTable& names() { return graph_.names; }
+
   // Ends the current file.
   void end_file();
 
@@ -46,6 +56,7 @@ class GraphBuilder {
   std::vector<std::uint32_t> local_callee_;
   std::vector<NameId> open_names_;                                   // its callees' names
   std::vector<std::pair<std::uint32_t, std::uint32_t>> open_calls_;  // (callee, line)
+  std::vector<std::uint32_t> start_, fill_;  // close_function's counting sort, kept
 };
 
 }  // namespace corvane

@@ -20,9 +20,16 @@ class NameTable {
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;
 
+  // Returns the hash of `name` that the table keys it by; a pure function, so that it can
+  // be taken on any thread before the name is interned.
+  [[nodiscard]] static std::size_t hash_of(std::string_view name);
+
   // Returns the number of `name`, storing the name first when it is new. Numbers are given
   // out from 0 in the order names first come.
-  NameId intern(std::string_view name);
+  NameId intern(std::string_view name) { return intern(name, hash_of(name)); }
+
+  // The same, with `hash` = hash_of(name) already taken.
+  NameId intern(std::string_view name, std::size_t hash);
 
   // Returns the number of `name`, or nullopt when it was never interned.
   [[nodiscard]] std::optional<NameId> find(std::string_view name) const;
@@ -37,7 +44,7 @@ class NameTable {
   static constexpr NameId kEmpty = UINT32_MAX;
 
   // Returns the slot that holds `name`, or the empty slot where it would go.
-  [[nodiscard]] std::size_t slot_of(std::string_view name) const;
+  [[nodiscard]] std::size_t slot_of(std::string_view name, std::size_t hash) const;
   std::string_view store(std::string_view name);
   void grow();
 
@@ -45,7 +52,14 @@ class NameTable {
   char* chunk_next_ = nullptr;                   // the first free byte of the last chunk
   std::size_t chunk_free_ = 0;                   // bytes left in the last chunk
   std::vector<std::string_view> names_;          // by number, into chunks_
-  std::vector<NameId> slots_;                    // open addressing; size a power of two
+  std::vector<std::size_t> hashes_;              // by number, the names' hashes, to grow
+  // Open addressing, a power of two in size: each slot a name's number and the high half of
+  // its hash, so that most slots passed over are told apart without reading the name.
+  struct Slot {
+    NameId id = kEmpty;
+    std::uint32_t tag = 0;
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "model/source_file.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/byte_reader.h"
@@ -47,13 +48,24 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
   SourceText text = convert_source(raw);
   LineMap lines(std::string_view(text.bytes.get(), text.length));
   scan_source(text, c_switch);
+  // The names are views of `text`, which outlives the map.
+  std::unordered_map<std::string_view, std::uint32_t> distinct;
+  std::vector<ScannedFile::Name> first;  // each distinct name's place in `bytes`
   for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
-    ScannedFile::Name entry;
-    entry.offset = static_cast<std::uint32_t>(scanned.bytes.size());
-    entry.length = static_cast<std::uint32_t>(name.size());
+    const auto [at, added] =
+        distinct.try_emplace(name, static_cast<std::uint32_t>(scanned.hashes.size()));
+    if (added) {
+      ScannedFile::Name place;
+      place.offset = static_cast<std::uint32_t>(scanned.bytes.size());
+      place.length = static_cast<std::uint32_t>(name.size());
+      first.push_back(place);
+      scanned.bytes.append(name);
+      scanned.hashes.push_back(NameTable::hash_of(name));
+    }
+    ScannedFile::Name entry = first[at->second];
     entry.line = lines.line_of(offset);
+    entry.distinct = at->second;
     entry.definition = definition;
-    scanned.bytes.append(name);
     scanned.names.push_back(entry);
   });
   return scanned;
@@ -61,11 +73,22 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
 
 void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned) {
   builder.begin_file(std::move(path), scanned.disk_lines);
+  // Each distinct name is interned once, when it is first recorded: the names get the
+  // same numbers as when every occurrence is interned in turn.
+  NameTable& table = builder.names();
+  std::vector<NameId> ids(scanned.hashes.size(), kNoId);
+  const auto id_of = [&](const ScannedFile::Name& name) {
+    NameId& id = ids[name.distinct];
+    if (id == kNoId) id = table.intern(scanned.text(name), scanned.hashes[name.distinct]);
+    return id;
+  };
   for (const ScannedFile::Name& name : scanned.names) {
     if (name.definition) {
-      builder.add_definition(scanned.text(name), name.line);
+      builder.add_definition(id_of(name), name.line);
+    } else if (builder.in_function()) {
+      builder.add_call(id_of(name), name.line);
     } else {
-      builder.add_call(scanned.text(name), name.line);
+      builder.add_call(scanned.text(name), name.line);  // counted only
     }
   }
   builder.end_file();

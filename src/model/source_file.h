@@ -45,12 +45,16 @@ struct ScannedFile {
   struct Name {
     std::uint32_t offset = 0;  // in `bytes`
     std::uint32_t length = 0;
-    std::uint32_t line = 0;  // on disk, from 1
+    std::uint32_t line = 0;      // on disk, from 1
+    std::uint32_t distinct = 0;  // the index of its text in `hashes`
     bool definition = false;
   };
   std::uint32_t disk_lines = 0;
-  std::string bytes;  // the bytes of every name, one after another
+  std::string bytes;  // the bytes of each distinct name, once, one after another
   std::vector<Name> names;
+  // By distinct name, in the order they first come: NameTable::hash_of its bytes, taken
+  // with the scan so that the thread that builds the graph need not.
+  std::vector<std::size_t> hashes;
 
   // Returns the bytes of `name`.
   [[nodiscard]] std::string_view text(const Name& name) const {

@@ -2,10 +2,13 @@
 
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "pipeline/ordered_scan.h"
 #include "writers/utf8.h"
 
 namespace corvane {
@@ -25,6 +28,9 @@ class SinkStream {
 };
 
 using Writer = rapidjson::Writer<SinkStream>;
+
+// The elements of one piece of a long array that a worker writes apart.
+constexpr std::uint32_t kElementsPerPiece = 2048;
 
 // RapidJSON writes every string, key and number (its escaping and number formatting); the
 // nesting is kept here. RapidJSON 1.1's writer keeps its nesting on a stack whose first push
@@ -96,6 +102,11 @@ class JsonDocument {
 
   void files();
   void functions();
+  template <typename WriteRange>
+  void elements(std::uint32_t count, WriteRange write_range);
+  void file_range(FileId begin, FileId end);
+  void function_range(FunctionId begin, FunctionId end);
+  void undefined_range(UndefinedId begin, UndefinedId end);
   void undefined();
   void duplicates();
   void summary();
@@ -144,7 +155,15 @@ void JsonDocument::id_array(std::span<const std::uint32_t> ids) {
 void JsonDocument::files() {
   key("files");
   start_array();
-  for (const GraphFile& f : graph_.files) {
+  elements(static_cast<std::uint32_t>(graph_.files.size()),
+           [](JsonDocument& d, FileId begin, FileId end) { d.file_range(begin, end); });
+  end_array();
+}
+
+// Writes the objects of files `begin` to `end` - 1 as elements of the open array.
+void JsonDocument::file_range(FileId begin, FileId end) {
+  for (FileId i = begin; i < end; ++i) {
+    const GraphFile& f = graph_.files[i];
     start_object();
     bytes_member("path", f.path);
     key("status");
@@ -160,13 +179,46 @@ void JsonDocument::files() {
     }
     end_object();
   }
-  end_array();
+}
+
+// Writes the elements `begin` to `end` - 1 of an array as `write_range(document, begin,
+// end)` writes them. The array is cut in pieces that workers write into texts, taken in
+// order: the same bytes as one pass, since each element's text depends on the graph alone.
+// A decoder may keep state between calls, so with one the array is written here.
+template <typename WriteRange>
+void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
+  if (options_.threads <= 1 || options_.decoder != nullptr || count <= kElementsPerPiece) {
+    write_range(*this, 0, count);
+    return;
+  }
+  const std::size_t pieces = (count + kElementsPerPiece - 1) / kElementsPerPiece;
+  const pipeline::Window window{.threads = options_.threads, .items = 2 * options_.threads};
+  StringSink unused;  // the pieces publish no progress
+  pipeline::scan_in_order(
+      pieces, window,
+      [&](std::size_t piece, pipeline::JobContext&) {
+        StringSink text;
+        JsonDocument part(graph_, options_, text);
+        part.first_.push_back(piece == 0);
+        const auto begin = static_cast<std::uint32_t>(piece * kElementsPerPiece);
+        write_range(part, begin, std::min<std::uint32_t>(count, begin + kElementsPerPiece));
+        return std::string(text.str());
+      },
+      [&](std::size_t, std::string&& text) { stream_.write(text); }, unused);
+  first_.back() = false;
 }
 
 void JsonDocument::functions() {
   key("functions");
   start_array();
-  for (FunctionId f = 0; f < graph_.functions.size(); ++f) {
+  elements(static_cast<std::uint32_t>(graph_.functions.size()),
+           [](JsonDocument& d, FunctionId begin, FunctionId end) { d.function_range(begin, end); });
+  end_array();
+}
+
+// Writes the objects of functions `begin` to `end` - 1 as elements of the open array.
+void JsonDocument::function_range(FunctionId begin, FunctionId end) {
+  for (FunctionId f = begin; f < end; ++f) {
     const Function& fn = graph_.functions[f];
     start_object();
     key("id");
@@ -198,13 +250,20 @@ void JsonDocument::functions() {
     id_array(graph_.callers_of(f));
     end_object();
   }
-  end_array();
 }
 
 void JsonDocument::undefined() {
   key("undefined");
   start_array();
-  for (UndefinedId u = 0; u < graph_.undefined.size(); ++u) {
+  elements(
+      static_cast<std::uint32_t>(graph_.undefined.size()),
+      [](JsonDocument& d, UndefinedId begin, UndefinedId end) { d.undefined_range(begin, end); });
+  end_array();
+}
+
+// Writes the objects of undefined names `begin` to `end` - 1 as elements of the open array.
+void JsonDocument::undefined_range(UndefinedId begin, UndefinedId end) {
+  for (UndefinedId u = begin; u < end; ++u) {
     start_object();
     key("id");
     id(u);
@@ -213,7 +272,6 @@ void JsonDocument::undefined() {
     id_array(graph_.callers_of_undefined(u));
     end_object();
   }
-  end_array();
 }
 
 void JsonDocument::duplicates() {

@@ -2,6 +2,7 @@
 // (doc/corvane-graph-json.md).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "model/call_graph.h"
@@ -15,6 +16,7 @@ struct JsonOptions {
   bool line_comments = true;             // false under -c
   std::string encoding = "bytes";        // the --encoding given
   const TextDecoder* decoder = nullptr;  // decodes names when the encoding is not bytes
+  std::size_t threads = 1;               // threads that write the functions; 1: this one
 };
 
 // Writes `graph` to `out` as one JSON object and a final line feed. Cannot fail; write

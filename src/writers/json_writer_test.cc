@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graph_support.h"
 
@@ -65,6 +67,30 @@ TEST(JsonWriterTest, DecodesNamesWhenAskedAndKeepsThoseThatDoNotDecode) {
   const json d = document(g, &*sjis);
   EXPECT_EQ(d["functions"][0]["name"], "\xE3\x83\x86");  // KATAKANA LETTER TE
   EXPECT_EQ(d["functions"][0]["calls"][0]["name_hex"], "62616483");
+}
+
+TEST(JsonWriterTest, WritesTheSameBytesOnAnyNumberOfThreads) {
+  // More files, functions and undefined names than one piece of an array holds, so that
+  // several threads write each array, with pieces cut at the ends too.
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 2500; ++i) {
+    const std::string n = std::to_string(i);
+    files.emplace_back("f" + n + ".c", "static int s(void) { u" + n + "(); }\nint g" + n +
+                                           "(void) { s(); g" + std::to_string(i / 2) +
+                                           "(); }\nint h" + n + "(void) { u" + n + "(); }\n");
+  }
+  const CallGraph g = testing::graph_of(files);
+  const auto text = [&](std::size_t threads) {
+    JsonOptions options;
+    options.threads = threads;
+    StringSink out;
+    write_json(g, options, out);
+    return out.str();
+  };
+  const std::string one = text(1);
+  EXPECT_EQ(json::parse(one)["summary"]["functions"], 7500);
+  for (const std::size_t threads : std::vector<std::size_t>{2, 3, 15})
+    EXPECT_EQ(text(threads), one) << threads;
 }
 
 }  // namespace
