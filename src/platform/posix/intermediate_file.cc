@@ -172,10 +172,14 @@ std::unique_ptr<ByteReader> IntermediateFile::read_back() {
 }
 
 bool IntermediateFile::remove() {
-  const bool removed = handle_ != kNoHandle && path_names(path_, descriptor(handle_)) &&
-                       ::unlink(path_.c_str()) == 0;
+  const bool removed = remove_name();
   release();
   return removed;
+}
+
+bool IntermediateFile::remove_name() {
+  return handle_ != kNoHandle && path_names(path_, descriptor(handle_)) &&
+         ::unlink(path_.c_str()) == 0;
 }
 
 }  // namespace corvane
