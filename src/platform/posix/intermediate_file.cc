@@ -17,7 +17,7 @@ using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
 constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
-constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
+constexpr std::size_t kReadBuffer = std::size_t{1} << 20;
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
