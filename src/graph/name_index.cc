@@ -1,5 +1,7 @@
 #include "graph/name_index.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -20,9 +22,22 @@ NameIndex::NameIndex(std::span<NameNode* const> definitions)
     : definitions_(definitions), slots_(slot_count(definitions.size())), mask_(slots_.size() - 1) {
   static_assert(kMaxName < 256, "a name's length fits in the low byte of a slot's check");
   if (definitions.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  for (std::size_t k = 0; k < definitions.size(); ++k) {
+  // The definitions are inserted in slot order; the home slot of each is fetched a few
+  // insertions ahead, as most of them miss the caches.
+  constexpr std::size_t kAhead = 16;
+  std::array<std::uint64_t, kAhead> hashes{};
+  const std::size_t n = definitions.size();
+  for (std::size_t k = 0; k < std::min(n, kAhead); ++k) {
+    hashes[k] = hash_name(definitions[k]->name);
+    prefetch(hashes[k]);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
     const std::string_view name = definitions[k]->name;
-    const std::uint64_t hash = hash_name(name);
+    const std::uint64_t hash = hashes[k % kAhead];
+    if (k + kAhead < n) {
+      hashes[k % kAhead] = hash_name(definitions[k + kAhead]->name);
+      prefetch(hashes[k % kAhead]);
+    }
     const std::uint32_t check = check_of(hash, name.size());
     // A later definition of a name already held never replaces the first.
     Slot& slot = slots_[probe_slots(hash, mask_, [&](std::size_t i) {
