@@ -165,14 +165,16 @@ void BM_BuildDefTableFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDefTableFromFile)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+// range(1): the threads that bind the calls (the run's CORVANE_THREADS).
 void BM_LinkCalls(benchmark::State& state) {
   const int definitions = static_cast<int>(state.range(0));
+  const auto threads = static_cast<std::size_t>(state.range(1));
   const std::string text = generate(definitions);
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<DefTable> table = read_text(text, definitions);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(link_calls(*table));
+    benchmark::DoNotOptimize(link_calls(*table, threads));
     state.PauseTiming();
     table.reset();
     state.ResumeTiming();
@@ -180,7 +182,14 @@ void BM_LinkCalls(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * definitions *
                           kCallsPerDefinition);
 }
-BENCHMARK(BM_LinkCalls)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkCalls)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({30000, 1})
+    ->Args({30000, 8})
+    ->Args({300000, 1})
+    ->Args({300000, 8})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PrintForest(benchmark::State& state) {
   const int definitions = static_cast<int>(state.range(0));

@@ -156,10 +156,35 @@ std::size_t threads_from_environment() {
       std::thread::hardware_concurrency());
 }
 
+// Deletes the intermediate file held in `file`. With `threads` above 1 only its name goes
+// here; the file is closed, its storage freed and its lock released by the thread returned,
+// while the tree is linked and printed: freeing a large file takes the system a while.
+// Either way the file is no longer at its path when this returns.
+std::optional<std::jthread> remove_file(std::optional<IntermediateFile>& file,
+                                        std::size_t threads) {
+  // A file that can't be deleted keeps status 0 on purpose: the tree is complete, and the
+  // next run empties the file anyway.
+  if (threads <= 1) {
+    (void)file->remove();
+    return std::nullopt;
+  }
+  (void)file->remove_name();
+  auto close_file = [held = std::move(*file)]() mutable {
+    const IntermediateFile closing = std::move(held);
+  };
+  file.reset();
+  try {
+    return std::jthread(std::move(close_file));
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to be had: closed here, with `close_file`
+  }
+}
+
 // Prints the forest of `table` (of nothing when it could not be read) to `out`: the tree of
-// the function that -f names, or every root.
-void print_tree(DefTable* table, const RunOptions& options, ByteSink& out, ByteSink& err) {
-  const NameNode* start = table != nullptr ? link_calls(*table) : nullptr;
+// the function that -f names, or every root. The calls are linked on up to `threads` threads.
+void print_tree(DefTable* table, std::size_t threads, const RunOptions& options, ByteSink& out,
+                ByteSink& err) {
+  const NameNode* start = table != nullptr ? link_calls(*table, threads) : nullptr;
   if (options.function_name) {
     start = table != nullptr ? find_definition(*table, *options.function_name) : nullptr;
     if (start == nullptr) {
@@ -199,10 +224,9 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
   const CollectedNames names = threads == 1 ? collect_names(*options, *file, err)
                                             : collect_names_ahead(*options, threads, *file, err);
   const std::unique_ptr<DefTable> table = read_intermediate_file(*file, names.definitions, err);
-  // Whether or not the table was read. A file that can't be deleted keeps status 0 on
-  // purpose: the tree is complete, and the next run empties the file anyway.
-  (void)file->remove();
-  print_tree(table.get(), *options, out, err);
+  // The file is deleted whether or not the table was read, and before anything is printed.
+  const std::optional<std::jthread> closing = remove_file(file, threads);
+  print_tree(table.get(), threads, *options, out, err);
   const bool output_lost = !out.flush();
   if (output_lost) messages::say(err, messages::kCantWriteOutput);
 

@@ -36,11 +36,22 @@ class DefTable {
   // yet in any list; throws std::bad_alloc when memory runs out.
   NameNode& add_call(std::string_view name) { return calls_.make(name, MARK); }
 
+  // Returns the number of call nodes. Never fails.
+  std::size_t call_count() const { return calls_.size(); }
+
   // Calls `visit` with every call node, in the order they were added: each call list in
   // list order, the lists in slot order.
   template <typename Visit>
   void for_each_call(Visit&& visit) {
     calls_.for_each(visit);
+  }
+
+  // Calls `visit` with the call nodes of part `part` (below `parts`): the parts split the
+  // calls, in the order above, into `parts` runs of about the same length, so that every
+  // call lies in exactly one part.
+  template <typename Visit>
+  void for_each_call_of_part(std::size_t part, std::size_t parts, Visit&& visit) {
+    calls_.for_each_of_part(part, parts, visit);
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <random>
 #include <string>
@@ -153,6 +154,26 @@ TEST(LinkCallsTest, BindsWhereTheWalkFromTheFirstSlotBinds) {
     const NameNode* walked_roots = link_by_walk(*walked);
     ASSERT_EQ(link_shape(*linked, roots), link_shape(*walked, walked_roots)) << text;
     EXPECT_EQ(chain_form(roots), chain_form(walked_roots));
+  }
+}
+
+TEST(LinkCallsTest, BindsOnSeveralThreadsAsOnOne) {
+  // Enough calls for the binding to be split among threads, part boundaries falling
+  // inside call lists.
+  std::mt19937 random(2026);
+  const std::string text = random_table_text(random, 40000, 8);
+  StringSink err;
+  const std::unique_ptr<DefTable> one = table_from(text, err);
+  ASSERT_NE(one, nullptr);
+  ASSERT_GT(one->call_count(), std::size_t{4} << 16);
+  const NameNode* one_roots = link_calls(*one, 1);
+  const std::string expected = link_shape(*one, one_roots);
+  for (const std::size_t threads : std::array<std::size_t, 4>{2, 3, 4, 15}) {
+    const std::unique_ptr<DefTable> several = table_from(text, err);
+    ASSERT_NE(several, nullptr);
+    const NameNode* roots = link_calls(*several, threads);
+    EXPECT_EQ(link_shape(*several, roots), expected) << threads;
+    EXPECT_EQ(chain_form(roots), chain_form(one_roots)) << threads;
   }
 }
 

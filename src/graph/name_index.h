@@ -8,27 +8,42 @@
 #include <string_view>
 #include <vector>
 
+#include "graph/name_hash.h"
 #include "graph/name_node.h"
 
 namespace corvane {
 
 class NameIndex {
  public:
-  // Returns the index of `definitions`, holding for each name the first definition in the
-  // span that bears it; the span must outlive the index. Throws std::bad_alloc when it
-  // can't be allocated.
+  // Returns the index of `definitions`, whose names hold at most kMaxName bytes as a
+  // table's do, holding for each name the first definition in the span that bears it; the
+  // span and the names must outlive the index. Throws
+  // std::bad_alloc when it can't be allocated.
   explicit NameIndex(std::span<NameNode* const> definitions);
 
   // Returns the first definition named `name`, or null when none bears it. Never fails.
-  NameNode* find(std::string_view name) const;
+  NameNode* find(std::string_view name) const { return find(name, hash_name(name)); }
+
+  // The same, given `hash`, the hash_name of `name`. Never fails.
+  NameNode* find(std::string_view name, std::uint64_t hash) const;
+
+  // Asks the processor to fetch the slot where a lookup of a name of `hash` starts, so that
+  // a lookup issued some time later does not wait for memory. Never fails.
+  void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
  private:
-  // Eight bytes a slot, so that the table is small for the caches: the high half of the
-  // name's hash, and the place of the definition in the span plus one (0: the slot is free).
+  // Sixteen bytes a slot, four to a cache line: a lookup compares the name's bytes
+  // without going through its definition node, which it reads only once found.
   struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t place = 0;
+    const char* name = nullptr;  // the definition's name bytes
+    std::uint32_t check = 0;     // the high bits of the name's hash and its length
+    std::uint32_t place = 0;     // the definition's place in the span plus one; 0: free
   };
+
+  // Returns what a slot holds in `check` for a name of `length` bytes and hash `hash`.
+  static std::uint32_t check_of(std::uint64_t hash, std::size_t length) {
+    return static_cast<std::uint32_t>((hash >> 40) << 8) | static_cast<std::uint32_t>(length);
+  }
 
   std::span<NameNode* const> definitions_;
   std::vector<Slot> slots_;  // open addressing with linear probing; a power of two long

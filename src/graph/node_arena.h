@@ -21,11 +21,26 @@ class NodeArena {
   // with null `next` and the given `children`; throws std::bad_alloc when memory runs out.
   NameNode& make(std::string_view name, const NameNode* children);
 
+  // Returns the number of nodes made. Never fails.
+  std::size_t size() const {
+    return node_chunks_.empty() ? 0 : (node_chunks_.size() - 1) * kNodesPerChunk + nodes_used_;
+  }
+
   // Calls `visit` with every node made, in the order they were made.
   template <typename Visit>
   void for_each(Visit&& visit) {
-    for (std::size_t chunk = 0; chunk < node_chunks_.size(); ++chunk) {
-      const std::size_t used = chunk + 1 == node_chunks_.size() ? nodes_used_ : kNodesPerChunk;
+    for_each_of_part(0, 1, visit);
+  }
+
+  // Calls `visit` with the nodes of part `part` (below `parts`) of the nodes made, in the
+  // order they were made: the parts split the nodes into `parts` runs of about the same
+  // length, in order, so that every node lies in exactly one part.
+  template <typename Visit>
+  void for_each_of_part(std::size_t part, std::size_t parts, Visit&& visit) {
+    const std::size_t chunks = node_chunks_.size();
+    const std::size_t end = chunks * (part + 1) / parts;
+    for (std::size_t chunk = chunks * part / parts; chunk < end; ++chunk) {
+      const std::size_t used = chunk + 1 == chunks ? nodes_used_ : kNodesPerChunk;
       for (std::size_t i = 0; i < used; ++i) visit(node_chunks_[chunk][i]);
     }
   }

@@ -73,6 +73,12 @@ class IntermediateFile {
   // not be deleted (the lock is released all the same).
   [[nodiscard]] bool remove();
 
+  // Deletes the file as remove() does, but where a deleted file's name is gone at once
+  // (POSIX) keeps it open: its storage, which takes the system a while to free when the
+  // file is large, and the lock are released only when this object is destroyed. Elsewhere
+  // the same as remove(). Returns false when the file could not be deleted.
+  [[nodiscard]] bool remove_name();
+
  private:
   class Appender;
 

@@ -128,5 +128,20 @@ TEST(IntermediateFile, RemovalLeavesAloneWhatWasPutInItsPlace) {
   EXPECT_EQ(testing::read_bytes(dir.file("cvn19921.018")), "someone else's\n");
 }
 
+TEST(IntermediateFile, RemovingTheNameDeletesAtOnceAndLeavesAloneWhatTookItsPlace) {
+  testing::ScratchDir dir;
+  const std::string path = dir.file("cvn19921.018");
+  std::optional<IntermediateFile> file = IntermediateFile::create(path);
+  ASSERT_TRUE(file.has_value());
+  EXPECT_TRUE(file->remove_name());
+  EXPECT_FALSE(std::filesystem::exists(path)) << "gone before the file is closed";
+  // A file put at the path afterwards is another's: neither a second removal nor the
+  // closing touches it.
+  dir.write("cvn19921.018", "someone else's\n");
+  EXPECT_FALSE(file->remove_name());
+  file.reset();
+  EXPECT_EQ(testing::read_bytes(path), "someone else's\n");
+}
+
 }  // namespace
 }  // namespace corvane

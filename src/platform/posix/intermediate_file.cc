@@ -17,7 +17,7 @@ using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
 constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
-constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
+constexpr std::size_t kReadBuffer = std::size_t{1} << 20;
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -172,10 +172,14 @@ std::unique_ptr<ByteReader> IntermediateFile::read_back() {
 }
 
 bool IntermediateFile::remove() {
-  const bool removed = handle_ != kNoHandle && path_names(path_, descriptor(handle_)) &&
-                       ::unlink(path_.c_str()) == 0;
+  const bool removed = remove_name();
   release();
   return removed;
+}
+
+bool IntermediateFile::remove_name() {
+  return handle_ != kNoHandle && path_names(path_, descriptor(handle_)) &&
+         ::unlink(path_.c_str()) == 0;
 }
 
 }  // namespace corvane

@@ -266,4 +266,9 @@ bool IntermediateFile::remove() {
   return removed;
 }
 
+// The name lasts until the handle is closed, so the file is closed at once.
+bool IntermediateFile::remove_name() {
+  return remove();
+}
+
 }  // namespace corvane
