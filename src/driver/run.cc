@@ -147,15 +147,6 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   return collected;
 }
 
-// Returns the number of threads that CORVANE_THREADS asks for, by default the machine's
-// cores.
-std::size_t threads_from_environment() {
-  const char* setting = std::getenv("CORVANE_THREADS");  // NOLINT(concurrency-mt-unsafe)
-  return pipeline::thread_count(
-      setting != nullptr ? std::optional<std::string_view>(setting) : std::nullopt,
-      std::thread::hardware_concurrency());
-}
-
 // Deletes the intermediate file held in `file`. With `threads` above 1 only its name goes
 // here; the file is closed, its storage freed and its lock released by the thread returned,
 // while the tree is linked and printed: freeing a large file takes the system a while.
@@ -220,7 +211,7 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
   }
 
   // One thread reads the sources one after the other; more load and scan them ahead.
-  const std::size_t threads = threads_from_environment();
+  const std::size_t threads = pipeline::thread_count_from_environment();
   const CollectedNames names = threads == 1 ? collect_names(*options, *file, err)
                                             : collect_names_ahead(*options, threads, *file, err);
   const std::unique_ptr<DefTable> table = read_intermediate_file(*file, names.definitions, err);

@@ -61,15 +61,6 @@ std::string message_line(std::initializer_list<std::string_view> parts) {
   return line;
 }
 
-// Returns the number of threads that CORVANE_THREADS asks for, by default the machine's
-// cores.
-std::size_t threads_from_environment() {
-  const char* setting = std::getenv("CORVANE_THREADS");  // NOLINT(concurrency-mt-unsafe)
-  return pipeline::thread_count(
-      setting != nullptr ? std::optional<std::string_view>(setting) : std::nullopt,
-      std::thread::hardware_concurrency());
-}
-
 // One input file as a worker leaves it: its names, or why it could not be read.
 struct LoadedFile {
   ScannedFile scanned;
@@ -98,7 +89,9 @@ struct Selected {
 class GraphRun {
  public:
   GraphRun(const GraphOptions& options, const GraphStreams& streams)
-      : o_(options), s_(streams), jobs_(options.jobs.value_or(threads_from_environment())) {}
+      : o_(options),
+        s_(streams),
+        jobs_(options.jobs.value_or(pipeline::thread_count_from_environment())) {}
 
   GraphExit execute();
 

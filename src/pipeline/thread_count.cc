@@ -1,6 +1,8 @@
 #include "pipeline/thread_count.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 namespace corvane::pipeline {
 
@@ -15,6 +17,12 @@ std::size_t thread_count(std::optional<std::string_view> setting, std::size_t co
   }
   if (value == 0) return fallback;
   return std::min(value, kMaxThreads);
+}
+
+std::size_t thread_count_from_environment() {
+  const char* setting = std::getenv("CORVANE_THREADS");  // NOLINT(concurrency-mt-unsafe)
+  return thread_count(setting != nullptr ? std::optional<std::string_view>(setting) : std::nullopt,
+                      std::thread::hardware_concurrency());
 }
 
 }  // namespace corvane::pipeline
