@@ -94,7 +94,6 @@ std::string as_written(std::string text) {
   return kWindows ? replace_all(std::move(text), "\n", "\r\n") : text;
 }
 
-
 // Runs a case's shell script in the work directory; returns its exit status and output.
 int run_script(const fs::path& script, const fs::path& work, const fs::path& scratch,
                std::string& output) {
