@@ -26,14 +26,14 @@ enum class Opt {
   kVersion,
 };
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view long_name;
   char short_name;  // 0 when there is none
   bool takes_value;
   Opt id;
 };
 
-constexpr std::array<OptionSpec, 14> kOptions{{
+constexpr std::array<OptionEntry, 14> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
@@ -58,11 +58,11 @@ std::optional<GraphFormat> parse_format(std::string_view text) {
   return std::nullopt;
 }
 
-// Applies option `spec` with `value` (empty when it takes none). Returns the reason for
+// Applies option `entry` with `value` (empty when it takes none). Returns the reason for
 // rejecting it, or an empty text.
-std::string apply(const OptionSpec& spec, const std::string& value, ParsedCommand& parsed) {
+std::string apply(const OptionEntry& entry, const std::string& value, ParsedCommand& parsed) {
   GraphOptions& o = parsed.options;
-  switch (spec.id) {
+  switch (entry.id) {
     case Opt::kCallers:
       o.callers = value;
       break;
@@ -127,25 +127,25 @@ std::string apply(const OptionSpec& spec, const std::string& value, ParsedComman
 
 // Returns the option that `name` names in full or as the start of exactly one long name;
 // sets `error` when it names none or several.
-const OptionSpec* find_long(std::string_view name, std::string& error) {
-  std::vector<const OptionSpec*> matches;
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.long_name == name) return &spec;
-    if (spec.long_name.starts_with(name)) matches.push_back(&spec);
+const OptionEntry* find_long(std::string_view name, std::string& error) {
+  std::vector<const OptionEntry*> matches;
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.long_name == name) return &entry;
+    if (entry.long_name.starts_with(name)) matches.push_back(&entry);
   }
   if (matches.size() == 1) return matches.front();
   if (matches.empty()) {
     error = "unrecognized option '--" + std::string(name) + "'";
   } else {
     error = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
-    for (const OptionSpec* spec : matches) error += " '--" + std::string(spec->long_name) + "'";
+    for (const OptionEntry* entry : matches) error += " '--" + std::string(entry->long_name) + "'";
   }
   return nullptr;
 }
 
-const OptionSpec* find_short(char c) {
+const OptionEntry* find_short(char c) {
   const auto* it = std::find_if(kOptions.begin(), kOptions.end(),
-                                [c](const OptionSpec& s) { return s.short_name == c && c != 0; });
+                                [c](const OptionEntry& s) { return s.short_name == c && c != 0; });
   return it == kOptions.end() ? nullptr : &*it;
 }
 
@@ -174,31 +174,31 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
       const std::string_view name =
           std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
       std::string error;
-      const OptionSpec* spec = find_long(name, error);
-      if (spec == nullptr) return reject(error);
+      const OptionEntry* entry = find_long(name, error);
+      if (entry == nullptr) return reject(error);
       std::string value;
       if (eq != std::string::npos) {
-        if (!spec->takes_value) {
-          return reject("option '--" + std::string(spec->long_name) +
+        if (!entry->takes_value) {
+          return reject("option '--" + std::string(entry->long_name) +
                         "' doesn't allow an argument");
         }
         value = arg.substr(eq + 1);
-      } else if (spec->takes_value) {
+      } else if (entry->takes_value) {
         if (i + 1 == args.size()) {
-          return reject("option '--" + std::string(spec->long_name) + "' requires an argument");
+          return reject("option '--" + std::string(entry->long_name) + "' requires an argument");
         }
         value = args[++i];
       }
-      if (std::string reason = apply(*spec, value, parsed); !reason.empty()) return reject(reason);
+      if (std::string reason = apply(*entry, value, parsed); !reason.empty()) return reject(reason);
       continue;
     }
     // One or more short options; one that takes a value takes the rest of the argument or
     // the next argument.
     for (std::size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* spec = find_short(arg[k]);
-      if (spec == nullptr) return reject(std::string("invalid option -- '") + arg[k] + "'");
+      const OptionEntry* entry = find_short(arg[k]);
+      if (entry == nullptr) return reject(std::string("invalid option -- '") + arg[k] + "'");
       std::string value;
-      if (spec->takes_value) {
+      if (entry->takes_value) {
         if (k + 1 < arg.size()) {
           value = arg.substr(k + 1);
         } else if (i + 1 < args.size()) {
@@ -208,7 +208,7 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
         }
         k = arg.size();
       }
-      if (std::string reason = apply(*spec, value, parsed); !reason.empty()) return reject(reason);
+      if (std::string reason = apply(*entry, value, parsed); !reason.empty()) return reject(reason);
     }
   }
   if (parsed.action != CommandAction::kRun) return parsed;
