@@ -3,7 +3,9 @@
 // (the strerror text), never messages: the caller decides what to say.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +24,25 @@ struct FileContents {
 
   [[nodiscard]] bool ok() const { return error.empty(); }
   [[nodiscard]] std::string_view bytes() const { return {data.get(), size}; }
+
+  // Empties the contents into a new buffer with room for `expected` bytes and more; returns
+  // its capacity. Throws std::bad_alloc when it can't be allocated.
+  std::size_t start(std::size_t expected) {
+    const std::size_t capacity = std::max<std::size_t>(expected + 1, 4096);
+    data = std::make_unique_for_overwrite<char[]>(capacity);
+    size = 0;
+    return capacity;
+  }
+
+  // Doubles the buffer of `capacity` bytes when the contents fill it. Throws std::bad_alloc
+  // when it can't be allocated.
+  void grow_if_full(std::size_t& capacity) {
+    if (size < capacity) return;
+    capacity *= 2;
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(larger.get(), data.get(), size);
+    data = std::move(larger);
+  }
 };
 
 // How the bytes of a file are taken: as they stand, or as a text of the system, whose

@@ -19,16 +19,9 @@ namespace fs = std::filesystem;
 // Reads `fd` to its end into `contents`, starting with room for `expected` bytes. Returns
 // 0, or the error number of a failed read.
 int read_all(int fd, std::size_t expected, FileContents& contents) {
-  std::size_t capacity = std::max<std::size_t>(expected + 1, 4096);
-  contents.data = std::make_unique_for_overwrite<char[]>(capacity);
-  contents.size = 0;
+  std::size_t capacity = contents.start(expected);
   for (;;) {
-    if (contents.size == capacity) {
-      capacity *= 2;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(larger.get(), contents.data.get(), contents.size);
-      contents.data = std::move(larger);
-    }
+    contents.grow_if_full(capacity);
     const ssize_t n = ::read(fd, contents.data.get() + contents.size, capacity - contents.size);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -62,16 +62,9 @@ std::string reason_of(DWORD code) {
 // Reads `handle` to its end into `contents`, starting with room for `expected` bytes. The
 // end of a pipe whose writer has gone is its end of file. Returns 0, or the system's error.
 DWORD read_all(HANDLE handle, std::size_t expected, FileContents& contents) {
-  std::size_t capacity = std::max<std::size_t>(expected + 1, 4096);
-  contents.data = std::make_unique_for_overwrite<char[]>(capacity);
-  contents.size = 0;
+  std::size_t capacity = contents.start(expected);
   for (;;) {
-    if (contents.size == capacity) {
-      capacity *= 2;
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-      std::memcpy(larger.get(), contents.data.get(), contents.size);
-      contents.data = std::move(larger);
-    }
+    contents.grow_if_full(capacity);
     const DWORD want = static_cast<DWORD>(
         std::min<std::size_t>(capacity - contents.size, std::numeric_limits<DWORD>::max()));
     DWORD got = 0;
