@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graph_support.h"
 #include "model/graph_builder.h"
 #include "model/source_file.h"
 #include "platform/byte_sink.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int file = 0; file < 3 && !rest.empty(); ++file) {
     const std::size_t cut = file == 2 ? std::string_view::npos : rest.find('\x1D');
     const std::string_view text = rest.substr(0, cut);
-    scan_into(builder, "f" + std::to_string(file) + ".c", text, (control & 1) != 0);
+    testing::scan_into(builder, "f" + std::to_string(file) + ".c", text, (control & 1) != 0);
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
   }
   const CallGraph graph = builder.finish();

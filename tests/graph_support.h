@@ -2,14 +2,36 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "model/call_graph.h"
 #include "model/graph_builder.h"
 #include "model/source_file.h"
+#include "scan/names.h"
+#include "scan/scan_source.h"
 
 namespace corvane::testing {
+
+// Scans `raw`, the bytes of the file at `path`, and records it in `builder` straight from
+// the walk over its names: the reference for add_scanned of scan_file, which the program
+// uses.
+inline void scan_into(GraphBuilder& builder, std::string path, std::string_view raw,
+                      bool c_switch) {
+  builder.begin_file(std::move(path), count_disk_lines(raw));
+  SourceText text = convert_source(raw);
+  LineMap lines(std::string_view(text.bytes.get(), text.length));
+  scan_source(text, c_switch);
+  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
+    if (definition) {
+      builder.add_definition(name, lines.line_of(offset));
+    } else {
+      builder.add_call(name, lines.line_of(offset));
+    }
+  });
+  builder.end_file();
+}
 
 // Returns the graph of the files (path, text), scanned in order.
 inline CallGraph graph_of(const std::vector<std::pair<std::string, std::string>>& files,

@@ -78,7 +78,7 @@ TEST(GraphBuilderTest, DerivesCallersUndefinedNamesAndRoots) {
 TEST(GraphBuilderTest, RecordsSkippedFilesAndTheirReasons) {
   GraphBuilder builder;
   builder.add_skipped("gone.c", "No such file or directory");
-  scan_into(builder, "a.c", "int a(void) { }\n", false);
+  testing::scan_into(builder, "a.c", "int a(void) { }\n", false);
   const CallGraph g = builder.finish();
   ASSERT_EQ(g.files.size(), 2U);
   EXPECT_FALSE(g.files[0].scanned());

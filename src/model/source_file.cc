@@ -94,20 +94,4 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
   builder.end_file();
 }
 
-void scan_into(GraphBuilder& builder, std::string path, std::string_view raw, bool c_switch) {
-  // The same as add_scanned(scan_file()), without the names' copy in between.
-  builder.begin_file(std::move(path), count_disk_lines(raw));
-  SourceText text = convert_source(raw);
-  LineMap lines(std::string_view(text.bytes.get(), text.length));
-  scan_source(text, c_switch);
-  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
-    if (definition) {
-      builder.add_definition(name, lines.line_of(offset));
-    } else {
-      builder.add_call(name, lines.line_of(offset));
-    }
-  });
-  builder.end_file();
-}
-
 }  // namespace corvane

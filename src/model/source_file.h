@@ -69,8 +69,4 @@ struct ScannedFile {
 // Records the file at `path` with the names of `scanned` in `builder`, as the next file.
 void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned);
 
-// Scans `raw`, the bytes of the file at `path`, and records it in `builder`, as add_scanned
-// of scan_file does.
-void scan_into(GraphBuilder& builder, std::string path, std::string_view raw, bool c_switch);
-
 }  // namespace corvane

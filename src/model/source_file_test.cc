@@ -75,8 +75,8 @@ TEST(ScanFileTest, GivesTheGraphThatScanningIntoTheBuilderGives) {
   const std::string a = "int t[] = { x(1) };\r\nint main(void)\n{ f(); g(); f(); }\n";
   const std::string b = "int f(void) ?\?< g(); ?\?>\nint g(void) { // h();\n }\n";
   GraphBuilder direct;
-  scan_into(direct, "a.c", a, true);
-  scan_into(direct, "b.c", b, true);
+  testing::scan_into(direct, "a.c", a, true);
+  testing::scan_into(direct, "b.c", b, true);
   const ScannedFile sa = scan_file(a, true);
   const ScannedFile sb = scan_file(b, true);
   GraphBuilder apart;
