@@ -106,6 +106,17 @@ async function open(path, hash = '', contextOptions = {}) {
 }
 
 // Returns the texts of the tree item rows directly below `item` (a locator).
+// Returns the selected function's title once it reads `expected`, or after 5 s whatever it
+// reads then: a selection is drawn when the address has changed, a moment after the key.
+async function selectedTitle(page, expected) {
+  await page
+    .waitForFunction((text) => document.querySelector('#sel-title')?.textContent === text, expected, {
+      timeout: 5000,
+    })
+    .catch(() => {});
+  return page.locator('#sel-title').textContent();
+}
+
 async function childNames(item) {
   return item.locator(':scope > [role=group] > [role=treeitem] > .row > a.name').allTextContents();
 }
@@ -152,10 +163,10 @@ for (const [kind, path] of Object.entries(calcPages)) {
       assert.equal(await page.locator('#search').getAttribute('aria-activedescendant'), 'result-1');
       await page.keyboard.press('Enter');
       assert.equal(await page.evaluate(() => location.hash), '#parse_term');
-      assert.equal(await page.locator('#sel-title').textContent(), 'parse_term()');
+      assert.equal(await selectedTitle(page, 'parse_term()'), 'parse_term()');
       await page.locator('#search').fill('printf');
       await page.locator('#results [role=option]').first().click();
-      assert.equal(await page.locator('#sel-title').textContent(), 'printf(*)');
+      assert.equal(await selectedTitle(page, 'printf(*)'), 'printf(*)');
       await page.locator('#search').fill('nothing_is_called_this');
       assert.equal(await page.locator('#result-count').textContent(), 'No name matches.');
       assert.deepEqual(trouble, []);
@@ -285,7 +296,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       assert.equal(await page.title(), 'evaluate — corvane-graph');
       await page.goBack();
       assert.equal(await page.evaluate(() => location.hash), '#main');
-      assert.equal(await page.locator('#sel-title').textContent(), 'main()');
+      assert.equal(await selectedTitle(page, 'main()'), 'main()');
       await page.goBack();
       assert.equal(await page.locator('#empty').isVisible(), true);
       await page.goto(pathToFileURL(path).href + '#no_such_name');
