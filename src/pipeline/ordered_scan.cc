@@ -65,7 +65,8 @@ void Schedule::finish(std::size_t index, std::exception_ptr error) {
   if (awaited) consumer_.notify_one();
 }
 
-std::exception_ptr Schedule::await(std::size_t index, ByteSink& progress) {
+std::exception_ptr Schedule::await(std::size_t index, ByteSink& progress,
+                                   const std::function<void()>& before_sleep) {
   Slot& slot = slots_[slot_of(index)];
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -91,6 +92,7 @@ std::exception_ptr Schedule::await(std::size_t index, ByteSink& progress) {
     if (slot.done || !slot.published.empty()) continue;
     // What the consumer has written must be seen before it waits, however long that is.
     lock.unlock();
+    before_sleep();
     progress.flush();
     lock.lock();
     awaited_ = index;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -57,9 +58,10 @@ class Schedule {
   void finish(std::size_t index, std::exception_ptr error);
 
   // Waits until job `index`, the oldest in flight, is done, writing what it publishes to
-  // `progress` as it comes and flushing `progress` before each wait. Returns the
-  // exception the job ended with, or null.
-  std::exception_ptr await(std::size_t index, ByteSink& progress);
+  // `progress` as it comes and calling `before_sleep` and then flushing `progress` before
+  // each wait. Returns the exception the job ended with, or null.
+  std::exception_ptr await(std::size_t index, ByteSink& progress,
+                           const std::function<void()>& before_sleep);
 
   // Frees the window's place of job `index` once its result has been consumed.
   void release(std::size_t index);
@@ -149,9 +151,11 @@ class JobContext {
 // jobs after it are not consumed. When the system can't start as many threads as asked
 // for, the jobs run on those it could start, or one by one on the calling thread. `produce` must be
 // safe to call from several threads at once; `consume` is only ever called from this thread.
+// `before_sleep()` is called on this thread whenever the consumer is about to sleep until a
+// job gets on (and is not called at the end): the time to finish work that `consume` held back.
 template <typename Produce, typename Consume>
 void scan_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume,
-                   ByteSink& progress) {
+                   ByteSink& progress, const std::function<void()>& before_sleep) {
   using Result = std::invoke_result_t<Produce&, std::size_t, JobContext&>;
   if (count == 0) return;
   detail::Schedule schedule(count, window);
@@ -200,7 +204,7 @@ void scan_in_order(std::size_t count, const Window& window, Produce&& produce, C
     for (std::size_t index = 0; index < count; ++index) {
       // Without workers each job runs here, just before it is consumed.
       if (inline_jobs) run_job(*schedule.take());
-      if (const std::exception_ptr error = schedule.await(index, progress)) {
+      if (const std::exception_ptr error = schedule.await(index, progress, before_sleep)) {
         std::rethrow_exception(error);
       }
       std::optional<Result>& result = results[schedule.slot_of(index)];
@@ -213,6 +217,14 @@ void scan_in_order(std::size_t count, const Window& window, Produce&& produce, C
     throw;
   }
   progress.flush();
+}
+
+// The same with nothing to do before the consumer sleeps.
+template <typename Produce, typename Consume>
+void scan_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume,
+                   ByteSink& progress) {
+  scan_in_order(count, window, std::forward<Produce>(produce), std::forward<Consume>(consume),
+                progress, std::function<void()>([] {}));
 }
 
 }  // namespace corvane::pipeline

@@ -9,6 +9,7 @@
 
 #include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
+#include "platform/file_identity.h"
 #include "platform/native_handle.h"
 
 namespace corvane {
@@ -28,6 +29,9 @@ class FileReader final : public ByteReader {
   // determined (a FIFO, a socket, a terminal).
   std::optional<std::uint64_t> measured_size() const;
 
+  // Returns which file this is; nullopt when the system can't tell.
+  [[nodiscard]] std::optional<FileIdentity> identity() const;
+
   // Stops delivering bytes after `limit` more bytes have been read from the file.
   void set_limit(std::uint64_t limit) { limit_ = limit; }
 
@@ -36,7 +40,8 @@ class FileReader final : public ByteReader {
   std::size_t read_unbuffered(std::span<char> dest) override;
 
  private:
-  FileReader(NativeHandle handle, bool regular, std::uint64_t size);
+  FileReader(NativeHandle handle, bool regular, std::uint64_t size,
+             std::optional<FileIdentity> identity = std::nullopt);
 
   // Returns the count of one read() of at most `n` bytes into `dest`, within the limit; 0 at
   // the end of the file or after a read error.
@@ -45,6 +50,7 @@ class FileReader final : public ByteReader {
   NativeHandle handle_;
   bool regular_;  // a regular file, whose size_ was taken when it was opened
   std::uint64_t size_;
+  std::optional<FileIdentity> identity_;  // taken when it was opened, where that costs nothing
   std::uint64_t limit_ = UINT64_MAX;
   std::unique_ptr<char[]> buffer_;  // allocated at the first refill
 };

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
+#include "platform/file_identity.h"
 #include "platform/native_handle.h"
 
 namespace corvane {
@@ -31,6 +34,12 @@ enum class AppendResult {
   kWritten,  // every line reached the file
   kCutBack,  // a write failed; the file holds none of the source's lines
   kLost,     // a write failed and the file could not be cut back either
+};
+
+// What became of the sources handed to IntermediateFile::append_each.
+struct AppendRun {
+  std::size_t written = 0;                     // sources wholly in the file, from the first on
+  AppendResult next = AppendResult::kWritten;  // what became of the one after them, if any
 };
 
 class IntermediateFile {
@@ -53,6 +62,10 @@ class IntermediateFile {
   // Returns the path the file was created at.
   [[nodiscard]] const std::string& path() const { return path_; }
 
+  // Returns which file this is, to tell it among sources opened by other paths; nullopt
+  // when the system can't tell. The file must be held.
+  [[nodiscard]] std::optional<FileIdentity> identity() const;
+
   // Appends what `write_lines(sink)` writes to the ByteSink it is given, and hands it to the
   // system. When any of it can't be written, the file is cut back to its size before, so
   // that none of it remains. Returns what became of the lines; the file must be held.
@@ -62,6 +75,13 @@ class IntermediateFile {
     write_lines(sink);
     return end_append();
   }
+
+  // Appends the lines of each source in `sources`, one after the other, as append() would
+  // one source at a time, in as few system calls as it can. Stops at the first source whose
+  // lines can't all be written: the file is cut back to its size before that source, as
+  // append() does. Returns how many sources were written whole and what became of the one
+  // after them (kWritten when every source was). The file must be held.
+  [[nodiscard]] AppendRun append_each(std::span<const std::string_view> sources);
 
   // Returns a reader of the file's bytes from its first, valid until the next append or
   // removal; the file must be held. Returns null when the file can't be rewound; throws
@@ -85,6 +105,7 @@ class IntermediateFile {
   IntermediateFile(std::string path, NativeHandle handle);
   ByteSink& begin_append();
   AppendResult end_append();
+  AppendResult cut_back(std::uint64_t size_before);
   void release();
 
   std::string path_;

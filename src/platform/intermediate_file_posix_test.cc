@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "test_support.h"
 
@@ -116,6 +119,67 @@ TEST(IntermediateFile, ASourceThatCantBeWrittenWholeIsCutBackAndTheNextGoesOn) {
   }
   EXPECT_EQ(file->append(writing("*h\n")), AppendResult::kWritten);
   EXPECT_EQ(read_back(*file), "*main\n puts\n*f\n g\n*h\n");
+}
+
+// Appends `sources` to `file` one at a time; returns what became of each.
+std::vector<AppendResult> append_one_by_one(IntermediateFile& file,
+                                            const std::vector<std::string>& sources) {
+  std::vector<AppendResult> results;
+  for (const std::string& lines : sources) results.push_back(file.append(writing(lines)));
+  return results;
+}
+
+// Appends `sources` to `file` with append_each, going on after each source that fails as
+// the writer does; returns what became of each.
+std::vector<AppendResult> append_together(IntermediateFile& file,
+                                          const std::vector<std::string>& sources) {
+  const std::vector<std::string_view> views(sources.begin(), sources.end());
+  std::vector<AppendResult> results;
+  std::size_t next = 0;
+  while (next < views.size()) {
+    const AppendRun run = file.append_each(std::span(views).subspan(next));
+    results.insert(results.end(), run.written, AppendResult::kWritten);
+    next += run.written;
+    if (next < views.size()) {
+      results.push_back(run.next);
+      ++next;
+    }
+  }
+  return results;
+}
+
+TEST(IntermediateFile, AppendingSourcesTogetherEndsAsAppendingThemOneByOne) {
+  // Many small sources (more than one system call takes), a large one, empty ones, and size
+  // limits that fall inside a source, at its end and in the first one.
+  std::vector<std::string> sources;
+  for (int i = 0; i < 2500; ++i) {
+    sources.push_back(i % 7 == 3 ? std::string() : "*f" + std::to_string(i) + "\n g\n");
+  }
+  std::string large;
+  for (int i = 0; i < 20000; ++i) large += " call" + std::to_string(i) + "\n";
+  sources.insert(sources.begin() + 1200, large);
+  for (const rlim_t limit : {5UL, 6UL, 4096UL, 20000UL, 200000UL, 10000000UL}) {
+    SCOPED_TRACE(limit);
+    testing::ScratchDir dir;
+    std::optional<IntermediateFile> alone = IntermediateFile::create(dir.file("alone"));
+    std::optional<IntermediateFile> together = IntermediateFile::create(dir.file("together"));
+    ASSERT_TRUE(alone && together);
+    ASSERT_EQ(alone->append(writing("*main\n")), AppendResult::kWritten);
+    ASSERT_EQ(together->append(writing("*main\n")), AppendResult::kWritten);
+    std::vector<AppendResult> expected;
+    std::vector<AppendResult> got;
+    {
+      const testing::FileSizeLimit size_limit(limit);
+      expected = append_one_by_one(*alone, sources);
+      got = append_together(*together, sources);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(read_back(*together), read_back(*alone));
+    // Both go on alike after the limit is lifted.
+    EXPECT_EQ(together->append(writing("*end\n")), AppendResult::kWritten);
+    EXPECT_EQ(alone->append(writing("*end\n")), AppendResult::kWritten);
+    EXPECT_EQ(read_back(*together), read_back(*alone));
+  }
 }
 
 TEST(IntermediateFile, RemovalLeavesAloneWhatWasPutInItsPlace) {

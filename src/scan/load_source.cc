@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "driver/messages.h"
 #include "platform/dos_text.h"
@@ -55,12 +56,20 @@ std::size_t read_source(ByteReader& raw, std::span<char> block) {
   return stored;
 }
 
-std::optional<SourceText> load_source(const std::string& path, ByteSink& err) {
+std::unique_ptr<FileReader> open_source(const std::string& path, ByteSink& err) {
   std::unique_ptr<FileReader> file = FileReader::open(path, FollowLinks::kYes);
-  if (file == nullptr) {
-    messages::say_about(err, messages::kCantFindHead, path);
-    return std::nullopt;
-  }
+  if (file == nullptr) messages::say_about(err, messages::kCantFindHead, path);
+  return file;
+}
+
+std::optional<SourceText> load_source(const std::string& path, ByteSink& err) {
+  std::unique_ptr<FileReader> file = open_source(path, err);
+  if (file == nullptr) return std::nullopt;
+  return load_opened_source(std::move(file), path, err);
+}
+
+std::optional<SourceText> load_opened_source(std::unique_ptr<FileReader> file,
+                                             const std::string& path, ByteSink& err) {
   messages::say_about(err, messages::kNowReadingHead, path);
 
   const std::optional<std::uint64_t> size = file->measured_size();

@@ -10,6 +10,7 @@
 
 #include "platform/byte_reader.h"
 #include "platform/byte_sink.h"
+#include "platform/files.h"
 
 namespace corvane {
 
@@ -38,6 +39,13 @@ SourceText make_source_text(std::string_view bytes);
 // Returns nullopt after printing the reason to `err` when the file can't be opened (or is a
 // directory), is 65536 bytes or more or of a size that can't be measured, or can't be held.
 std::optional<SourceText> load_source(const std::string& path, ByteSink& err);
+
+// The two halves of load_source. open_source returns the source at `path` opened, or null
+// after printing "can't find" to `err`; load_opened_source then does the rest, from
+// "now reading" on.
+std::unique_ptr<FileReader> open_source(const std::string& path, ByteSink& err);
+std::optional<SourceText> load_opened_source(std::unique_ptr<FileReader> file,
+                                             const std::string& path, ByteSink& err);
 
 // Reads at most block.size() - 1 bytes of `raw` into `block` and converts them there by the
 // DOS text rules with trigraphs replaced, then stores a NUL after them. Returns the number

@@ -20,8 +20,9 @@ constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 
 }  // namespace
 
-FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size)
-    : handle_(handle), regular_(regular), size_(size) {}
+FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size,
+                       std::optional<FileIdentity> identity)
+    : handle_(handle), regular_(regular), size_(size), identity_(identity) {}
 
 std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -34,8 +35,9 @@ std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLink
     return nullptr;
   }
   const bool regular = S_ISREG(st.st_mode);
-  return std::unique_ptr<FileReader>(
-      new FileReader(fd, regular, regular ? static_cast<std::uint64_t>(st.st_size) : 0));
+  return std::unique_ptr<FileReader>(new FileReader(
+      fd, regular, regular ? static_cast<std::uint64_t>(st.st_size) : 0,
+      FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}));
 }
 
 FileReader::~FileReader() {
@@ -51,6 +53,10 @@ std::optional<std::uint64_t> FileReader::measured_size() const {
   const off_t end = ::lseek(descriptor(handle_), 0, SEEK_END);
   if (end < 0 || ::lseek(descriptor(handle_), 0, SEEK_SET) < 0) return std::nullopt;
   return static_cast<std::uint64_t>(end);
+}
+
+std::optional<FileIdentity> FileReader::identity() const {
+  return identity_;
 }
 
 std::size_t FileReader::read_some(char* dest, std::size_t n) {

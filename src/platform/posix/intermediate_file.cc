@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cassert>
+#include <climits>
 #include <utility>
 
 #include "platform/posix/retry.h"
@@ -157,12 +160,59 @@ AppendResult IntermediateFile::end_append() {
   // A source whose lines don't all reach the disk (a full disk, a size limit) leaves none
   // of them: the part written could hold definition lines that the caller does not count.
   writer_.reset();
+  return cut_back(size_before);
+}
+
+AppendResult IntermediateFile::cut_back(std::uint64_t size_before) {
   if (::ftruncate(descriptor(handle_), static_cast<off_t>(size_before)) != 0) {
     struct stat st {};
     if (::fstat(descriptor(handle_), &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
     return AppendResult::kLost;
   }
+  size_ = size_before;
   return AppendResult::kCutBack;
+}
+
+AppendRun IntermediateFile::append_each(std::span<const std::string_view> sources) {
+  assert(handle_ != kNoHandle && "the file is held");
+  // Nothing is left buffered by append(), which hands every line on before it returns. The
+  // lines go out straight from where they lie, up to IOV_MAX pieces a call.
+  constexpr std::size_t kMaxPieces = IOV_MAX;
+  std::array<iovec, kMaxPieces> pieces{};
+  std::size_t next = 0;   // the first source not yet wholly written
+  std::size_t taken = 0;  // bytes of it written
+  for (;;) {
+    // An empty source is written whole at once, even where the next write fails.
+    while (next < sources.size() && taken == 0 && sources[next].empty()) ++next;
+    if (next == sources.size()) break;
+    std::size_t count = 0;
+    for (std::size_t i = next; i < sources.size() && count < kMaxPieces; ++i) {
+      const std::string_view rest = sources[i].substr(i == next ? taken : 0);
+      if (rest.empty()) continue;
+      // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): writev only reads the bytes
+      pieces[count++] = {const_cast<char*>(rest.data()), rest.size()};
+    }
+    const ssize_t n = retry_interrupted(
+        [&] { return ::writev(descriptor(handle_), pieces.data(), static_cast<int>(count)); });
+    if (n <= 0) return {next, cut_back(size_)};
+    // The sources written whole count; the one the write ended in goes on from there.
+    auto written = static_cast<std::size_t>(n);
+    while (next < sources.size() && written > 0 && sources[next].size() - taken <= written) {
+      written -= sources[next].size() - taken;
+      size_ += sources[next].size();
+      ++next;
+      taken = 0;
+    }
+    taken += written;
+  }
+  return {next, AppendResult::kWritten};
+}
+
+std::optional<FileIdentity> IntermediateFile::identity() const {
+  assert(handle_ != kNoHandle && "the file is held");
+  struct stat st {};
+  if (::fstat(descriptor(handle_), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 std::unique_ptr<ByteReader> IntermediateFile::read_back() {

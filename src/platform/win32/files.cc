@@ -51,8 +51,9 @@ std::size_t write_text(HANDLE handle, std::span<const char> bytes, bool& failed)
 
 }  // namespace platform_detail
 
-FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size)
-    : handle_(handle), regular_(regular), size_(size) {}
+FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size,
+                       std::optional<FileIdentity> identity)
+    : handle_(handle), regular_(regular), size_(size), identity_(identity) {}
 
 // A directory can't be opened without FILE_FLAG_BACKUP_SEMANTICS, so it is a file that
 // can't be opened, as on DOS. Others may read and write the file meanwhile, not delete it.
@@ -92,6 +93,14 @@ std::optional<std::uint64_t> FileReader::measured_size() const {
   DWORD console_mode = 0;
   if (::GetFileType(h) == FILE_TYPE_CHAR && !::GetConsoleMode(h, &console_mode)) return 0;
   return std::nullopt;
+}
+
+// Asked for only when wanted: it costs a query of the volume.
+std::optional<FileIdentity> FileReader::identity() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(as_handle(handle_), &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::size_t FileReader::read_some(char* dest, std::size_t n) {

@@ -242,13 +242,35 @@ AppendResult IntermediateFile::end_append() {
   // A source whose lines don't all reach the disk (a full disk, a quota) leaves none of
   // them: the part written could hold definition lines that the caller does not count.
   writer_.reset();
+  return cut_back(size_before);
+}
+
+AppendResult IntermediateFile::cut_back(std::uint64_t size_before) {
   const HANDLE h = as_handle(handle_);
   if (!move_to(h, size_before) || !::SetEndOfFile(h)) {
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(h, &size)) size_ = static_cast<std::uint64_t>(size.QuadPart);
     return AppendResult::kLost;
   }
+  size_ = size_before;
   return AppendResult::kCutBack;
+}
+
+// Each source goes through append(), which writes the system's text line ends.
+AppendRun IntermediateFile::append_each(std::span<const std::string_view> sources) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const AppendResult result = append([&](ByteSink& lines) { lines.write(sources[i]); });
+    if (result != AppendResult::kWritten) return {i, result};
+  }
+  return {sources.size(), AppendResult::kWritten};
+}
+
+std::optional<FileIdentity> IntermediateFile::identity() const {
+  assert(handle_ != kNoHandle && "the file is held");
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(as_handle(handle_), &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 std::unique_ptr<ByteReader> IntermediateFile::read_back() {
