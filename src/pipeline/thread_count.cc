@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
+
+#include "platform/cores.h"
 
 namespace corvane::pipeline {
 
@@ -22,7 +23,7 @@ std::size_t thread_count(std::optional<std::string_view> setting, std::size_t co
 std::size_t thread_count_from_environment() {
   const char* setting = std::getenv("CORVANE_THREADS");  // NOLINT(concurrency-mt-unsafe)
   return thread_count(setting != nullptr ? std::optional<std::string_view>(setting) : std::nullopt,
-                      std::thread::hardware_concurrency());
+                      usable_cores());
 }
 
 }  // namespace corvane::pipeline

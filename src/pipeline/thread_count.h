@@ -17,7 +17,8 @@ inline constexpr std::size_t kMaxThreads = 256;
 [[nodiscard]] std::size_t thread_count(std::optional<std::string_view> setting, std::size_t cores);
 
 // Returns the thread count that the CORVANE_THREADS environment variable asks for, read as
-// thread_count reads a setting, with the machine's cores as the fallback. Cannot fail.
+// thread_count reads a setting, with the cores this process may run on as the fallback.
+// Cannot fail.
 [[nodiscard]] std::size_t thread_count_from_environment();
 
 }  // namespace corvane::pipeline

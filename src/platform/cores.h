@@ -1,0 +1,13 @@
+// How many processors this process may run on.
+#pragma once
+
+#include <cstddef>
+
+namespace corvane {
+
+// Returns the processors the system lets this process run on: fewer than the machine's
+// when it is confined to some (taskset, a container's CPU set). Returns 0 when the system
+// can't tell.
+[[nodiscard]] std::size_t usable_cores();
+
+}  // namespace corvane
