@@ -118,7 +118,7 @@ ScannedSource scan_ahead(const std::string& path, bool c_switch, const Intermedi
   try {
     StringSink lines;
     scanned.definitions = emit_names(*text, lines);
-    scanned.lines = lines.str();
+    scanned.lines = lines.take();
   } catch (const std::bad_alloc&) {
     // The writer emits the lines from the text itself, as a one-at-a-time run does.
     scanned.lines.clear();

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvane {
 
@@ -73,7 +74,8 @@ class ByteSink {
   bool ok_ = true;
 };
 
-// Collects everything written in memory; used by tests, benchmarks and fuzzers.
+// Collects everything written in memory: the lines of a source scanned ahead, and the output
+// of tests, benchmarks and fuzzers.
 class StringSink final : public ByteSink {
  public:
   StringSink() : ByteSink(4096) {}
@@ -82,6 +84,12 @@ class StringSink final : public ByteSink {
   const std::string& str() {
     flush();
     return text_;
+  }
+
+  // Returns everything written so far, leaving the sink empty.
+  std::string take() {
+    flush();
+    return std::exchange(text_, std::string());
   }
 
  protected:
