@@ -28,13 +28,11 @@ void count_appended(AppendResult appended, int defined, const IntermediateFile& 
 OrderedAppends::OrderedAppends(IntermediateFile& file, CollectedNames& collected, ByteSink& err)
     : file_(file), collected_(collected), err_(err) {}
 
-void OrderedAppends::add(std::string lines, int definitions, std::size_t later) {
+void OrderedAppends::add(std::string lines, int definitions) {
   messages_.flush();
   pending_bytes_ += lines.size();
-  pending_.push_back({std::move(lines), definitions, held_.size() - later});
-  if (pending_.size() >= kMaxPendingSources || pending_bytes_ >= kMaxPendingBytes) {
-    flush(later);
-  }
+  pending_.push_back({std::move(lines), definitions, held_.size()});
+  if (pending_.size() >= kMaxPendingSources || pending_bytes_ >= kMaxPendingBytes) flush();
 }
 
 void OrderedAppends::show_messages(std::size_t end) {
@@ -42,7 +40,7 @@ void OrderedAppends::show_messages(std::size_t end) {
   shown_ = end;
 }
 
-void OrderedAppends::flush(std::size_t later) {
+void OrderedAppends::flush() {
   messages_.flush();
   std::vector<std::string_view> lines;
   lines.reserve(pending_.size());
@@ -61,8 +59,8 @@ void OrderedAppends::flush(std::size_t later) {
     count_appended(run.next, pending_[next].definitions, file_, collected_, err_);
     ++next;
   }
-  show_messages(held_.size() - later);
-  held_.erase(0, shown_);
+  show_messages(held_.size());
+  held_.clear();
   shown_ = 0;
   pending_.clear();
   pending_bytes_ = 0;

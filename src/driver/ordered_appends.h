@@ -41,16 +41,14 @@ class OrderedAppends {
   // it is shown on `err` once the lines of the sources before it have been appended.
   ByteSink& messages() { return messages_; }
 
-  // Takes the lines of the source whose messages end `later` bytes before the end of those
-  // written to messages() (the messages of the sources after it), with the `definitions`
-  // among them, to be appended after those of the sources before it. May append them, and
-  // those held before, at once.
-  void add(std::string lines, int definitions, std::size_t later);
+  // Takes the lines of the source whose messages were the last written to messages(), with
+  // the `definitions` among them, to be appended after those of the sources before it.
+  // May append them, and those held before, at once.
+  void add(std::string lines, int definitions);
 
-  // Appends every source's lines held and shows the messages held but the last `later`
-  // bytes, which stay held. Call it before anything else is written to `err` or `file`,
-  // before waiting for the next source, and at the end.
-  void flush(std::size_t later = 0);
+  // Appends every source's lines held and shows every message held. Call it before anything
+  // else is written to `err` or `file`, before waiting for the next source, and at the end.
+  void flush();
 
  private:
   // Holds the sources' messages until their turn.

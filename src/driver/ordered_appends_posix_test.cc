@@ -39,19 +39,11 @@ Outcome append_five(const std::string& path, Mode mode) {
     auto message = [&](int i) {
       messages::say_about(appends.messages(), messages::kNowReadingHead, "s" + std::to_string(i));
     };
-    const std::size_t message_size = std::string_view("    now reading s0\n").size();
-    if (mode == Mode::kMessagesFirst) {
-      for (int i = 0; i < 5; ++i) message(i);
-      for (int i = 0; i < 5; ++i) {
-        if (i != 3) appends.add(lines[i], 1, static_cast<std::size_t>(4 - i) * message_size);
-      }
-    } else {
-      for (int i = 0; i < 5; ++i) {
-        message(i);
-        if (i == 3) continue;
-        appends.add(lines[i], 1, 0);
-        if (mode == Mode::kEachAlone) appends.flush();
-      }
+    for (int i = 0; i < 5; ++i) {
+      message(i);
+      if (i == 3) continue;
+      appends.add(lines[i], 1);
+      if (mode == Mode::kEachAlone) appends.flush();
     }
     appends.flush();
   }
@@ -64,7 +56,7 @@ Outcome append_five(const std::string& path, Mode mode) {
 }
 
 TEST(OrderedAppends, ShowsEveryMessageWhereAOneByOneRunDoes) {
-  for (const Mode mode : {Mode::kEachAlone, Mode::kTogether, Mode::kMessagesFirst}) {
+  for (const Mode mode : {Mode::kEachAlone, Mode::kTogether}) {
     SCOPED_TRACE(static_cast<int>(mode));
     testing::ScratchDir dir;
     const std::string path = dir.file("cvn.tmp");

@@ -63,27 +63,6 @@ struct ScannedSource {
   std::string lines;               // its lines of the intermediate file
   int definitions = 0;             // the definition lines among them
   std::optional<SourceText> text;  // kept when its lines could not be held in memory
-  std::size_t messages = 0;        // the bytes of its messages
-};
-
-// Hands every message on to a job's progress text at once, counting the bytes.
-class CountedMessages final : public ByteSink {
- public:
-  explicit CountedMessages(ByteSink& to) : ByteSink(256), to_(to) {}
-
-  // Returns the bytes handed on so far.
-  [[nodiscard]] std::size_t count() const { return count_; }
-
- protected:
-  bool drain(std::span<const char> bytes) override {
-    to_.write({bytes.data(), bytes.size()});
-    count_ += bytes.size();
-    return to_.flush();
-  }
-
- private:
-  ByteSink& to_;
-  std::size_t count_ = 0;
 };
 
 // Returns true when `source`, opened from `path`, is `file` (which is `identity` when that is
@@ -98,12 +77,12 @@ bool is_intermediate_file(const FileReader& source, const std::string& path,
   return std::filesystem::equivalent(path, file.path(), unknown);
 }
 
-// Loads and scans the source at `path` on a worker, its messages going to `messages`, and
-// writes its lines in memory. `identity` tells `file` among the sources.
+// Loads and scans the source at `path` on a worker, its messages going to the job's
+// progress text, and writes its lines in memory. `identity` tells `file` among the sources.
 ScannedSource scan_ahead(const std::string& path, bool c_switch, const IntermediateFile& file,
-                         const std::optional<FileIdentity>& identity, ByteSink& messages) {
+                         const std::optional<FileIdentity>& identity, pipeline::JobContext& job) {
   ScannedSource scanned;
-  std::unique_ptr<FileReader> source = open_source(path, messages);
+  std::unique_ptr<FileReader> source = open_source(path, job.progress());
   if (source == nullptr) return scanned;  // reported; nothing to append
   // The intermediate file named as a source holds the lines of the sources before it by the
   // time its turn comes, and no sooner. Nothing is reported about it yet.
@@ -111,7 +90,7 @@ ScannedSource scan_ahead(const std::string& path, bool c_switch, const Intermedi
     scanned.in_turn = true;
     return scanned;
   }
-  std::optional<SourceText> text = load_opened_source(std::move(source), path, messages);
+  std::optional<SourceText> text = load_opened_source(std::move(source), path, job.progress());
   if (!text) return scanned;  // reported; nothing to append
   scanned.loaded = true;
   scan_source(*text, c_switch);
@@ -123,34 +102,10 @@ ScannedSource scan_ahead(const std::string& path, bool c_switch, const Intermedi
     // The writer emits the lines from the text itself, as a one-at-a-time run does.
     scanned.lines.clear();
     scanned.text = std::move(text);
-  }
-  return scanned;
-}
-
-// Returns how many sources one job of the pipeline takes: several, so that the workers
-// meet at the pipeline less often, but enough jobs for every thread.
-std::size_t sources_per_job(std::size_t sources, std::size_t threads) {
-  return std::clamp<std::size_t>(sources / (threads * 64), 1, 8);
-}
-
-// Loads and scans `count` sources from the `first` of `options` on a worker, their
-// messages going to the job's progress text.
-std::vector<ScannedSource> scan_job(const RunOptions& options, std::size_t first, std::size_t count,
-                                    const IntermediateFile& file,
-                                    const std::optional<FileIdentity>& identity,
-                                    pipeline::JobContext& job) {
-  std::vector<ScannedSource> scanned;
-  scanned.reserve(count);
-  CountedMessages messages(job.progress());
-  std::size_t bytes = 0;
-  for (std::size_t i = first; i < first + count; ++i) {
-    const std::size_t before = messages.count();
-    scanned.push_back(scan_ahead(options.files[i], options.c_switch, file, identity, messages));
-    scanned.back().messages = messages.count() - before;
-    bytes += scanned.back().lines.size();
+    return scanned;
   }
   // Held until the writer has taken them; a stopping pipeline drops the result anyway.
-  (void)job.reserve(bytes);
+  (void)job.reserve(scanned.lines.size());
   return scanned;
 }
 
@@ -162,43 +117,32 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   // the writer only once all the others have filled the window. Each source's lines are
   // counted against the bytes too, so the window holds some 16 MiB at most.
   const pipeline::Window window{
-      .threads = threads, .items = 32 * threads, .bytes = std::size_t{16} << 20};
+      .threads = threads, .items = 128 * threads, .bytes = std::size_t{16} << 20};
   CollectedNames collected;
   OrderedAppends appends(file, collected, err);
   const std::optional<FileIdentity> identity = file.identity();
-  const std::size_t sources = options.files.size();
-  const std::size_t per_job = sources_per_job(sources, threads);
-  // A job's sources in turn: by then all their messages are held, the messages of those
-  // after each counted as `later`.
-  auto consume = [&](std::size_t job, std::vector<ScannedSource>&& scanned) {
-    std::size_t later = 0;
-    for (const ScannedSource& source : scanned) later += source.messages;
-    for (std::size_t i = 0; i < scanned.size(); ++i) {
-      ScannedSource& source = scanned[i];
-      later -= source.messages;
-      if (source.in_turn) {
-        appends.flush(later);
-        collect_source(options.files[job * per_job + i], options.c_switch, file, collected, err);
-      } else if (source.text) {
-        // Its lines are emitted from the text itself, as a one-at-a-time run does.
-        appends.flush(later);
-        int defined = 0;
-        const AppendResult appended =
-            file.append([&](ByteSink& lines) { defined = emit_names(*source.text, lines); });
-        count_appended(appended, defined, file, collected, err);
-      } else if (source.loaded) {
-        appends.add(std::move(source.lines), source.definitions, later);
-      }
+  auto consume = [&](std::size_t index, ScannedSource&& scanned) {
+    if (scanned.in_turn) {
+      appends.flush();
+      collect_source(options.files[index], options.c_switch, file, collected, err);
+    } else if (scanned.text) {
+      // Its lines are emitted from the text itself, as a one-at-a-time run does.
+      appends.flush();
+      int defined = 0;
+      const AppendResult appended =
+          file.append([&](ByteSink& lines) { defined = emit_names(*scanned.text, lines); });
+      count_appended(appended, defined, file, collected, err);
+    } else if (scanned.loaded) {
+      appends.add(std::move(scanned.lines), scanned.definitions);
     }
   };
   try {
-    pipeline::scan_in_order((sources + per_job - 1) / per_job, window,
-                            [&](std::size_t job, pipeline::JobContext& context) {
-                              const std::size_t first = job * per_job;
-                              return scan_job(options, first, std::min(per_job, sources - first),
-                                              file, identity, context);
-                            },
-                            consume, appends.messages(), [&] { appends.flush(); });
+    pipeline::scan_in_order(
+        options.files.size(), window,
+        [&](std::size_t index, pipeline::JobContext& job) {
+          return scan_ahead(options.files[index], options.c_switch, file, identity, job);
+        },
+        consume, appends.messages(), [&] { appends.flush(); });
   } catch (...) {
     appends.flush();
     throw;

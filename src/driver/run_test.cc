@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support.h"
@@ -134,6 +135,39 @@ TEST_F(RunTest, SourcesScannedAheadGiveWhatOneAtATimeGives) {
     EXPECT_EQ(many.status, one.status) << threads << " threads";
     EXPECT_EQ(many.out, one.out) << threads << " threads";
     EXPECT_EQ(many.err, one.err) << threads << " threads";
+    EXPECT_FALSE(fs::exists(temp_path()));
+  }
+}
+
+// Enough sources that each worker takes several a job, with the intermediate file itself
+// among them and a write limit reached part of the way through.
+TEST_F(RunTest, ManySourcesTakenSeveralAJobGiveWhatOneAtATimeGives) {
+  std::string big = "void big(void) {";
+  for (int i = 0; i < 400; ++i) big += " call" + std::to_string(i) + "();";
+  big += " }\n";
+  dir_.write("big.c", big);
+  std::vector<std::string> line = args({});
+  for (int i = 0; i < 150; ++i) {
+    for (const char* name : {"road.c", "missing.c", "big.c", "none.c", "road.c"}) {
+      line.push_back(dir_.file(name));
+    }
+    if (i % 40 == 7) line.push_back(temp_path());
+  }
+  auto run_at = [&](const char* threads) {
+    const testing::ScopedEnv setting("CORVANE_THREADS", threads);
+    const testing::FileSizeLimit limit(std::size_t{96} * 1024);
+    StringSink out;
+    StringSink err;
+    const ExitStatus status = run(line, out, err);
+    return std::tuple(status, out.str(), err.str());
+  };
+  const auto one = run_at("1");
+  EXPECT_EQ(std::get<0>(one), ExitStatus::kWriteFailed);
+  for (const char* threads : {"2", "3", "8"}) {
+    const auto many = run_at(threads);
+    EXPECT_EQ(std::get<0>(many), std::get<0>(one)) << threads << " threads";
+    EXPECT_EQ(std::get<1>(many), std::get<1>(one)) << threads << " threads";
+    EXPECT_EQ(std::get<2>(many), std::get<2>(one)) << threads << " threads";
     EXPECT_FALSE(fs::exists(temp_path()));
   }
 }
