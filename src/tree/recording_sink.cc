@@ -46,15 +46,18 @@ void RecordingSink::make_room(std::size_t text_bytes, std::size_t cut_count) {
   std::string& text = recorded_.text;
   std::vector<std::uint32_t>& cuts = recorded_.cuts;
   constexpr std::size_t kCutSize = sizeof(std::uint32_t);
+  // Returns the part of the limit that `used` bytes leave.
+  const auto left = [this](std::size_t used) { return used < limit_ ? limit_ - used : 0; };
   std::size_t text_room = text.capacity();
   std::size_t cut_room = cuts.capacity();
+  // Each grows into what the other leaves of the limit.
   if (text_bytes > text_room - text.size()) {
-    text_room = grown(text_room, text.size() + text_bytes, limit_);
+    text_room = grown(text_room, text.size() + text_bytes, left(cut_room * kCutSize));
   }
   if (cut_count > cut_room - cuts.size()) {
-    cut_room = grown(cut_room, cuts.size() + cut_count, limit_ / kCutSize);
+    cut_room = grown(cut_room, cuts.size() + cut_count, left(text_room) / kCutSize);
   }
-  if (text_room > limit_ || cut_room > (limit_ - text_room) / kCutSize) throw RecordingFull();
+  if (text_room > limit_ || cut_room > left(text_room) / kCutSize) throw RecordingFull();
   const std::size_t held = text_room + cut_room * kCutSize;
   if (held > granted_) {
     if (!reserve_(held - granted_)) throw RecordingFull();
@@ -64,13 +67,14 @@ void RecordingSink::make_room(std::size_t text_bytes, std::size_t cut_count) {
   cuts.reserve(cut_room);
 }
 
-RecordedTrees record_roots(const NameNode* first, std::size_t count, int nest, WorkBuffers& work,
+RecordedTrees record_roots(const NameNode* first, const NameNode* end, int nest, WorkBuffers& work,
                            std::size_t limit, const Reserve& reserve) {
   RecordedTrees result;
+  result.rest = first;
   try {
     RecordingSink sink(limit, reserve);
     RecordedTrees& recorded = sink.recorded();
-    const NameNode* root = first;
+    recorded.rest = first;
     std::size_t text_mark = 0;
     std::size_t cut_mark = 0;
     // The root that did not fit is dropped whole; what the sink still buffers is its own.
@@ -79,13 +83,13 @@ RecordedTrees record_roots(const NameNode* first, std::size_t count, int nest, W
       recorded.cuts.resize(cut_mark);
     };
     try {
-      for (; recorded.roots < count; ++recorded.roots) {
+      while (recorded.rest != end) {
         text_mark = recorded.text.size();
         cut_mark = recorded.cuts.size();
-        const NameNode* const following = root->next;
-        print_roots(root, following, nest, work, sink, [&sink] { sink.cut(); });
+        const NameNode* const following = recorded.rest->next;
+        print_roots(recorded.rest, following, nest, work, sink, [&sink] { sink.cut(); });
         sink.flush();
-        root = following;
+        recorded.rest = following;
       }
     } catch (const RecordingFull&) {
       drop_partial_root();

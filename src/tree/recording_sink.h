@@ -21,7 +21,7 @@ namespace corvane {
 struct RecordedTrees {
   std::string text;                 // the bytes of the recorded roots' trees
   std::vector<std::uint32_t> cuts;  // ascending offsets in `text`, one per cut
-  std::size_t roots = 0;            // how many roots of the run are recorded, from its first
+  const NameNode* rest = nullptr;   // the first root of the run not recorded, or the run's end
 };
 
 // Thrown by a RecordingSink when its recording would pass its limit or no more room is granted.
@@ -62,11 +62,11 @@ class RecordingSink final : public ByteSink {
   RecordedTrees recorded_;
 };
 
-// Returns the trees of the `count` roots from `first` (chained through NameNode::next) as
-// print_roots prints them at `nest` (2 or more) with `work`, recorded in a RecordingSink of
-// `limit` bytes. When the recording fills up or memory runs out, returns those before the
-// root that did not fit, whole, in `roots` order. Never throws.
-[[nodiscard]] RecordedTrees record_roots(const NameNode* first, std::size_t count, int nest,
+// Returns the trees of the roots from `first` up to (not including) `end`, chained through
+// NameNode::next, as print_roots prints them at `nest` (2 or more) with `work`, recorded in a
+// RecordingSink of `limit` bytes. When the recording fills up or memory runs out, returns
+// the roots before the one that did not fit, whole, and that one in `rest`. Never throws.
+[[nodiscard]] RecordedTrees record_roots(const NameNode* first, const NameNode* end, int nest,
                                          WorkBuffers& work, std::size_t limit,
                                          const Reserve& reserve);
 

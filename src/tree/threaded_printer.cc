@@ -15,10 +15,9 @@
 namespace corvane {
 namespace {
 
-// Jobs per worker when the job size is chosen: enough that a job with a big tree holds up
-// the others little, few enough that handing jobs out costs little.
-constexpr std::size_t kJobsPerThread = 64;
-constexpr std::size_t kMostRootsPerJob = 1024;
+// Roots per job when not given: enough that handing jobs out costs little, few enough that
+// a job with big trees holds up the others little and hundreds of jobs share a large forest.
+constexpr std::size_t kRootsPerJob = 512;
 
 // The jobs publish nothing: what the pipeline flushes of their progress goes nowhere.
 class NoProgress final : public ByteSink {
@@ -69,11 +68,15 @@ void print_directly(const NameNode* first, const NameNode* end, int nest, WorkBu
   print_roots(first, end, nest, work, out, [&err] { err.write(messages::kNestTooDeep); });
 }
 
-// Returns the roots of the list from `first`, in order; throws std::bad_alloc.
-std::vector<const NameNode*> roots_of(const NameNode* first) {
-  std::vector<const NameNode*> roots;
-  for (const NameNode* root = first; root != nullptr; root = root->next) roots.push_back(root);
-  return roots;
+// Returns the first root of each job of `per_job` roots of the list from `first`, in order;
+// throws std::bad_alloc.
+std::vector<const NameNode*> job_starts(const NameNode* first, std::size_t per_job) {
+  std::vector<const NameNode*> starts;
+  std::size_t n = 0;
+  for (const NameNode* root = first; root != nullptr; root = root->next, ++n) {
+    if (n % per_job == 0) starts.push_back(root);
+  }
+  return starts;
 }
 
 }  // namespace
@@ -81,25 +84,19 @@ std::vector<const NameNode*> roots_of(const NameNode* first) {
 void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& glyphs,
                             const ThreadedPrint& how, WorkBuffers& work, ByteSink& out,
                             ByteSink& err) {
-  std::vector<const NameNode*> roots;
+  const std::size_t threads = std::max<std::size_t>(how.threads, 1);
+  const std::size_t per_job = how.roots_per_job != 0 ? how.roots_per_job : kRootsPerJob;
+  std::vector<const NameNode*> starts;
   try {
-    roots = roots_of(first);
+    starts = job_starts(first, per_job);
   } catch (const std::bad_alloc&) {
     print_directly(first, nullptr, nest, work, out, err);
     return;
   }
-  const std::size_t threads = std::max<std::size_t>(how.threads, 1);
-  const std::size_t per_job =
-      how.roots_per_job != 0
-          ? how.roots_per_job
-          : std::clamp<std::size_t>(roots.size() / (threads * kJobsPerThread), 1, kMostRootsPerJob);
-  const std::size_t jobs = (roots.size() + per_job - 1) / per_job;
-  // The root after job `index`'s last one, where its printing stops.
-  auto end_of = [&](std::size_t index) {
-    const std::size_t end = (index + 1) * per_job;
-    return end < roots.size() ? roots[end] : nullptr;
-  };
-  std::size_t printed = 0;  // the roots handed on so far, in order
+  const std::size_t jobs = starts.size();
+  // Where job `index`'s printing stops: the next job's first root, or the list's end.
+  auto end_of = [&](std::size_t index) { return index + 1 < jobs ? starts[index + 1] : nullptr; };
+  std::size_t printed = 0;  // the jobs handed on so far, in order
   if (jobs > 1) {
     try {
       BufferPool pool(glyphs, nest, threads);
@@ -109,13 +106,13 @@ void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& g
       pipeline::scan_in_order(
           jobs, window,
           [&](std::size_t index, pipeline::JobContext& job) {
-            const std::size_t begin = index * per_job;
-            const std::size_t count = std::min(per_job, roots.size() - begin);
             RecordedTrees recorded;
+            recorded.rest = starts[index];
             try {
               const Reserve reserve = [&job](std::size_t bytes) { return job.reserve(bytes); };
               std::unique_ptr<WorkBuffers> buffers = pool.take();
-              recorded = record_roots(roots[begin], count, nest, *buffers, how.job_limit, reserve);
+              recorded = record_roots(starts[index], end_of(index), nest, *buffers, how.job_limit,
+                                      reserve);
               pool.give_back(std::move(buffers));
             } catch (const std::bad_alloc&) {
               // Left to the calling thread, from the first root that was not recorded.
@@ -124,19 +121,16 @@ void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& g
           },
           [&](std::size_t index, RecordedTrees&& recorded) {
             replay(recorded, out, err);
-            const std::size_t begin = index * per_job;
-            const std::size_t count = std::min(per_job, roots.size() - begin);
-            if (recorded.roots < count) {
-              print_directly(roots[begin + recorded.roots], end_of(index), nest, work, out, err);
-            }
-            printed = begin + count;
+            const NameNode* const end = end_of(index);
+            if (recorded.rest != end) print_directly(recorded.rest, end, nest, work, out, err);
+            printed = index + 1;
           },
           progress);
     } catch (const std::bad_alloc&) {
       // The pipeline could not be set up: the rest is printed here.
     }
   }
-  if (printed < roots.size()) print_directly(roots[printed], nullptr, nest, work, out, err);
+  if (printed < jobs) print_directly(starts[printed], nullptr, nest, work, out, err);
 }
 
 }  // namespace corvane
