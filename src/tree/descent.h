@@ -37,15 +37,15 @@ inline bool on_path(std::string_view name, const std::vector<std::string_view>& 
   return std::find(path_names.begin(), end, name) != end;
 }
 
-// Prints to `out` every node of the list from `list` up to (not including) `end` at depth 0,
-// with all their descendants, and calls `cut()` for each list cut at the limit; `nest` must
-// be 2 or more. The descent keeps its own stack of resume points, one per level, instead of
-// recursing, and prints exactly what a descent recursing once per level would: a list at
-// depth `nest` - 1 or deeper is cut before any of it is looked at. Throws only what `out`
-// and `cut` throw.
-template <typename Cut>
-void print_roots(const NameNode* list, const NameNode* end, int nest, WorkBuffers& work,
-                 ByteSink& out, Cut&& cut) {
+// Prints to `out` (a ByteSink, or anything with its write()) every node of the list from `list` up
+// to (not including) `end` at depth 0, with all their descendants, and calls `cut()` for each list
+// cut at the limit; `nest` must be 2 or more. The descent keeps its own stack of resume points, one
+// per level, instead of recursing, and prints exactly what a descent recursing once per level
+// would: a list at depth `nest` - 1 or deeper is cut before any of it is looked at. Throws only
+// what `out` and `cut` throw.
+template <typename Out, typename Cut>
+void print_roots(const NameNode* list, const NameNode* end, int nest, WorkBuffers& work, Out& out,
+                 Cut&& cut) {
   int depth = 0;
   const NameNode* node = list;
   for (;;) {

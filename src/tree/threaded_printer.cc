@@ -10,7 +10,7 @@
 
 #include "driver/messages.h"
 #include "pipeline/ordered_scan.h"
-#include "tree/recording_sink.h"
+#include "tree/recorder.h"
 
 namespace corvane {
 namespace {

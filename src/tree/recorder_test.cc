@@ -1,4 +1,4 @@
-#include "tree/recording_sink.h"
+#include "tree/recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,13 @@ std::unique_ptr<Graph> linked(const std::string& text) {
   return graph;
 }
 
-TEST(RecordingSinkTest, ReplayWritesEachCutWhereItFell) {
+TEST(RecorderTest, ReplayWritesEachCutWhereItFell) {
   const std::unique_ptr<Graph> graph = linked(kThreeRoots);
   WorkBuffers work(kAsciiGlyphs, 3);
   const Reserve any = [](std::size_t) { return true; };
   const RecordedTrees recorded = record_roots(graph->first, nullptr, 3, work, 1 << 20, any);
   EXPECT_EQ(recorded.rest, nullptr);
-  EXPECT_EQ(recorded.text, "a()\n  +---x(*)\nb()\n  +---c()\n  +---d()\ne()\n  +---x(*)\n");
+  EXPECT_EQ(recorded.text(), "a()\n  +---x(*)\nb()\n  +---c()\n  +---d()\ne()\n  +---x(*)\n");
   EXPECT_EQ(recorded.cuts, (std::vector<std::uint32_t>{29, 39}));
   StringSink both;
   replay(recorded, both, both);
@@ -45,7 +45,7 @@ TEST(RecordingSinkTest, ReplayWritesEachCutWhereItFell) {
   EXPECT_EQ(both.str(), direct.str());
 }
 
-TEST(RecordingSinkTest, StopsWholeBeforeTheRootThatDoesNotFit) {
+TEST(RecorderTest, StopsWholeBeforeTheRootThatDoesNotFit) {
   WorkBuffers work(kAsciiGlyphs, 3);
   struct Case {
     std::size_t limit;
@@ -53,7 +53,7 @@ TEST(RecordingSinkTest, StopsWholeBeforeTheRootThatDoesNotFit) {
   };
   // The first root fits in the smallest room a recording takes, the second does not:
   // either the limit or a refused reservation stops the recording there.
-  for (const Case c : {Case{4100, 1 << 20}, Case{1 << 20, 4096 + 15}}) {
+  for (const Case c : {Case{4100, 1 << 20}, Case{1 << 20, 4096 + 100}}) {
     std::size_t left = c.granted;
     const Reserve reserve = [&left](std::size_t bytes) {
       if (bytes > left) return false;
@@ -66,7 +66,7 @@ TEST(RecordingSinkTest, StopsWholeBeforeTheRootThatDoesNotFit) {
     big += "*e\n x\n";
     const std::unique_ptr<Graph> large = linked(big);
     const RecordedTrees recorded = record_roots(large->first, nullptr, 3, work, c.limit, reserve);
-    EXPECT_EQ(recorded.text, "a()\n  +---x(*)\n") << c.limit;
+    EXPECT_EQ(recorded.text(), "a()\n  +---x(*)\n") << c.limit;
     EXPECT_TRUE(recorded.cuts.empty());
     EXPECT_EQ(recorded.rest, large->first->next) << c.limit;
   }

@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
-#include <span>
-#include <string>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "graph/name_node.h"
@@ -19,12 +20,16 @@ namespace corvane {
 // What a run of roots prints: the lines for `out`, and where among them each cut's
 // "nest too deep" goes to `err`.
 struct RecordedTrees {
-  std::string text;                 // the bytes of the recorded roots' trees
-  std::vector<std::uint32_t> cuts;  // ascending offsets in `text`, one per cut
+  std::unique_ptr<char[]> bytes;  // the recorded roots' trees, `size` bytes of them
+  std::size_t size = 0;
+  std::vector<std::uint32_t> cuts;  // ascending offsets in the text, one per cut
   const NameNode* rest = nullptr;   // the first root of the run not recorded, or the run's end
+
+  // Returns the recorded text. Never fails.
+  std::string_view text() const { return {bytes.get(), size}; }
 };
 
-// Thrown by a RecordingSink when its recording would pass its limit or no more room is granted.
+// Thrown by a Recorder when its recording would pass its limit or no more room is granted.
 class RecordingFull final : public std::exception {
  public:
   const char* what() const noexcept override { return "recording full"; }
@@ -33,39 +38,45 @@ class RecordingFull final : public std::exception {
 // Asks for room for `bytes` more; returns false when none will be granted.
 using Reserve = std::function<bool(std::size_t bytes)>;
 
-// A sink that keeps what is written in a RecordedTrees, asking `reserve` for the memory
-// before its text or its list of cuts grows.
-class RecordingSink final : public ByteSink {
+// Keeps what the descent writes in a RecordedTrees, asking `reserve` for the memory before
+// its text or its list of cuts grows.
+class Recorder {
  public:
-  // Returns a sink that holds at most `limit` bytes of text and cuts together; `reserve`
-  // must outlive it.
-  RecordingSink(std::size_t limit, const Reserve& reserve);
+  // Returns a recorder that holds at most `limit` bytes of text and cuts together;
+  // `reserve` must outlive it.
+  Recorder(std::size_t limit, const Reserve& reserve);
 
-  // Notes a cut at the end of what has been written so far. Throws RecordingFull or
-  // std::bad_alloc when it does not fit.
-  void cut();
+  // Appends `text`. Throws RecordingFull or std::bad_alloc when it does not fit.
+  void write(std::string_view text) {
+    if (text.size() > room_ - recorded_.size) make_room(text.size(), 0);
+    std::memcpy(recorded_.bytes.get() + recorded_.size, text.data(), text.size());
+    recorded_.size += text.size();
+  }
 
-  // Returns the recording; the sink must not be written afterwards.
+  // Notes a cut at the end of what has been written so far. Throws as write() does.
+  void cut() {
+    if (recorded_.cuts.size() == recorded_.cuts.capacity()) make_room(0, 1);
+    recorded_.cuts.push_back(static_cast<std::uint32_t>(recorded_.size));
+  }
+
+  // Returns the recording; the recorder must not be written afterwards.
   RecordedTrees& recorded() { return recorded_; }
 
- protected:
-  // Appends `bytes` to the text. Throws RecordingFull or std::bad_alloc when they do not fit.
-  bool drain(std::span<const char> bytes) override;
-
  private:
-  // Makes room for `bytes` more of text and cuts; throws as drain does.
+  // Makes room for `text_bytes` more of text and `cut_count` more cuts; throws as write() does.
   void make_room(std::size_t text_bytes, std::size_t cut_count);
 
   const std::size_t limit_;
   const Reserve& reserve_;
   std::size_t granted_ = 0;  // bytes `reserve` has granted so far
+  std::size_t room_ = 0;     // bytes the text's buffer holds
   RecordedTrees recorded_;
 };
 
 // Returns the trees of the roots from `first` up to (not including) `end`, chained through
 // NameNode::next, as print_roots prints them at `nest` (2 or more) with `work`, recorded in a
-// RecordingSink of `limit` bytes. When the recording fills up or memory runs out, returns
-// the roots before the one that did not fit, whole, and that one in `rest`. Never throws.
+// Recorder of `limit` bytes. When the recording fills up or memory runs out, returns the
+// roots before the one that did not fit, whole, and that one in `rest`. Never throws.
 [[nodiscard]] RecordedTrees record_roots(const NameNode* first, const NameNode* end, int nest,
                                          WorkBuffers& work, std::size_t limit,
                                          const Reserve& reserve);
