@@ -9,7 +9,6 @@
 
 #include "driver/messages.h"
 #include "graph/name_node.h"
-#include "platform/byte_sink.h"
 #include "tree/glyphs.h"
 #include "tree/prefix.h"
 

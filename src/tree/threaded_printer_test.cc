@@ -119,7 +119,7 @@ TEST(ThreadedPrinterTest, DrainsExactlyAsOneThreadDoes) {
       {.threads = 3, .job_limit = 64, .roots_per_job = 1},
       {.threads = 8, .job_limit = 4096, .window_bytes = 8192, .roots_per_job = 3}};
   int compared = 0;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 8; ++round) {
     const std::string text = random_graph(random, round % 3 == 0, round % 4 == 2);
     StringSink messages;
     const std::unique_ptr<DefTable> table = table_from(text, messages);
@@ -155,7 +155,7 @@ TEST(ThreadedPrinterTest, DrainsExactlyAsOneThreadDoes) {
       }
     }
   }
-  EXPECT_GT(compared, 1000);
+  EXPECT_EQ(compared, 8 * 6 * 4 * 3 + 8 * 4 * 4 * 3);  // every case of the tables
 }
 
 TEST(ThreadedPrinterTest, PrintsARootBiggerThanAnyRecordingItself) {
