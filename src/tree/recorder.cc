@@ -72,26 +72,42 @@ RecordedTrees record_roots(const NameNode* first, const NameNode* end, int nest,
       text_mark = recorded.size;
       cut_mark = recorded.cuts.size();
       const NameNode* const following = recorded.rest->next;
-      print_roots(recorded.rest, following, nest, work, recorder, [&recorder] { recorder.cut(); });
+      try {
+        print_roots(recorded.rest, following, nest, work, recorder,
+                    [&recorder] { recorder.cut(); });
+      } catch (const RecordingFull&) {
+        // The roots after it may still fit in what is left.
+        drop_partial_root();
+        recorded.skipped.push_back({static_cast<std::uint32_t>(text_mark), recorded.rest});
+      }
       recorded.rest = following;
     }
-  } catch (const RecordingFull&) {
-    drop_partial_root();
   } catch (const std::bad_alloc&) {
     drop_partial_root();
   }
   return std::move(recorded);
 }
 
-void replay(const RecordedTrees& recorded, ByteSink& out, ByteSink& err) {
+void replay(const RecordedTrees& recorded, ByteSink& out, ByteSink& err,
+            const PrintRoot& print_root) {
   const std::string_view text = recorded.text();
   std::size_t at = 0;
-  for (const std::uint32_t cut : recorded.cuts) {
-    out.write(text.substr(at, cut - at));
-    err.write(messages::kNestTooDeep);
-    at = cut;
+  auto cut = recorded.cuts.begin();
+  // Writes the text up to offset `to`, with the cuts that lie there or before.
+  auto write_to = [&](std::size_t to) {
+    for (; cut != recorded.cuts.end() && *cut <= to; ++cut) {
+      out.write(text.substr(at, *cut - at));
+      err.write(messages::kNestTooDeep);
+      at = *cut;
+    }
+    out.write(text.substr(at, to - at));
+    at = to;
+  };
+  for (const RecordedTrees::Skipped& skipped : recorded.skipped) {
+    write_to(skipped.at);
+    print_root(skipped.root);
   }
-  out.write(text.substr(at));
+  write_to(text.size());
 }
 
 }  // namespace corvane

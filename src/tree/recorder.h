@@ -20,9 +20,16 @@ namespace corvane {
 // What a run of roots prints: the lines for `out`, and where among them each cut's
 // "nest too deep" goes to `err`.
 struct RecordedTrees {
+  // A root whose tree did not fit: it is printed directly, after the text before `at`.
+  struct Skipped {
+    std::uint32_t at;
+    const NameNode* root;
+  };
+
   std::unique_ptr<char[]> bytes;  // the recorded roots' trees, `size` bytes of them
   std::size_t size = 0;
   std::vector<std::uint32_t> cuts;  // ascending offsets in the text, one per cut
+  std::vector<Skipped> skipped;     // ascending offsets, one per root that did not fit
   const NameNode* rest = nullptr;   // the first root of the run not recorded, or the run's end
 
   // Returns the recorded text. Never fails.
@@ -75,15 +82,20 @@ class Recorder {
 
 // Returns the trees of the roots from `first` up to (not including) `end`, chained through
 // NameNode::next, as print_roots prints them at `nest` (2 or more) with `work`, recorded in a
-// Recorder of `limit` bytes. When the recording fills up or memory runs out, returns the
-// roots before the one that did not fit, whole, and that one in `rest`. Never throws.
+// Recorder of `limit` bytes. A root whose tree does not fit is left out whole and listed in
+// `skipped`; when memory runs out, the recording ends before the root it was printing, given
+// in `rest`. Never throws.
 [[nodiscard]] RecordedTrees record_roots(const NameNode* first, const NameNode* end, int nest,
                                          WorkBuffers& work, std::size_t limit,
                                          const Reserve& reserve);
 
+// Prints one root's tree directly, for the roots a recording skipped.
+using PrintRoot = std::function<void(const NameNode* root)>;
+
 // Writes `recorded`'s text to `out` and one "nest too deep" to `err` at each of its cuts,
-// in the order a printer writing them directly would. Never fails; the sinks keep their
-// write failures.
-void replay(const RecordedTrees& recorded, ByteSink& out, ByteSink& err);
+// with `print_root` called for each skipped root in its place, in the order a printer
+// writing them directly would. Never fails; the sinks keep their write failures.
+void replay(const RecordedTrees& recorded, ByteSink& out, ByteSink& err,
+            const PrintRoot& print_root);
 
 }  // namespace corvane

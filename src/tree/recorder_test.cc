@@ -39,20 +39,20 @@ TEST(RecorderTest, ReplayWritesEachCutWhereItFell) {
   EXPECT_EQ(recorded.text(), "a()\n  +---x(*)\nb()\n  +---c()\n  +---d()\ne()\n  +---x(*)\n");
   EXPECT_EQ(recorded.cuts, (std::vector<std::uint32_t>{29, 39}));
   StringSink both;
-  replay(recorded, both, both);
+  replay(recorded, both, both, [](const NameNode*) { FAIL() << "no root is skipped"; });
   StringSink direct;
   print_forest(graph->first, 3, kAsciiGlyphs, direct, direct);
   EXPECT_EQ(both.str(), direct.str());
 }
 
-TEST(RecorderTest, StopsWholeBeforeTheRootThatDoesNotFit) {
+TEST(RecorderTest, SkipsTheRootThatDoesNotFitWholeAndGoesOn) {
   WorkBuffers work(kAsciiGlyphs, 3);
   struct Case {
     std::size_t limit;
     std::size_t granted;  // bytes the reservations may take in all
   };
-  // The first root fits in the smallest room a recording takes, the second does not:
-  // either the limit or a refused reservation stops the recording there.
+  // The first and last roots fit in the smallest room a recording takes, the middle one
+  // does not: either the limit or a refused reservation leaves it out.
   for (const Case c : {Case{4100, 1 << 20}, Case{1 << 20, 4096 + 100}}) {
     std::size_t left = c.granted;
     const Reserve reserve = [&left](std::size_t bytes) {
@@ -66,9 +66,20 @@ TEST(RecorderTest, StopsWholeBeforeTheRootThatDoesNotFit) {
     big += "*e\n x\n";
     const std::unique_ptr<Graph> large = linked(big);
     const RecordedTrees recorded = record_roots(large->first, nullptr, 3, work, c.limit, reserve);
-    EXPECT_EQ(recorded.text(), "a()\n  +---x(*)\n") << c.limit;
+    EXPECT_EQ(recorded.text(), "a()\n  +---x(*)\ne()\n  +---x(*)\n") << c.limit;
     EXPECT_TRUE(recorded.cuts.empty());
-    EXPECT_EQ(recorded.rest, large->first->next) << c.limit;
+    ASSERT_EQ(recorded.skipped.size(), 1U);
+    EXPECT_EQ(recorded.skipped[0].at, 15U);
+    EXPECT_EQ(recorded.skipped[0].root, large->first->next) << c.limit;
+    EXPECT_EQ(recorded.rest, nullptr);
+    // Replayed, the skipped root is printed in its place.
+    StringSink both;
+    replay(recorded, both, both, [&](const NameNode* root) {
+      print_roots(root, root->next, 3, work, both, [&both] { both.write("nest too deep\n"); });
+    });
+    StringSink direct;
+    print_forest(large->first, 3, kAsciiGlyphs, direct, direct);
+    EXPECT_EQ(both.str(), direct.str());
   }
 }
 

@@ -120,7 +120,9 @@ void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& g
             return recorded;
           },
           [&](std::size_t index, RecordedTrees&& recorded) {
-            replay(recorded, out, err);
+            replay(recorded, out, err, [&](const NameNode* root) {
+              print_directly(root, root->next, nest, work, out, err);
+            });
             const NameNode* const end = end_of(index);
             if (recorded.rest != end) print_directly(recorded.rest, end, nest, work, out, err);
             printed = index + 1;

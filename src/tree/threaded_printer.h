@@ -21,9 +21,9 @@ struct ThreadedPrint {
 
 // Prints to `out` the trees of every root of the list from `first` at `nest` (2 or more)
 // with `glyphs`, and a "nest too deep" to `err` for each cut, exactly as print_roots does
-// with `work`: the same bytes, drained in the same sizes and order. Jobs that outgrow
-// `how.job_limit`, and all work when threads or memory can't be had, are printed here with
-// `work`. Never fails; the sinks keep their write failures and are not flushed.
+// with `work`: the same bytes, drained in the same sizes and order. Roots whose trees
+// don't fit in `how.job_limit`, and all work when threads or memory can't be had, are
+// printed here with `work`. Never fails; the sinks keep their write failures and are not flushed.
 void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& glyphs,
                             const ThreadedPrint& how, WorkBuffers& work, ByteSink& out,
                             ByteSink& err);
