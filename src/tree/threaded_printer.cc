@@ -101,6 +101,9 @@ void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& g
     try {
       BufferPool pool(glyphs, nest, threads);
       NoProgress progress;
+      const PrintRoot print_skipped = [&](const NameNode* root) {
+        print_directly(root, root->next, nest, work, out, err);
+      };
       const pipeline::Window window{
           .threads = threads, .items = 4 * threads, .bytes = how.window_bytes};
       pipeline::scan_in_order(
@@ -120,9 +123,7 @@ void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& g
             return recorded;
           },
           [&](std::size_t index, RecordedTrees&& recorded) {
-            replay(recorded, out, err, [&](const NameNode* root) {
-              print_directly(root, root->next, nest, work, out, err);
-            });
+            replay(recorded, out, err, print_skipped);
             const NameNode* const end = end_of(index);
             if (recorded.rest != end) print_directly(recorded.rest, end, nest, work, out, err);
             printed = index + 1;

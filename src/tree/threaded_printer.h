@@ -16,7 +16,7 @@ struct ThreadedPrint {
   std::size_t threads = 2;                           // worker threads
   std::size_t job_limit = std::size_t{4} << 20;      // bytes one job may record
   std::size_t window_bytes = std::size_t{64} << 20;  // bytes all jobs in flight may hold
-  std::size_t roots_per_job = 0;                     // 0: chosen from the number of roots
+  std::size_t roots_per_job = 0;                     // 0: the usual size
 };
 
 // Prints to `out` the trees of every root of the list from `first` at `nest` (2 or more)
