@@ -187,7 +187,7 @@ void print_tree(DefTable* table, std::size_t threads, const RunOptions& options,
       return;
     }
   }
-  print_forest(start, options.max_nest, tree_glyphs(options.j_switch), out, err);
+  print_forest(start, options.max_nest, tree_glyphs(options.j_switch), threads, out, err);
 }
 
 }  // namespace

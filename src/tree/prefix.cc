@@ -29,11 +29,4 @@ void PrefixColumns::set_sibling_flag(int depth, bool has_sibling) {
   glyph.copy(inner_columns_.data() + (d - 1) * width_, std::min(glyph.size(), width_));
 }
 
-void PrefixColumns::print_prefix(int depth, ByteSink& out) const {
-  if (depth <= 0) return;
-  const std::size_t d = count_of(depth);
-  out.write(std::string_view(inner_columns_).substr(0, (d - 1) * width_));
-  out.write(sibling_flags_[d] != 0 ? glyphs_.tee : glyphs_.elbow);
-}
-
 }  // namespace corvane

@@ -2,7 +2,9 @@
 // they print, updated whenever a sibling flag changes, so a line's prefix is one write.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/byte_sink.h"
@@ -20,9 +22,16 @@ class PrefixColumns {
   // Records whether the node printed at `depth` (0 to nest - 1) has a following sibling.
   void set_sibling_flag(int depth, bool has_sibling);
 
-  // Writes the columns that open a line at `depth` to `out`: nothing for depth 0 or less,
-  // else `pipe` or `gap` for each inner column and `tee` or `elbow` for the last.
-  void print_prefix(int depth, ByteSink& out) const;
+  // Writes the columns that open a line at `depth` to `out` (a ByteSink, or anything with
+  // its write()): nothing for depth 0 or less, else `pipe` or `gap` for each inner column
+  // and `tee` or `elbow` for the last.
+  template <typename Out>
+  void print_prefix(int depth, Out& out) const {
+    if (depth <= 0) return;
+    const auto d = static_cast<std::size_t>(depth);
+    out.write(std::string_view(inner_columns_).substr(0, (d - 1) * width_));
+    out.write(sibling_flags_[d] != 0 ? glyphs_.tee : glyphs_.elbow);
+  }
 
  private:
   const TreeGlyphs& glyphs_;

@@ -1,6 +1,8 @@
 // The tree printer: the call forest, one line per node, indented by glyph columns.
 #pragma once
 
+#include <cstddef>
+
 #include "graph/name_node.h"
 #include "platform/byte_sink.h"
 #include "tree/glyphs.h"
@@ -13,5 +15,10 @@ namespace corvane {
 // "not enough memory" to `err`. The writes' failures are left in the sinks.
 void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
                   ByteSink& err);
+
+// The same, with the roots' trees rendered on up to `threads` threads; the sinks receive
+// the same bytes in the same writes to their destinations as with one thread.
+void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, std::size_t threads,
+                  ByteSink& out, ByteSink& err);
 
 }  // namespace corvane
