@@ -24,6 +24,7 @@
 #include "pipeline/ordered_scan.h"
 #include "pipeline/thread_count.h"
 #include "platform/intermediate_file.h"
+#include "platform/output_thread.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"
 #include "scan/source_text.h"
@@ -190,6 +191,27 @@ void print_tree(DefTable* table, std::size_t threads, const RunOptions& options,
   print_forest(start, options.max_nest, tree_glyphs(options.j_switch), threads, out, err);
 }
 
+// Collects the names of the sources of `options` in `file` on `threads` threads, reads them
+// back, deletes the file and prints the tree. Returns the run's exit status.
+ExitStatus scan_and_print(const RunOptions& options, std::optional<IntermediateFile>& file,
+                          std::size_t threads, ByteSink& out, ByteSink& err) {
+  const CollectedNames names = threads == 1 ? collect_names(options, *file, err)
+                                            : collect_names_ahead(options, threads, *file, err);
+  const std::unique_ptr<DefTable> table = read_intermediate_file(*file, names.definitions, err);
+  // The file is deleted whether or not the table was read, and before anything is printed.
+  const std::optional<std::jthread> closing = remove_file(file, threads);
+  print_tree(table.get(), threads, options, out, err);
+  const bool output_lost = !out.finish();
+  if (output_lost) messages::say(err, messages::kCantWriteOutput);
+
+  // The one decision of the exit status of a run that got this far. Kept at 0 on purpose:
+  // sources that can't be found, are too big or don't fit in memory (each reported, the
+  // run going on without them); an intermediate file that can't be read back or holds a
+  // definition line too many (reported; no tree); a function that -f names but no source
+  // defines (reported); and cuts at the nest limit (reported). Only lost output fails it.
+  return names.lines_lost || output_lost ? ExitStatus::kWriteFailed : ExitStatus::kSuccess;
+}
+
 }  // namespace
 
 ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) {
@@ -214,23 +236,20 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     return ExitStatus::kSuccess;
   }
 
-  // One thread reads the sources one after the other; more load and scan them ahead.
+  // One thread reads the sources one after the other; more load and scan them ahead, and
+  // then the output is written on a thread of its own, with the same writes, while this one
+  // goes on printing.
   const std::size_t threads = pipeline::thread_count_from_environment();
-  const CollectedNames names = threads == 1 ? collect_names(*options, *file, err)
-                                            : collect_names_ahead(*options, threads, *file, err);
-  const std::unique_ptr<DefTable> table = read_intermediate_file(*file, names.definitions, err);
-  // The file is deleted whether or not the table was read, and before anything is printed.
-  const std::optional<std::jthread> closing = remove_file(file, threads);
-  print_tree(table.get(), threads, *options, out, err);
-  const bool output_lost = !out.flush();
-  if (output_lost) messages::say(err, messages::kCantWriteOutput);
-
-  // The one decision of the exit status of a run that got this far. Kept at 0 on purpose:
-  // sources that can't be found, are too big or don't fit in memory (each reported, the
-  // run going on without them); an intermediate file that can't be read back or holds a
-  // definition line too many (reported; no tree); a function that -f names but no source
-  // defines (reported); and cuts at the nest limit (reported). Only lost output fails it.
-  return names.lines_lost || output_lost ? ExitStatus::kWriteFailed : ExitStatus::kSuccess;
+  if (threads == 1) return scan_and_print(*options, file, threads, out, err);
+  std::optional<OutputThread> output;
+  try {
+    output.emplace();
+  } catch (const std::system_error&) {
+    return scan_and_print(*options, file, threads, out, err);
+  }
+  HandedSink handed_out(*output, out, out.capacity());
+  HandedSink handed_err(*output, err, err.capacity());
+  return scan_and_print(*options, file, threads, handed_out, handed_err);
 }
 
 }  // namespace corvane

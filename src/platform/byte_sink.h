@@ -39,14 +39,28 @@ class ByteSink {
   // Hands every buffered byte on; returns false if this or any earlier write failed.
   bool flush();
 
+  // Hands every buffered byte on and waits until all of them have reached the destination;
+  // returns false if this or any earlier write failed.
+  bool finish() {
+    const bool flushed = flush();
+    return settle() && flushed;
+  }
+
   // Returns true while no write has failed.
   bool ok() const { return ok_; }
+
+  // Returns how many bytes the sink buffers before it hands them on.
+  std::size_t capacity() const { return capacity_; }
 
  protected:
   explicit ByteSink(std::size_t capacity);
 
   // Delivers `bytes` to the destination; returns false when they could not all be written.
   virtual bool drain(std::span<const char> bytes) = 0;
+
+  // Waits until every byte drained has reached the destination; returns false when some
+  // did not. A sink whose drain delivers at once has nothing to wait for.
+  virtual bool settle() { return true; }
 
  private:
   // Copies `n` bytes. Most texts written are names and glyphs of a few bytes: up to 16 are
