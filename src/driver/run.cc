@@ -219,7 +219,7 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
   // More threads read the file's bytes whole, delete it, and then read its lines apart; a
   // file that can't be held in memory is read as a stream, as one thread reads it.
   std::optional<FileContents> bytes;
-  if (threads > 1) bytes = load_intermediate_file(*file);
+  if (threads > 1) bytes = load_intermediate_file(*file, threads);
   std::unique_ptr<DefTable> table;
   if (!bytes) table = read_intermediate_file(*file, names.definitions, err);
   const std::string file_path = file->path();

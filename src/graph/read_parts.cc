@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -158,9 +159,32 @@ void join(std::vector<Stretch>& stretches) {
   }
 }
 
+// Touches a byte of every page of `memory` on up to `threads` threads, for a large block:
+// the system gives fresh memory its pages at their first touch, which takes a while for
+// tens of megabytes, so the threads take it side by side before one read fills them. The
+// part of threads that can't be started is left to that read.
+void touch_pages(std::span<char> memory, std::size_t threads) {
+  constexpr std::size_t kPage = 4096;  // the pages' size or a divisor of it
+  if (memory.size() < kMinStretch * threads) return;
+  const auto touch = [memory, threads](std::size_t part) {
+    const std::size_t end = memory.size() * (part + 1) / threads;
+    for (std::size_t i = memory.size() * part / threads / kPage * kPage; i < end; i += kPage) {
+      memory[i] = '\0';
+    }
+  };
+  std::vector<std::jthread> running;
+  try {
+    running.reserve(threads - 1);
+    for (std::size_t part = 1; part < threads; ++part) running.emplace_back(touch, part);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  touch(0);
+}  // the helpers are joined here
+
 }  // namespace
 
-std::optional<FileContents> load_intermediate_file(IntermediateFile& file) {
+std::optional<FileContents> load_intermediate_file(IntermediateFile& file, std::size_t threads) {
   try {
     const std::unique_ptr<ByteReader> in = file.read_back();
     if (in == nullptr) return std::nullopt;
@@ -168,6 +192,7 @@ std::optional<FileContents> load_intermediate_file(IntermediateFile& file) {
     const std::uint64_t expected =
         std::min<std::uint64_t>(file.size(), std::numeric_limits<std::size_t>::max() / 2);
     std::size_t capacity = contents.start(static_cast<std::size_t>(expected));
+    touch_pages({contents.data.get(), capacity}, std::max<std::size_t>(threads, 1));
     for (;;) {
       contents.grow_if_full(capacity);
       const std::size_t room = capacity - contents.size;

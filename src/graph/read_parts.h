@@ -15,10 +15,12 @@
 
 namespace corvane {
 
-// Returns the bytes of `file` from its first to its end. Returns nullopt when the file
-// can't be rewound or its bytes can't be held in memory: read_intermediate_file then reads
-// it as a stream, and says what fails.
-[[nodiscard]] std::optional<FileContents> load_intermediate_file(IntermediateFile& file);
+// Returns the bytes of `file` from its first to its end, the memory for them made ready on
+// up to `threads` threads. Returns nullopt when the file can't be rewound or its bytes
+// can't be held in memory: read_intermediate_file then reads it as a stream, and says what
+// fails.
+[[nodiscard]] std::optional<FileContents> load_intermediate_file(IntermediateFile& file,
+                                                                 std::size_t threads);
 
 // Returns the table that read_def_table reads from `bytes`, the whole of a file written with
 // `count` definition lines, its lines read in stretches of about `stretch_bytes` each (0: a

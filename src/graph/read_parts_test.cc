@@ -268,8 +268,8 @@ TEST_F(LoadIntermediateFileTest, HoldsTheWholeFileFromItsFirstByte) {
     ASSERT_TRUE(file.has_value());
     ASSERT_EQ(file->append([&content](ByteSink& sink) { sink.write(content); }),
               AppendResult::kWritten);
-    for (int again = 0; again < 2; ++again) {
-      const std::optional<FileContents> loaded = load_intermediate_file(*file);
+    for (const std::size_t threads : std::array<std::size_t, 2>{1, 3}) {
+      const std::optional<FileContents> loaded = load_intermediate_file(*file, threads);
       ASSERT_TRUE(loaded.has_value());
       EXPECT_TRUE(loaded->bytes() == content) << content.size();
     }
