@@ -166,11 +166,10 @@ void join(std::vector<Stretch>& stretches) {
 void touch_pages(std::span<char> memory, std::size_t threads) {
   constexpr std::size_t kPage = 4096;  // the pages' size or a divisor of it
   if (memory.size() < kMinStretch * threads) return;
-  const auto touch = [memory, threads](std::size_t part) {
-    const std::size_t end = memory.size() * (part + 1) / threads;
-    for (std::size_t i = memory.size() * part / threads / kPage * kPage; i < end; i += kPage) {
-      memory[i] = '\0';
-    }
+  const std::size_t pages = (memory.size() + kPage - 1) / kPage;
+  const auto touch = [memory, threads, pages](std::size_t part) {
+    const std::size_t end = pages * (part + 1) / threads;
+    for (std::size_t page = pages * part / threads; page < end; ++page) memory[page * kPage] = '\0';
   };
   std::vector<std::jthread> running;
   try {
