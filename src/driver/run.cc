@@ -20,9 +20,11 @@
 #include "driver/ordered_appends.h"
 #include "graph/def_table.h"
 #include "graph/link.h"
+#include "graph/read_parts.h"
 #include "graph/read_table.h"
 #include "pipeline/ordered_scan.h"
 #include "pipeline/thread_count.h"
+#include "platform/graph_io.h"
 #include "platform/intermediate_file.h"
 #include "platform/output_thread.h"
 #include "scan/names.h"
@@ -197,9 +199,19 @@ ExitStatus scan_and_print(const RunOptions& options, std::optional<IntermediateF
                           std::size_t threads, ByteSink& out, ByteSink& err) {
   const CollectedNames names = threads == 1 ? collect_names(options, *file, err)
                                             : collect_names_ahead(options, threads, *file, err);
-  const std::unique_ptr<DefTable> table = read_intermediate_file(*file, names.definitions, err);
+  // More threads read the file's bytes whole, delete it, and then read its lines apart; a
+  // file that can't be held in memory is read as a stream, as one thread reads it.
+  std::optional<FileContents> bytes;
+  if (threads > 1) bytes = load_intermediate_file(*file, threads);
+  std::unique_ptr<DefTable> table;
+  if (!bytes) table = read_intermediate_file(*file, names.definitions, err);
+  const std::string file_path = file->path();
   // The file is deleted whether or not the table was read, and before anything is printed.
   const std::optional<std::jthread> closing = remove_file(file, threads);
+  if (bytes) {
+    table = read_def_table_on_threads(bytes->bytes(), names.definitions, file_path, threads, err);
+    bytes.reset();
+  }
   print_tree(table.get(), threads, options, out, err);
   const bool output_lost = !out.finish();
   if (output_lost) messages::say(err, messages::kCantWriteOutput);

@@ -2,6 +2,7 @@
 // order, and the storage of every node of the call graph.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "graph/name_node.h"
 #include "graph/node_arena.h"
+#include "graph/table_part.h"
 
 namespace corvane {
 
@@ -34,16 +36,21 @@ class DefTable {
 
   // Returns a new call node named `name` (cut to kMaxName bytes) with `children` MARK, not
   // yet in any list; throws std::bad_alloc when memory runs out.
-  NameNode& add_call(std::string_view name) { return calls_.make(name, MARK); }
+  NameNode& add_call(std::string_view name) { return calls_.front().make(name, MARK); }
+
+  // Takes the nodes of `part`, read after every node already in the table: its definitions
+  // go into the next empty slots, in order, and there must be room for them. Throws
+  // std::bad_alloc when memory runs out; the table is then as before.
+  void append(TablePart&& part);
 
   // Returns the number of call nodes. Never fails.
-  std::size_t call_count() const { return calls_.size(); }
+  std::size_t call_count() const;
 
   // Calls `visit` with every call node, in the order they were added: each call list in
   // list order, the lists in slot order.
   template <typename Visit>
   void for_each_call(Visit&& visit) {
-    calls_.for_each(visit);
+    for (NodeArena& calls : calls_) calls.for_each(visit);
   }
 
   // Calls `visit` with the call nodes of part `part` (below `parts`): the parts split the
@@ -51,14 +58,27 @@ class DefTable {
   // call lies in exactly one part.
   template <typename Visit>
   void for_each_call_of_part(std::size_t part, std::size_t parts, Visit&& visit) {
-    calls_.for_each_of_part(part, parts, visit);
+    std::size_t chunks = 0;
+    for (const NodeArena& calls : calls_) chunks += calls.chunk_count();
+    const std::size_t first = chunks * part / parts;
+    const std::size_t last = chunks * (part + 1) / parts;
+    std::size_t before = 0;  // the chunks of the arenas before `calls`
+    for (NodeArena& calls : calls_) {
+      const std::size_t own = calls.chunk_count();
+      if (before + own > first && before < last) {
+        calls.for_each_of_chunks(std::max(first, before) - before,
+                                 std::min(last, before + own) - before, visit);
+      }
+      before += own;
+    }
   }
 
  private:
   std::vector<NameNode*> slots_;  // one per definition line, null past the last definition
   std::size_t filled_ = 0;
-  NodeArena definitions_;
-  NodeArena calls_;
+  // The first of each was made with the table; the others were taken from parts, in order.
+  std::vector<NodeArena> definitions_;
+  std::vector<NodeArena> calls_;
 };
 
 }  // namespace corvane

@@ -1,8 +1,30 @@
 #include "graph/node_arena.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
+
+NodeArena::NodeArena(NodeArena&& other) noexcept
+    : node_chunks_(std::move(other.node_chunks_)),
+      nodes_used_(std::exchange(other.nodes_used_, kNodesPerChunk)),
+      name_chunks_(std::move(other.name_chunks_)),
+      name_bytes_used_(std::exchange(other.name_bytes_used_, kNameBytesPerChunk)) {
+  other.node_chunks_.clear();
+  other.name_chunks_.clear();
+}
+
+NodeArena& NodeArena::operator=(NodeArena&& other) noexcept {
+  if (this != &other) {
+    node_chunks_ = std::move(other.node_chunks_);
+    nodes_used_ = std::exchange(other.nodes_used_, kNodesPerChunk);
+    name_chunks_ = std::move(other.name_chunks_);
+    name_bytes_used_ = std::exchange(other.name_bytes_used_, kNameBytesPerChunk);
+    other.node_chunks_.clear();
+    other.name_chunks_.clear();
+  }
+  return *this;
+}
 
 NameNode& NodeArena::make(std::string_view name, const NameNode* children) {
   name = name.substr(0, kMaxName);

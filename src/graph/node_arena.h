@@ -16,6 +16,10 @@ class NodeArena {
   NodeArena() = default;
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
+  // Moving an arena keeps its nodes where they are; the one moved from is left empty.
+  NodeArena(NodeArena&& other) noexcept;
+  NodeArena& operator=(NodeArena&& other) noexcept;
+  ~NodeArena() = default;
 
   // Returns a new node named by a NUL-terminated copy of `name` (at most kMaxName bytes),
   // with null `next` and the given `children`; throws std::bad_alloc when memory runs out.
@@ -37,9 +41,19 @@ class NodeArena {
   // length, in order, so that every node lies in exactly one part.
   template <typename Visit>
   void for_each_of_part(std::size_t part, std::size_t parts, Visit&& visit) {
+    const std::size_t chunks = chunk_count();
+    for_each_of_chunks(chunks * part / parts, chunks * (part + 1) / parts, visit);
+  }
+
+  // Returns the number of chunks the nodes lie in, each full but the last. Never fails.
+  std::size_t chunk_count() const { return node_chunks_.size(); }
+
+  // Calls `visit` with the nodes of chunks `first` up to `last` (not included), in the
+  // order they were made.
+  template <typename Visit>
+  void for_each_of_chunks(std::size_t first, std::size_t last, Visit&& visit) {
     const std::size_t chunks = node_chunks_.size();
-    const std::size_t end = chunks * (part + 1) / parts;
-    for (std::size_t chunk = chunks * part / parts; chunk < end; ++chunk) {
+    for (std::size_t chunk = first; chunk < last; ++chunk) {
       const std::size_t used = chunk + 1 == chunks ? nodes_used_ : kNodesPerChunk;
       for (std::size_t i = 0; i < used; ++i) visit(node_chunks_[chunk][i]);
     }

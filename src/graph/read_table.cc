@@ -4,20 +4,11 @@
 
 #include "driver/messages.h"
 #include "graph/call_list_names.h"
+#include "graph/piece_name.h"
 #include "platform/line_reader.h"
 
 namespace corvane {
 namespace {
-
-// Returns the name that a line piece carries: the bytes after its marker, up to its LF or
-// the end of the piece, at most kMaxNameLength of them. A NUL byte ends the name too, as names
-// are kept NUL-terminated.
-std::string_view piece_name(std::string_view piece) {
-  std::string_view name = piece.substr(1);
-  if (!name.empty() && name.back() == kLineEnd) name.remove_suffix(1);
-  name = name.substr(0, name.find('\0'));
-  return name.substr(0, kMaxNameLength);
-}
 
 // Adds the definitions and calls read from `in` to the empty `table`. Returns false after
 // printing the reason to `err`; throws std::bad_alloc when memory runs out.

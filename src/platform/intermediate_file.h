@@ -66,6 +66,9 @@ class IntermediateFile {
   // when the system can't tell. The file must be held.
   [[nodiscard]] std::optional<FileIdentity> identity() const;
 
+  // Returns the number of bytes the appends have left in the file. Never fails.
+  [[nodiscard]] std::uint64_t size() const { return size_; }
+
   // Appends what `write_lines(sink)` writes to the ByteSink it is given, and hands it to the
   // system. When any of it can't be written, the file is cut back to its size before, so
   // that none of it remains. Returns what became of the lines; the file must be held.

@@ -41,6 +41,12 @@ class DescriptorReader final : public ByteReader {
       : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kReadBuffer)) {}
 
  protected:
+  // Large reads go straight into the caller's memory.
+  std::size_t read_unbuffered(std::span<char> dest) override {
+    const ssize_t got = retry_interrupted([&] { return ::read(fd_, dest.data(), dest.size()); });
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+  }
+
   bool refill() override {
     const ssize_t got = retry_interrupted([&] { return ::read(fd_, buffer_.get(), kReadBuffer); });
     if (got <= 0) return false;  // the end of the file, or a read error taken as the end

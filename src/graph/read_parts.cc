@@ -1,0 +1,238 @@
+#include "graph/read_parts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <new>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "driver/messages.h"
+#include "graph/call_list_names.h"
+#include "graph/piece_name.h"
+#include "graph/table_part.h"
+#include "platform/byte_reader.h"
+#include "platform/line_reader.h"
+
+namespace corvane {
+namespace {
+
+// Stretches are at least this long, so that joining them costs little; a file has a few
+// for each thread, so that a thread that finishes early takes another.
+constexpr std::size_t kMinStretch = std::size_t{1} << 20;
+constexpr std::size_t kStretchesPerThread = 4;
+
+// One stretch of whole lines and what reading it apart gave.
+struct Stretch {
+  std::string_view bytes;
+  TablePart nodes;
+  std::vector<std::string> opening;  // the names of the calls before its first definition
+  NameNode* current = nullptr;       // its last definition; none when it has no definition
+  NameNode* tail = nullptr;          // the last call of that definition's list
+  CallListNames names;               // the names in that list
+  bool too_many = false;             // it holds more definition lines than the whole count
+  bool out_of_memory = false;
+};
+
+// Returns `bytes` split into stretches of at least `length` bytes (the last may be shorter),
+// each but the first starting right after an LF, so that a line reader starting on it
+// meets the pieces it would meet reading from the first byte.
+std::vector<Stretch> split(std::string_view bytes, std::size_t length) {
+  std::vector<Stretch> stretches;
+  stretches.reserve(bytes.size() / length + 1);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.size();
+    if (bytes.size() - start > length) {
+      const std::size_t lf = bytes.find(kLineEnd, start + length - 1);
+      if (lf != std::string_view::npos) end = lf + 1;
+    }
+    stretches.emplace_back().bytes = bytes.substr(start, end - start);
+    start = end;
+  }
+  return stretches;
+}
+
+// Appends a call named `name` to the list of `definition`, whose last call is `tail` and
+// whose names `names` holds, unless the list holds a call of that name already; the node
+// is made in `nodes`. Throws std::bad_alloc when memory runs out.
+void append_call(TablePart& nodes, NameNode& definition, NameNode*& tail, CallListNames& names,
+                 std::string_view name) {
+  if (names.contains(definition.children, name)) return;
+  NameNode& call = nodes.add_call(name);
+  if (tail == nullptr) {
+    definition.children = &call;
+  } else {
+    tail->next = &call;
+  }
+  tail = &call;
+  names.add(definition.children, call);
+}
+
+// Reads the lines of `stretch`, stopping at a definition line past the first `limit` of
+// its own. The calls before its first definition are kept for the list they continue when
+// `keep_opening`, else dropped. Throws std::bad_alloc when memory runs out.
+void read_stretch(Stretch& stretch, std::size_t limit, bool keep_opening) {
+  MemoryReader in(stretch.bytes);
+  LineReader lines(in);
+  while (const std::optional<LineReader::Piece> piece = lines.next()) {
+    if (piece->continues_line) continue;  // the remainder of a name already cut
+    const char marker = piece->bytes.front();
+    if (marker == kDefinitionMarker) {
+      if (stretch.nodes.definitions().size() == limit) {
+        stretch.too_many = true;
+        return;
+      }
+      stretch.current = &stretch.nodes.add_definition(piece_name(piece->bytes));
+      stretch.tail = nullptr;
+      stretch.names.clear();
+    } else if (marker == kCallMarker) {
+      if (stretch.current != nullptr) {
+        append_call(stretch.nodes, *stretch.current, stretch.tail, stretch.names,
+                    piece_name(piece->bytes));
+      } else if (keep_opening) {
+        stretch.opening.emplace_back(piece_name(piece->bytes));
+      }
+    }
+  }
+}
+
+// Reads every stretch, on up to `threads` threads that each take the next stretch no
+// thread has taken; this thread is one of them, and reads the stretches of threads that
+// can't be started. Running out of memory is kept in the stretch it happened in.
+void read_stretches(std::vector<Stretch>& stretches, std::size_t limit, std::size_t threads) {
+  std::atomic<std::size_t> next{0};
+  const auto work = [&stretches, &next, limit] {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < stretches.size();
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      try {
+        read_stretch(stretches[i], limit, i > 0);
+      } catch (const std::bad_alloc&) {
+        stretches[i].out_of_memory = true;
+      }
+    }
+  };
+  if (stretches.empty()) return;
+  const std::size_t helpers = std::min(threads, stretches.size()) - 1;
+  std::vector<std::jthread> running;
+  try {
+    running.reserve(helpers);
+    for (std::size_t k = 0; k < helpers; ++k) running.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those running and this one read the rest.
+  } catch (const std::bad_alloc&) {
+  }
+  work();
+}  // the helpers are joined here
+
+// What reading the stretches from the first line meets first.
+enum class Outcome { kRead, kTooMany, kOutOfMemory };
+
+// Returns what a reading from the first line meets first: a stretch where memory ran out,
+// or the definition line past the first `limit`.
+Outcome outcome_of(const std::vector<Stretch>& stretches, std::size_t limit) {
+  std::size_t definitions = 0;
+  for (const Stretch& stretch : stretches) {
+    if (stretch.out_of_memory) return Outcome::kOutOfMemory;
+    definitions += stretch.nodes.definitions().size();
+    if (stretch.too_many || definitions > limit) return Outcome::kTooMany;
+  }
+  return Outcome::kRead;
+}
+
+// Appends the calls that open each stretch to the list of the definition read last before
+// it, in file order, dropping those its list holds already; a stretch without a definition
+// continues that list. Throws std::bad_alloc when memory runs out.
+void join(std::vector<Stretch>& stretches) {
+  Stretch* owner = nullptr;  // the stretch of the definition read last so far
+  for (Stretch& stretch : stretches) {
+    if (owner != nullptr) {
+      for (const std::string& name : stretch.opening) {
+        append_call(owner->nodes, *owner->current, owner->tail, owner->names, name);
+      }
+    }
+    if (stretch.current != nullptr) owner = &stretch;
+  }
+}
+
+// Touches a byte of every page of `memory` on up to `threads` threads, for a large block:
+// the system gives fresh memory its pages at their first touch, which takes a while for
+// tens of megabytes, so the threads take it side by side before one read fills them. The
+// part of threads that can't be started is left to that read.
+void touch_pages(std::span<char> memory, std::size_t threads) {
+  constexpr std::size_t kPage = 4096;  // the pages' size or a divisor of it
+  if (memory.size() < kMinStretch * threads) return;
+  const std::size_t pages = (memory.size() + kPage - 1) / kPage;
+  const auto touch = [memory, threads, pages](std::size_t part) {
+    const std::size_t end = pages * (part + 1) / threads;
+    for (std::size_t page = pages * part / threads; page < end; ++page) memory[page * kPage] = '\0';
+  };
+  std::vector<std::jthread> running;
+  try {
+    running.reserve(threads - 1);
+    for (std::size_t part = 1; part < threads; ++part) running.emplace_back(touch, part);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  touch(0);
+}  // the helpers are joined here
+
+}  // namespace
+
+std::optional<FileContents> load_intermediate_file(IntermediateFile& file, std::size_t threads) {
+  try {
+    const std::unique_ptr<ByteReader> in = file.read_back();
+    if (in == nullptr) return std::nullopt;
+    FileContents contents;
+    const std::uint64_t expected =
+        std::min<std::uint64_t>(file.size(), std::numeric_limits<std::size_t>::max() / 2);
+    std::size_t capacity = contents.start(static_cast<std::size_t>(expected));
+    touch_pages({contents.data.get(), capacity}, std::max<std::size_t>(threads, 1));
+    for (;;) {
+      contents.grow_if_full(capacity);
+      const std::size_t room = capacity - contents.size;
+      const std::size_t got = in->read_into({contents.data.get() + contents.size, room});
+      contents.size += got;
+      if (got < room) return contents;  // fewer only at the end of the file
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::unique_ptr<DefTable> read_def_table_on_threads(std::string_view bytes, int count,
+                                                    std::string_view path, std::size_t threads,
+                                                    ByteSink& err, std::size_t stretch_bytes) {
+  try {
+    auto table = std::make_unique<DefTable>(count);
+    const std::size_t limit = count > 0 ? static_cast<std::size_t>(count) : 0;
+    threads = std::max<std::size_t>(threads, 1);
+    if (stretch_bytes == 0) {
+      stretch_bytes = std::max(kMinStretch, bytes.size() / (threads * kStretchesPerThread) + 1);
+    }
+    std::vector<Stretch> stretches = split(bytes, stretch_bytes);
+    read_stretches(stretches, limit, threads);
+    switch (outcome_of(stretches, limit)) {
+      case Outcome::kTooMany:
+        report(err, {path, messages::kIllegalFormatTail});
+        return nullptr;
+      case Outcome::kOutOfMemory:
+        messages::say(err, messages::kNoMemory);
+        return nullptr;
+      case Outcome::kRead:
+        break;
+    }
+    join(stretches);
+    for (Stretch& stretch : stretches) table->append(std::move(stretch.nodes));
+    return table;
+  } catch (const std::bad_alloc&) {
+    messages::say(err, messages::kNoMemory);
+    return nullptr;
+  }
+}
+
+}  // namespace corvane

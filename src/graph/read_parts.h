@@ -1,0 +1,36 @@
+// Reading the intermediate file back on several threads: the file is read whole into
+// memory, its lines are split into stretches that are read apart, and the stretches are
+// joined in file order into the table that reading from the first line gives.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "graph/def_table.h"
+#include "platform/byte_sink.h"
+#include "platform/graph_io.h"
+#include "platform/intermediate_file.h"
+
+namespace corvane {
+
+// Returns the bytes of `file` from its first to its end, the memory for them made ready on
+// up to `threads` threads. Returns nullopt when the file can't be rewound or its bytes
+// can't be held in memory: read_intermediate_file then reads it as a stream, and says what
+// fails.
+[[nodiscard]] std::optional<FileContents> load_intermediate_file(IntermediateFile& file,
+                                                                 std::size_t threads);
+
+// Returns the table that read_def_table reads from `bytes`, the whole of a file written with
+// `count` definition lines, its lines read in stretches of about `stretch_bytes` each (0: a
+// length chosen from the bytes and the threads) on up to `threads` threads. Returns null
+// after printing the reason to `err`, once: a definition line too many (the file named by
+// `path`), or memory running out.
+[[nodiscard]] std::unique_ptr<DefTable> read_def_table_on_threads(std::string_view bytes, int count,
+                                                                  std::string_view path,
+                                                                  std::size_t threads,
+                                                                  ByteSink& err,
+                                                                  std::size_t stretch_bytes = 0);
+
+}  // namespace corvane
