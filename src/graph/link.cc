@@ -94,7 +94,7 @@ const NameNode* link_calls(DefTable& table, std::size_t threads) {
   // memory, the walk from the first slot finds the same one.
   std::optional<NameIndex> index;
   try {
-    index.emplace(table.definitions());
+    index.emplace(table.definitions(), std::max<std::size_t>(threads, 1));
   } catch (const std::bad_alloc&) {
     index.reset();
   }

@@ -4,8 +4,10 @@
 
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "graph/name_hash.h"
 #include "support/test_tables.h"
 
 namespace corvane {
@@ -60,6 +62,54 @@ TEST(NameIndexTest, KeepsTheFirstOfDefinitionsThatDifferOnlyLate) {
   EXPECT_EQ(index.find(b), defs[1]);
   EXPECT_EQ(index.find(""), defs[3]);
   EXPECT_EQ(index.find(a.substr(0, 76)), nullptr);
+}
+
+// Returns `count` names of the form g<number> whose home slot in an index of `slots` slots
+// is `home`.
+std::vector<std::string> names_homed_at(std::size_t home, std::size_t slots, int count) {
+  std::vector<std::string> names;
+  for (long i = 0; static_cast<int>(names.size()) < count; ++i) {
+    std::string name = "g" + std::to_string(i);
+    if ((hash_name(name) & (slots - 1)) == home) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Large enough to be built on several threads: each name found is its first definition,
+// at every thread count. Names crowd the last slot before the middle of the index, where
+// the probes of two threads' regions meet, and its very last slot, whose probes wrap round
+// to the start; many names are defined twice.
+TEST(NameIndexTest, BuiltOnSeveralThreadsFindsTheFirstDefinitionOfEachName) {
+  constexpr int kDefinitions = 1 << 17;  // an index of 2^18 slots
+  constexpr std::size_t kSlots = std::size_t{1} << 18;
+  std::vector<std::string> crowd = names_homed_at(kSlots / 2 - 1, kSlots, 4);
+  for (std::string& name : names_homed_at(kSlots - 1, kSlots, 4)) crowd.push_back(std::move(name));
+  std::mt19937 random(2026);
+  std::string text;
+  int written = 0;
+  auto define = [&](const std::string& name) {
+    text += "*" + name + "\n";
+    ++written;
+  };
+  for (const std::string& name : crowd) define(name);
+  for (int i = 0; written < 100000; ++i) define("f" + std::to_string(i));
+  for (const std::string& name : crowd) define(name);
+  while (written < kDefinitions) define("f" + std::to_string(random() % 99000));
+  StringSink err;
+  const std::unique_ptr<DefTable> table = table_from(text, err);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->definitions().size(), static_cast<std::size_t>(kDefinitions));
+  std::unordered_map<std::string_view, const NameNode*> first;
+  for (const NameNode* definition : table->definitions()) {
+    first.try_emplace(definition->name, definition);
+  }
+  for (const std::size_t threads : {1UL, 2UL, 3UL, 8UL}) {
+    const NameIndex index(table->definitions(), threads);
+    for (const auto& [name, definition] : first) {
+      ASSERT_EQ(index.find(name), definition) << name << " at " << threads << " threads";
+    }
+    EXPECT_EQ(index.find("f100000"), nullptr);
+  }
 }
 
 TEST(NameIndexTest, EmptyTable) {
