@@ -181,10 +181,57 @@ void touch_pages(std::span<char> memory, std::size_t threads) {
   touch(0);
 }  // the helpers are joined here
 
+// Reads the first `expected` bytes of `file` into `into`, in as many parts as `threads`,
+// side by side (each thread also takes the pages of its part). Returns false when the file
+// can't be read at chosen places, or holds fewer bytes than expected.
+bool read_parts_at(const IntermediateFile& file, std::span<char> into, std::size_t threads) {
+  std::vector<char> whole(threads, 0);  // 1 for each part read whole
+  const auto read = [&file, into, threads, &whole](std::size_t part) {
+    const std::size_t begin = into.size() * part / threads;
+    const std::size_t end = into.size() * (part + 1) / threads;
+    const std::optional<std::size_t> got = file.read_at(begin, into.subspan(begin, end - begin));
+    whole[part] = got && *got == end - begin ? 1 : 0;
+  };
+  std::size_t started = 1;
+  {
+    std::vector<std::jthread> running;
+    try {
+      running.reserve(threads - 1);
+      for (; started < threads; ++started) running.emplace_back(read, started);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the parts left are read here.
+    }
+    read(0);
+    for (std::size_t part = started; part < threads; ++part) read(part);
+  }  // the helpers are joined here
+  return std::find(whole.begin(), whole.end(), 0) == whole.end();
+}
+
 }  // namespace
 
 std::optional<FileContents> load_intermediate_file(IntermediateFile& file, std::size_t threads) {
   try {
+    threads = std::max<std::size_t>(threads, 1);
+    // Where the system reads the file at chosen places, the bytes it should hold are read
+    // in parts side by side, and then on to its end, should it hold more.
+    if (threads > 1 && file.size() >= kMinStretch * threads &&
+        file.size() < std::numeric_limits<std::size_t>::max() / 2) {
+      FileContents contents;
+      const auto expected = static_cast<std::size_t>(file.size());
+      std::size_t capacity = contents.start(expected);
+      if (read_parts_at(file, {contents.data.get(), expected}, threads)) {
+        contents.size = expected;
+        for (;;) {
+          contents.grow_if_full(capacity);
+          const std::size_t room = capacity - contents.size;
+          const std::size_t got =
+              file.read_at(contents.size, {contents.data.get() + contents.size, room}).value_or(0);
+          contents.size += got;
+          if (got < room) return contents;  // fewer only at the end of the file
+        }
+      }
+      // Fewer bytes than expected, or no reading at places: read from the first byte.
+    }
     const std::unique_ptr<ByteReader> in = file.read_back();
     if (in == nullptr) return std::nullopt;
     FileContents contents;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,6 +277,34 @@ TEST_F(LoadIntermediateFileTest, HoldsTheWholeFileFromItsFirstByte) {
     EXPECT_TRUE(file->remove());
   }
 }
+
+// Another program may write to the file meanwhile: the bytes loaded are the file's as it
+// stands, whether it has grown or shrunk since the last append.
+#if !defined(_WIN32)
+TEST_F(LoadIntermediateFileTest, HoldsWhatTheFileHoldsWhenSomeoneElseChangedIt) {
+  std::string text;
+  for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    text += "*f" + std::to_string(i) + "\n g\n";
+  }
+  const std::string path = (scratch_.path() / "t.tmp").string();
+  for (const std::size_t size : {text.size() + 5, text.size() - 1, std::size_t{100}}) {
+    std::optional<IntermediateFile> file = IntermediateFile::create(path);
+    ASSERT_TRUE(file.has_value());
+    ASSERT_EQ(file->append([&text](ByteSink& sink) { sink.write(text); }), AppendResult::kWritten);
+    const std::string changed = (text + "*more").substr(0, size);
+    std::filesystem::resize_file(path, std::min(size, text.size()));
+    if (size > text.size()) {
+      std::ofstream(path, std::ios::binary | std::ios::app) << changed.substr(text.size());
+    }
+    for (const std::size_t threads : std::array<std::size_t, 2>{2, 3}) {
+      const std::optional<FileContents> loaded = load_intermediate_file(*file, threads);
+      ASSERT_TRUE(loaded.has_value());
+      EXPECT_TRUE(loaded->bytes() == changed) << size << " bytes, " << threads << " threads";
+    }
+    EXPECT_TRUE(file->remove());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace corvane

@@ -86,6 +86,14 @@ class IntermediateFile {
   // after them (kWritten when every source was). The file must be held.
   [[nodiscard]] AppendRun append_each(std::span<const std::string_view> sources);
 
+  // Reads the file's bytes from `offset` on into `into`, as many as fit, without moving
+  // the position that read_back() reads from; may be called from several threads at once.
+  // Returns how many were read, fewer only at the end of the file or after a read error;
+  // nullopt where the system can only read the file as a stream from its first byte (its
+  // text mode changes the line ends). The file must be held.
+  [[nodiscard]] std::optional<std::size_t> read_at(std::uint64_t offset,
+                                                   std::span<char> into) const;
+
   // Returns a reader of the file's bytes from its first, valid until the next append or
   // removal; the file must be held. Returns null when the file can't be rewound; throws
   // std::bad_alloc when the reader's buffer can't be allocated.

@@ -221,6 +221,21 @@ std::optional<FileIdentity> IntermediateFile::identity() const {
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::optional<std::size_t> IntermediateFile::read_at(std::uint64_t offset,
+                                                     std::span<char> into) const {
+  assert(handle_ != kNoHandle && "the file is held");
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = retry_interrupted([&] {
+      return ::pread(descriptor(handle_), into.data() + done, into.size() - done,
+                     static_cast<off_t>(offset + done));
+    });
+    if (got <= 0) break;  // the end of the file, or a read error taken as the end
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 std::unique_ptr<ByteReader> IntermediateFile::read_back() {
   assert(handle_ != kNoHandle && "the file is held");
   if (::lseek(descriptor(handle_), 0, SEEK_SET) != 0) return nullptr;

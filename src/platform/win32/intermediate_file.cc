@@ -273,6 +273,13 @@ std::optional<FileIdentity> IntermediateFile::identity() const {
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// The file is read back in text mode, each CR LF as one LF, which only a reader from the
+// first byte can do.
+std::optional<std::size_t> IntermediateFile::read_at(std::uint64_t /*offset*/,
+                                                     std::span<char> /*into*/) const {
+  return std::nullopt;
+}
+
 std::unique_ptr<ByteReader> IntermediateFile::read_back() {
   assert(handle_ != kNoHandle && "the file is held");
   if (!move_to(as_handle(handle_), 0)) return nullptr;
