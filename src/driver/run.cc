@@ -179,7 +179,8 @@ std::optional<std::jthread> remove_file(std::optional<IntermediateFile>& file,
 }
 
 // Prints the forest of `table` (of nothing when it could not be read) to `out`: the tree of
-// the function that -f names, or every root. The calls are linked on up to `threads` threads.
+// the function that -f names, or every root. The calls are linked, and the roots' trees
+// drawn, on up to `threads` threads.
 void print_tree(DefTable* table, std::size_t threads, const RunOptions& options, ByteSink& out,
                 ByteSink& err) {
   const NameNode* start = table != nullptr ? link_calls(*table, threads) : nullptr;
