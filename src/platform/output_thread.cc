@@ -1,6 +1,7 @@
 #include "platform/output_thread.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace corvane {
@@ -62,8 +63,15 @@ HandedSink::~HandedSink() {
 }
 
 bool HandedSink::drain(std::span<const char> bytes) {
-  thread_.hand(to_, bytes);
-  return true;
+  try {
+    thread_.hand(to_, bytes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    // No memory for the copy: written here, once everything handed before is delivered.
+    (void)thread_.settle(to_);
+    to_.write({bytes.data(), bytes.size()});
+    return to_.flush();
+  }
 }
 
 bool HandedSink::settle() {

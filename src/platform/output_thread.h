@@ -28,7 +28,8 @@ class OutputThread {
   ~OutputThread();
 
   // Hands `bytes` on, to be written to `to` and flushed there once everything handed
-  // before has been delivered. Waits while the bytes waiting fill the limit.
+  // before has been delivered. Waits while the bytes waiting fill the limit. Throws
+  // std::bad_alloc when the bytes can't be copied.
   void hand(ByteSink& to, std::span<const char> bytes);
 
   // Waits until everything handed has been delivered. Returns false when some delivery
