@@ -1,10 +1,10 @@
 // A mutex for short critical sections shared by many threads: a thread that finds it held
-// spins a little before it sleeps, as the holder is almost always about to let go. A plain
-// mutex puts the thread to sleep at once, and waking it costs many times the section.
+// tries again a little while before it sleeps, as the holder is almost always about to let
+// go. A plain mutex puts the thread to sleep at once, and waking it costs many times the
+// section.
 #pragma once
 
-#include <atomic>
-#include <thread>
+#include <mutex>
 
 namespace corvane::pipeline {
 
@@ -16,41 +16,22 @@ class SpinMutex {
 
   // Takes the mutex, waiting as long as it takes.
   void lock() {
-    for (int round = 0;; ++round) {
-      if (try_lock()) return;
-      if (round < kSpins) {
-        while (state_.load(std::memory_order_relaxed) != kFree && round < kSpins) ++round;
-      } else {
-        // Sleeps until the holder lets go, marking that someone waits.
-        int seen = state_.exchange(kContended, std::memory_order_acquire);
-        while (seen != kFree) {
-          state_.wait(kContended, std::memory_order_relaxed);
-          seen = state_.exchange(kContended, std::memory_order_acquire);
-        }
-        return;
-      }
+    for (int round = 0; round < kTries; ++round) {
+      if (mutex_.try_lock()) return;
     }
+    mutex_.lock();  // sleeps until the holder lets go
   }
 
   // Returns true after taking the mutex if it was free; never waits.
-  bool try_lock() {
-    int expected = kFree;
-    return state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                          std::memory_order_relaxed);
-  }
+  bool try_lock() { return mutex_.try_lock(); }
 
-  // Lets go of the mutex, waking a sleeping thread if any.
-  void unlock() {
-    if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
-  }
+  // Lets go of the mutex.
+  void unlock() { mutex_.unlock(); }
 
  private:
-  static constexpr int kFree = 0;
-  static constexpr int kHeld = 1;       // held, no one asleep
-  static constexpr int kContended = 2;  // held, someone may be asleep
-  static constexpr int kSpins = 2000;
+  static constexpr int kTries = 200;
 
-  std::atomic<int> state_{kFree};
+  std::mutex mutex_;
 };
 
 }  // namespace corvane::pipeline

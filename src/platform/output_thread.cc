@@ -6,11 +6,14 @@
 
 namespace corvane {
 
-OutputThread::OutputThread(std::size_t limit)
-    : limit_(limit), thread_([this](const std::stop_token& stop) { deliver_all(stop); }) {}
+OutputThread::OutputThread(std::size_t limit) : limit_(limit), thread_([this] { deliver_all(); }) {}
 
 OutputThread::~OutputThread() {
-  thread_.request_stop();
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  handed_.notify_one();
   thread_.join();
 }
 
@@ -33,11 +36,11 @@ bool OutputThread::settle(const ByteSink& to) {
   return std::find(failed_.begin(), failed_.end(), &to) == failed_.end();
 }
 
-void OutputThread::deliver_all(const std::stop_token& stop) {
+void OutputThread::deliver_all() {
   std::unique_lock lock(mutex_);
   for (;;) {
     // Everything handed is delivered before the thread ends.
-    handed_.wait(lock, stop, [&] { return !waiting_.empty(); });
+    handed_.wait(lock, [&] { return !waiting_.empty() || ending_; });
     if (waiting_.empty()) return;
     Delivery delivery = std::move(waiting_.front());
     waiting_.pop_front();

@@ -42,17 +42,18 @@ class OutputThread {
     std::vector<char> bytes;
   };
 
-  void deliver_all(const std::stop_token& stop);
+  void deliver_all();
 
   const std::size_t limit_;
   std::mutex mutex_;
-  std::condition_variable_any handed_;  // a delivery waits, or stop
-  std::condition_variable delivered_;   // room made, or all delivered
+  std::condition_variable handed_;     // a delivery waits, or the end
+  std::condition_variable delivered_;  // room made, or all delivered
   std::deque<Delivery> waiting_;
   std::size_t waiting_bytes_ = 0;
   bool delivering_ = false;              // a delivery taken and not yet done
+  bool ending_ = false;                  // the destructor waits for the thread
   std::vector<const ByteSink*> failed_;  // destinations a delivery to which failed
-  std::jthread thread_;                  // last: started once the rest is ready
+  std::thread thread_;                   // last: started once the rest is ready
 };
 
 // A sink that hands each buffer full, and whatever a flush finds, to an OutputThread for
