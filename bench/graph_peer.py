@@ -24,7 +24,6 @@ Usage: bench/graph_peer.py [--corpus DIR] [--graph PATH] [--runs N] [--cflow-run
 The corpus is the linux-source-6.1 directory that bench/corpus.sh extracts.
 """
 import argparse
-import hashlib
 import json
 import os
 import re
@@ -91,13 +90,6 @@ def print_runs(markdown, title, med):
                          for name, (w, p, o, s) in med.items()])
 
 
-def sha256_of(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
-
 
 def threads_table(args, graph, root, env, scratch, gnu_time, lists):
     """Runs corvane-graph at each --jobs count of args.threads against cat, all in turn, and
@@ -117,7 +109,7 @@ def threads_table(args, graph, root, env, scratch, gnu_time, lists):
                 out = os.path.join(scratch, name + ".out")
                 results[name].append(measure.run(argv, root, env, out, gnu_time))
                 if name != "cat":
-                    sums.setdefault(name, set()).add(sha256_of(out))
+                    sums.setdefault(name, set()).add(measure.sha256(out))
         med = {k: medians(v) for k, v in results.items()}
         cat = med["cat"][0]
         one = med.get("jobs=1", med[f"jobs={counts[0]}"])[0]

@@ -5,6 +5,7 @@ is the maximum resident set size that GNU time (/usr/bin/time) reports for it, w
 about 1 MB of the launcher; without GNU time it is the child's ru_maxrss, which also counts
 the forked Python interpreter (about 15 MB) and is marked as such.
 """
+import hashlib
 import os
 import subprocess
 import tempfile
@@ -95,3 +96,12 @@ def print_table(markdown, header, rows):
         print("  " + "  ".join(h.rjust(w) for h, w in zip(header, widths)))
         for row in rows:
             print("  " + "  ".join(c.rjust(w) for c, w in zip(row, widths)))
+
+
+def sha256(path):
+    """Returns the sha256 of the file at `path`, as hex digits."""
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()

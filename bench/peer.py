@@ -13,7 +13,6 @@ Usage: bench/peer.py [--corpus DIR] [--size small|medium|large] [--runs N] [--de
 The corpus comes from bench/corpus.sh.
 """
 import argparse
-import hashlib
 import os
 import shutil
 import statistics
@@ -22,13 +21,6 @@ import tempfile
 
 import measure
 
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 def main():
@@ -69,7 +61,7 @@ def main():
                     out = os.path.join(scratch, name + ".out")
                     results[name].append(measure.run(argv, root, env, out, gnu_time))
                     shutil.rmtree(tmp)
-            corvane_sum = sha256(os.path.join(scratch, "corvane.out"))
+            corvane_sum = measure.sha256(os.path.join(scratch, "corvane.out"))
             med = {}
             for name, runs in results.items():
                 med[name] = (statistics.median(r.wall for r in runs),

@@ -13,7 +13,6 @@ Usage: bench/threads.py [--corpus DIR] [--size small|medium|large] [--runs N] [-
 The corpus comes from bench/corpus.sh.
 """
 import argparse
-import hashlib
 import os
 import shutil
 import statistics
@@ -24,13 +23,6 @@ import time
 
 import measure
 
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 def timed(argv, cwd, env, out_path, err_path):
@@ -80,7 +72,7 @@ def main():
                 if status != 0:
                     sys.exit(f"threads.py: corvane at {t} threads ended with status {status}")
                 walls[f"corvane {t}"].append(wall)
-                sums[t] = (sha256(out), sha256(err))
+                sums[t] = (measure.sha256(out), measure.sha256(err))
                 shutil.rmtree(tmp)
             out = os.path.join(scratch, "cat.out")
             walls["cat"].append(timed(["cat"] + files, root, {"PATH": path}, out, os.devnull)[0])

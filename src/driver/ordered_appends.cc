@@ -35,16 +35,16 @@ void OrderedAppends::add(std::string lines, int definitions) {
   if (pending_.size() >= kMaxPendingSources || pending_bytes_ >= kMaxPendingBytes) flush();
 }
 
-void OrderedAppends::show_messages(std::size_t end) {
-  err_.write(std::string_view(held_).substr(shown_, end - shown_));
-  shown_ = end;
-}
-
 void OrderedAppends::flush() {
   messages_.flush();
   std::vector<std::string_view> lines;
   lines.reserve(pending_.size());
   for (const Pending& source : pending_) lines.emplace_back(source.lines);
+  std::size_t shown = 0;  // the bytes of held_ written to err_
+  auto show_messages = [&](std::size_t end) {
+    err_.write(std::string_view(held_).substr(shown, end - shown));
+    shown = end;
+  };
   std::size_t next = 0;
   while (next < pending_.size()) {
     const AppendRun run = file_.append_each(std::span(lines).subspan(next));
@@ -61,7 +61,6 @@ void OrderedAppends::flush() {
   }
   show_messages(held_.size());
   held_.clear();
-  shown_ = 0;
   pending_.clear();
   pending_bytes_ = 0;
   err_.flush();

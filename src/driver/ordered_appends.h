@@ -72,14 +72,10 @@ class OrderedAppends {
     std::size_t messages_end = 0;  // where its messages end in held_
   };
 
-  // Shows the messages held up to `end` on `err_`.
-  void show_messages(std::size_t end);
-
   IntermediateFile& file_;
   CollectedNames& collected_;
   ByteSink& err_;
-  std::string held_;       // messages not yet shown
-  std::size_t shown_ = 0;  // the bytes of held_ already written to err_
+  std::string held_;  // messages not yet shown
   HeldMessages messages_{held_};
   std::vector<Pending> pending_;
   std::size_t pending_bytes_ = 0;

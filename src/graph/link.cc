@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "graph/name_hash.h"
 #include "graph/name_index.h"
+#include "pipeline/run_parts.h"
 
 namespace corvane {
 namespace {
@@ -67,22 +66,7 @@ void bind_part(DefTable& table, const NameIndex& index, std::size_t part, std::s
 // outcome does not depend on which thread binds it or when.
 void bind_all(DefTable& table, const NameIndex& index, std::size_t threads, std::size_t calls) {
   const std::size_t parts = std::clamp<std::size_t>(calls / kCallsPerThread, 1, threads);
-  std::size_t part = 1;
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      helpers.reserve(parts - 1);
-      for (; part < parts; ++part) {
-        helpers.emplace_back(
-            [&table, &index, part, parts] { bind_part(table, index, part, parts); });
-      }
-    } catch (const std::system_error&) {
-      // No more threads to be had: the parts left are bound on this one.
-    } catch (const std::bad_alloc&) {
-    }
-    bind_part(table, index, 0, parts);
-    for (std::size_t rest = part; rest < parts; ++rest) bind_part(table, index, rest, parts);
-  }  // the helpers are joined here
+  pipeline::run_parts(parts, [&](std::size_t part) { bind_part(table, index, part, parts); });
 }
 
 }  // namespace

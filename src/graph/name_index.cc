@@ -1,14 +1,12 @@
 #include "graph/name_index.h"
+#include "pipeline/run_parts.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -16,36 +14,6 @@ namespace {
 
 // Below this many definitions a thread, more threads cost more than they save.
 constexpr std::size_t kDefinitionsPerThread = std::size_t{1} << 15;
-
-// Runs `part(r)` for every r below `parts`, on threads of their own where the system gives
-// them and here otherwise, and returns when all are done; throws what a part threw.
-template <typename Part>
-void run_parts(std::size_t parts, Part&& part) {
-  std::vector<std::exception_ptr> errors(parts);
-  auto run = [&](std::size_t r) {
-    try {
-      part(r);
-    } catch (...) {
-      errors[r] = std::current_exception();
-    }
-  };
-  std::size_t started = 1;
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      helpers.reserve(parts - 1);
-      for (; started < parts; ++started) helpers.emplace_back([&run, started] { run(started); });
-    } catch (const std::system_error&) {
-      // No more threads to be had: the parts left are done on this one.
-    } catch (const std::bad_alloc&) {
-    }
-    run(0);
-    for (std::size_t rest = started; rest < parts; ++rest) run(rest);
-  }  // the helpers are joined here
-  for (const std::exception_ptr& error : errors) {
-    if (error != nullptr) std::rethrow_exception(error);
-  }
-}
 
 // Returns a power of two at least twice `entries`, so that probe runs stay short.
 std::size_t slot_count(std::size_t entries) {
@@ -79,7 +47,7 @@ NameIndex::NameIndex(std::span<NameNode* const> definitions, std::size_t threads
   std::vector<std::vector<std::size_t>> left(regions);
   // Each thread first clears its region and hashes its share of the names; all of that is
   // done before any thread inserts.
-  run_parts(regions, [&](std::size_t r) {
+  pipeline::run_parts(regions, [&](std::size_t r) {
     const std::size_t begin = size * r / regions;
     std::memset(slots_.get() + begin, 0, (size * (r + 1) / regions - begin) * sizeof(Slot));
     const std::size_t last = definitions.size() * (r + 1) / regions;
@@ -87,7 +55,7 @@ NameIndex::NameIndex(std::span<NameNode* const> definitions, std::size_t threads
       hashes[k] = hash_name(definitions[k]->name);
     }
   });
-  run_parts(regions, [&](std::size_t r) {
+  pipeline::run_parts(regions, [&](std::size_t r) {
     left[r] = insert_homed(hashes, size * r / regions, size * (r + 1) / regions);
   });
   // The places left over, merged in slot order.

@@ -6,8 +6,6 @@
 #include <new>
 #include <span>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "graph/call_list_names.h"
 #include "graph/piece_name.h"
 #include "graph/table_part.h"
+#include "pipeline/run_parts.h"
 #include "platform/byte_reader.h"
 #include "platform/line_reader.h"
 
@@ -116,18 +115,8 @@ void read_stretches(std::vector<Stretch>& stretches, std::size_t limit, std::siz
       }
     }
   };
-  if (stretches.empty()) return;
-  const std::size_t helpers = std::min(threads, stretches.size()) - 1;
-  std::vector<std::jthread> running;
-  try {
-    running.reserve(helpers);
-    for (std::size_t k = 0; k < helpers; ++k) running.emplace_back(work);
-  } catch (const std::system_error&) {
-    // No more threads to be had: those running and this one read the rest.
-  } catch (const std::bad_alloc&) {
-  }
-  work();
-}  // the helpers are joined here
+  pipeline::run_parts(std::min(threads, stretches.size()), [&work](std::size_t) { work(); });
+}
 
 // What reading the stretches from the first line meets first.
 enum class Outcome { kRead, kTooMany, kOutOfMemory };
@@ -159,28 +148,6 @@ void join(std::vector<Stretch>& stretches) {
   }
 }
 
-// Touches a byte of every page of `memory` on up to `threads` threads, for a large block:
-// the system gives fresh memory its pages at their first touch, which takes a while for
-// tens of megabytes, so the threads take it side by side before one read fills them. The
-// part of threads that can't be started is left to that read.
-void touch_pages(std::span<char> memory, std::size_t threads) {
-  constexpr std::size_t kPage = 4096;  // the pages' size or a divisor of it
-  if (memory.size() < kMinStretch * threads) return;
-  const std::size_t pages = (memory.size() + kPage - 1) / kPage;
-  const auto touch = [memory, threads, pages](std::size_t part) {
-    const std::size_t end = pages * (part + 1) / threads;
-    for (std::size_t page = pages * part / threads; page < end; ++page) memory[page * kPage] = '\0';
-  };
-  std::vector<std::jthread> running;
-  try {
-    running.reserve(threads - 1);
-    for (std::size_t part = 1; part < threads; ++part) running.emplace_back(touch, part);
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  touch(0);
-}  // the helpers are joined here
-
 // Reads the first `expected` bytes of `file` into `into`, in as many parts as `threads`,
 // side by side (each thread also takes the pages of its part). Returns false when the file
 // can't be read at chosen places, or holds fewer bytes than expected.
@@ -192,18 +159,7 @@ bool read_parts_at(const IntermediateFile& file, std::span<char> into, std::size
     const std::optional<std::size_t> got = file.read_at(begin, into.subspan(begin, end - begin));
     whole[part] = got && *got == end - begin ? 1 : 0;
   };
-  std::size_t started = 1;
-  {
-    std::vector<std::jthread> running;
-    try {
-      running.reserve(threads - 1);
-      for (; started < threads; ++started) running.emplace_back(read, started);
-    } catch (const std::system_error&) {
-      // No more threads to be had: the parts left are read here.
-    }
-    read(0);
-    for (std::size_t part = started; part < threads; ++part) read(part);
-  }  // the helpers are joined here
+  pipeline::run_parts(threads, read);
   return std::find(whole.begin(), whole.end(), 0) == whole.end();
 }
 
@@ -238,7 +194,6 @@ std::optional<FileContents> load_intermediate_file(IntermediateFile& file, std::
     const std::uint64_t expected =
         std::min<std::uint64_t>(file.size(), std::numeric_limits<std::size_t>::max() / 2);
     std::size_t capacity = contents.start(static_cast<std::size_t>(expected));
-    touch_pages({contents.data.get(), capacity}, std::max<std::size_t>(threads, 1));
     for (;;) {
       contents.grow_if_full(capacity);
       const std::size_t room = capacity - contents.size;

@@ -15,10 +15,10 @@
 
 namespace corvane {
 
-// Returns the bytes of `file` from its first to its end, the memory for them made ready on
-// up to `threads` threads. Returns nullopt when the file can't be rewound or its bytes
-// can't be held in memory: read_intermediate_file then reads it as a stream, and says what
-// fails.
+// Returns the bytes of `file` from its first to its end, read in parts on up to `threads`
+// threads where the system reads the file at chosen places. Returns nullopt when the file can't be
+// rewound or its bytes can't be held in memory: read_intermediate_file then reads it as a stream,
+// and says what fails.
 [[nodiscard]] std::optional<FileContents> load_intermediate_file(IntermediateFile& file,
                                                                  std::size_t threads);
 

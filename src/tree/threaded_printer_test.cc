@@ -73,6 +73,18 @@ void print_shared_out(const NameNode* first, int nest, const TreeGlyphs& glyphs,
   err.flush();
 }
 
+// Returns the lines of a fan of `levels` levels, w0 and v0 each calling w1 and v1 and so on:
+// the tree of w0 doubles with each level.
+std::string doubling_fan(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) {
+    const std::string next = std::to_string(i + 1);
+    text += "*w" + std::to_string(i) + "\n w" + next + "\n v" + next + "\n";
+    text += "*v" + std::to_string(i) + "\n w" + next + "\n v" + next + "\n";
+  }
+  return text;
+}
+
 // Returns the text of a random intermediate file: definitions calling defined and undefined
 // names, so that it has recursion, shared callees and many roots (over a thousand more with
 // `many`); with `chain`, also a long chain, and a root above a fan whose tree doubles with each
@@ -99,12 +111,7 @@ std::string random_graph(std::mt19937& random, bool chain, bool many) {
   if (chain) {
     for (int i = 0; i < 40; ++i)
       text += "*c" + std::to_string(i) + "\n c" + std::to_string(i + 1) + "\n";
-    for (int i = 0; i < 12; ++i) {
-      text += "*w" + std::to_string(i) + "\n w" + std::to_string(i + 1) + "\n v" +
-              std::to_string(i + 1) + "\n";
-      text += "*v" + std::to_string(i) + "\n w" + std::to_string(i + 1) + "\n v" +
-              std::to_string(i + 1) + "\n";
-    }
+    text += doubling_fan(12);
   }
   return text;
 }
@@ -160,13 +167,7 @@ TEST(ThreadedPrinterTest, DrainsExactlyAsOneThreadDoes) {
 
 TEST(ThreadedPrinterTest, PrintsARootBiggerThanAnyRecordingItself) {
   // Each level doubles the tree: at nest 16 the one root prints tens of thousands of lines.
-  std::string text;
-  for (int i = 0; i < 16; ++i) {
-    text += "*w" + std::to_string(i) + "\n w" + std::to_string(i + 1) + "\n v" +
-            std::to_string(i + 1) + "\n";
-    text += "*v" + std::to_string(i) + "\n w" + std::to_string(i + 1) + "\n v" +
-            std::to_string(i + 1) + "\n";
-  }
+  const std::string text = doubling_fan(16);
   StringSink messages;
   const std::unique_ptr<DefTable> table = table_from(text, messages);
   ASSERT_NE(table, nullptr);

@@ -97,10 +97,7 @@ std::optional<std::uint64_t> FileReader::measured_size() const {
 
 // Asked for only when wanted: it costs a query of the volume.
 std::optional<FileIdentity> FileReader::identity() const {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(as_handle(handle_), &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return platform_detail::identity_of(as_handle(handle_));
 }
 
 std::size_t FileReader::read_some(char* dest, std::size_t n) {

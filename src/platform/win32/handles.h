@@ -1,12 +1,15 @@
-// Conversions between NativeHandle and HANDLE, and text-mode output; for the platform's
-// Windows sources only.
+// Conversions between NativeHandle and HANDLE, a file's identity and text-mode output; for
+// the platform's Windows sources only.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "platform/native_handle.h"
 
 namespace corvane::platform_detail {
@@ -19,6 +22,15 @@ inline HANDLE as_handle(NativeHandle handle) {
 // Returns `handle` held as a NativeHandle; INVALID_HANDLE_VALUE becomes kNoHandle.
 inline NativeHandle from_handle(HANDLE handle) {
   return reinterpret_cast<NativeHandle>(handle);
+}
+
+// Returns which file is open on `handle`; nullopt when the system can't tell. It costs a
+// query of the volume.
+inline std::optional<FileIdentity> identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 // Writes all of `bytes` to `handle` at its current position, each LF as CR LF as text mode

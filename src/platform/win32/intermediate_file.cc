@@ -267,10 +267,7 @@ AppendRun IntermediateFile::append_each(std::span<const std::string_view> source
 
 std::optional<FileIdentity> IntermediateFile::identity() const {
   assert(handle_ != kNoHandle && "the file is held");
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(as_handle(handle_), &info)) return std::nullopt;
-  return FileIdentity{info.dwVolumeSerialNumber,
-                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return platform_detail::identity_of(as_handle(handle_));
 }
 
 // The file is read back in text mode, each CR LF as one LF, which only a reader from the
