@@ -15,10 +15,10 @@
 
 #include "graph/link.h"
 #include "graph/read_table.h"
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 #include "platform/intermediate_file.h"
-#include "tree/glyphs.h"
+#include "texts/glyphs.h"
 #include "tree/printer.h"
 
 // Every allocation of the program is counted, so that a benchmark can show how many happen

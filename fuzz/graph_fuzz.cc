@@ -18,11 +18,11 @@
 #include "graph/link.h"
 #include "graph/name_node.h"
 #include "graph/read_table.h"
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 #include "support/reference_printer.h"
 #include "support/test_tables.h"
-#include "tree/glyphs.h"
+#include "texts/glyphs.h"
 #include "tree/printer.h"
 
 namespace corvane {

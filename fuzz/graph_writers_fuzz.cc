@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "graph_support.h"
-#include "model/graph_builder.h"
-#include "model/source_file.h"
-#include "platform/byte_sink.h"
-#include "writers/dot_writer.h"
-#include "writers/json_writer.h"
-#include "writers/tree_writer.h"
+#include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/source_file.h"
+#include "bytes/byte_sink.h"
+#include "corvane_graph/writers/dot_writer.h"
+#include "corvane_graph/writers/json_writer.h"
+#include "corvane_graph/writers/tree_writer.h"
 
 namespace corvane {
 namespace {

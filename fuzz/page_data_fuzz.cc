@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_sink.h"
-#include "writers/html_page.h"
+#include "bytes/byte_sink.h"
+#include "corvane_graph/writers/html_page.h"
 
 namespace corvane {
 namespace {

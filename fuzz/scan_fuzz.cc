@@ -14,8 +14,8 @@
 
 #include "graph/def_table.h"
 #include "graph/read_table.h"
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 #include "scan/comments.h"
 #include "scan/keywords.h"
 #include "scan/names.h"

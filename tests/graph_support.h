@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/call_graph.h"
-#include "model/graph_builder.h"
-#include "model/source_file.h"
+#include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/source_file.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"
 

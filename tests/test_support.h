@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 
 namespace corvane::testing {
 

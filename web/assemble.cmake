@@ -98,7 +98,7 @@ string(REPLACE "@PAGE_JS@" "${js}" tail "${tail}")
 cxx_literal("${head}" head_literal)
 cxx_literal("${tail}" tail_literal)
 set(source "// Generated from web/page.html, page.css and page.js by web/assemble.cmake; do not edit.
-#include \"writers/page_template.h\"
+#include \"corvane_graph/writers/page_template.h\"
 
 namespace corvane {
 namespace {

@@ -1,7 +1,7 @@
 #include "cmdline/command_line.h"
 
 #include "cmdline/temp_path.h"
-#include "driver/messages.h"
+#include "texts/messages.h"
 
 namespace corvane {
 

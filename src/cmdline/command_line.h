@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cmdline/run_options.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 
 namespace corvane {
 

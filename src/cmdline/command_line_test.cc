@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 #include "test_support.h"
-#include "tree/glyphs.h"
+#include "texts/glyphs.h"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
 #include "cmdline/usage.h"
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 #include "platform/path_rules.h"
 
 namespace corvane {

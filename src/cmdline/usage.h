@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 
 namespace corvane {
 namespace {

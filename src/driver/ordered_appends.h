@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 #include "test_support.h"
 
 namespace corvane {

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 
 namespace corvane {
 

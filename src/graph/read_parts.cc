@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 #include "graph/call_list_names.h"
 #include "graph/piece_name.h"
 #include "graph/table_part.h"
 #include "pipeline/run_parts.h"
-#include "platform/byte_reader.h"
-#include "platform/line_reader.h"
+#include "bytes/byte_reader.h"
+#include "graph/line_reader.h"
 
 namespace corvane {
 namespace {

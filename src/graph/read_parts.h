@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "graph/def_table.h"
-#include "platform/byte_sink.h"
-#include "platform/graph_io.h"
+#include "bytes/byte_sink.h"
+#include "platform/file_io.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane {

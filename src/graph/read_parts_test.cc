@@ -14,7 +14,7 @@
 #include "platform/intermediate_file.h"
 #include "support/test_tables.h"
 #include "test_support.h"
-#include "tree/glyphs.h"
+#include "texts/glyphs.h"
 #include "tree/printer.h"
 
 namespace corvane {

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 #include "graph/call_list_names.h"
 #include "graph/piece_name.h"
-#include "platform/line_reader.h"
+#include "graph/line_reader.h"
 
 namespace corvane {
 namespace {

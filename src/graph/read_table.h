@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "graph/def_table.h"
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "pipeline/spin_mutex.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 
 namespace corvane::pipeline {
 

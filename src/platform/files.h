@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 #include "platform/file_identity.h"
 #include "platform/native_handle.h"
 

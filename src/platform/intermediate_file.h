@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 #include "platform/file_identity.h"
 #include "platform/native_handle.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/intermediate_file.h"
-#include "platform/line_reader.h"
+#include "graph/line_reader.h"
 #include "test_support.h"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 
 #include "platform/directory_search.h"
 #include "platform/path_rules.h"
-#include "platform/shift_jis.h"
+#include "bytes/shift_jis.h"
 
 namespace corvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/shift_jis.h"
+#include "bytes/shift_jis.h"
 #include "scan/blank_range.h"
 
 namespace corvane {

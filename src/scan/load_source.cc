@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/messages.h"
-#include "platform/dos_text.h"
+#include "texts/messages.h"
+#include "bytes/dos_text.h"
 #include "platform/files.h"
 #include "scan/trigraph.h"
 

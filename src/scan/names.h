@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 #include "scan/keywords.h"
 #include "scan/source_text.h"
 #include "scan/tokens.h"

@@ -1,7 +1,7 @@
 // The nine trigraphs: `??` followed by one of = ( / ) ' < ! > - stands for # [ \ ] ^ { | } ~.
 #pragma once
 
-#include "platform/dos_text.h"
+#include "bytes/dos_text.h"
 
 namespace corvane {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 #include "graph/name_node.h"
-#include "tree/glyphs.h"
+#include "texts/glyphs.h"
 #include "tree/prefix.h"
 
 namespace corvane {

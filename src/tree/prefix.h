@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_sink.h"
-#include "tree/glyphs.h"
+#include "bytes/byte_sink.h"
+#include "texts/glyphs.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 #include "tree/descent.h"
 #include "tree/threaded_printer.h"
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "graph/name_node.h"
-#include "platform/byte_sink.h"
-#include "tree/glyphs.h"
+#include "bytes/byte_sink.h"
+#include "texts/glyphs.h"
 
 namespace corvane {
 

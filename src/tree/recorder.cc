@@ -5,7 +5,7 @@
 #include <new>
 #include <string_view>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 
 namespace corvane {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graph/name_node.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 #include "tree/descent.h"
 
 namespace corvane {

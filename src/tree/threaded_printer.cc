@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/messages.h"
+#include "texts/messages.h"
 #include "pipeline/ordered_scan.h"
 #include "tree/recorder.h"
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "graph/name_node.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_sink.h"
 #include "tree/descent.h"
-#include "tree/glyphs.h"
+#include "texts/glyphs.h"
 
 namespace corvane {
 

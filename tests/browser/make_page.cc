@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/byte_sink.h"
-#include "writers/html_page.h"
+#include "bytes/byte_sink.h"
+#include "corvane_graph/writers/html_page.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_reader.h"
-#include "platform/dos_text.h"
-#include "platform/shift_jis.h"
+#include "bytes/byte_reader.h"
+#include "bytes/dos_text.h"
+#include "bytes/shift_jis.h"
 #include "scan/trigraph.h"
 
 namespace corvane::reference {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graph/name_node.h"
-#include "tree/glyphs.h"
+#include "texts/glyphs.h"
 
 namespace corvane::reference {
 

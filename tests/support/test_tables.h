@@ -9,8 +9,8 @@
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/read_table.h"
-#include "platform/byte_reader.h"
-#include "platform/byte_sink.h"
+#include "bytes/byte_reader.h"
+#include "bytes/byte_sink.h"
 
 namespace corvane::testing {
 

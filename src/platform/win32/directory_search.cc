@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/shift_jis.h"
+#include "bytes/shift_jis.h"
 #include "platform/startup.h"
 
 namespace corvane::platform_detail {

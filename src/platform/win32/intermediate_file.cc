@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/dos_text.h"
+#include "bytes/dos_text.h"
 #include "platform/win32/handles.h"
 
 namespace corvane {

@@ -1,6 +1,6 @@
 #include "platform/path_rules.h"
 
-#include "platform/shift_jis.h"
+#include "bytes/shift_jis.h"
 
 namespace corvane {
 namespace {

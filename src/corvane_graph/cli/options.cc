@@ -1,0 +1,236 @@
+#include "corvane_graph/cli/options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "pipeline/thread_count.h"
+
+namespace corvane {
+namespace {
+
+enum class Opt {
+  kCallers,
+  kClusters,
+  kDepth,
+  kEncoding,
+  kFilesFrom,
+  kFormat,
+  kFunction,
+  kHelp,
+  kJis,
+  kJobs,
+  kNoLineComments,
+  kOutput,
+  kProgress,
+  kVersion,
+};
+
+struct OptionEntry {
+  std::string_view long_name;
+  char short_name;  // 0 when there is none
+  bool takes_value;
+  Opt id;
+};
+
+constexpr std::array<OptionEntry, 14> kOptions{{
+    {"callers", 0, true, Opt::kCallers},
+    {"clusters", 0, false, Opt::kClusters},
+    {"depth", 'd', true, Opt::kDepth},
+    {"encoding", 0, true, Opt::kEncoding},
+    {"files-from", 0, true, Opt::kFilesFrom},
+    {"format", 0, true, Opt::kFormat},
+    {"function", 'f', true, Opt::kFunction},
+    {"help", 'h', false, Opt::kHelp},
+    {"jis", 'j', false, Opt::kJis},
+    {"jobs", 0, true, Opt::kJobs},
+    {"no-line-comments", 'c', false, Opt::kNoLineComments},
+    {"output", 'o', true, Opt::kOutput},
+    {"progress", 0, false, Opt::kProgress},
+    {"version", 'V', false, Opt::kVersion},
+}};
+
+std::optional<GraphFormat> parse_format(std::string_view text) {
+  if (text == "tree") return GraphFormat::kTree;
+  if (text == "json") return GraphFormat::kJson;
+  if (text == "dot") return GraphFormat::kDot;
+  if (text == "html") return GraphFormat::kHtml;
+  return std::nullopt;
+}
+
+// Applies option `entry` with `value` (empty when it takes none). Returns the reason for
+// rejecting it, or an empty text.
+std::string apply(const OptionEntry& entry, const std::string& value, ParsedCommand& parsed) {
+  GraphOptions& o = parsed.options;
+  switch (entry.id) {
+    case Opt::kCallers:
+      o.callers = value;
+      break;
+    case Opt::kClusters:
+      o.clusters = true;
+      break;
+    case Opt::kDepth: {
+      std::uint32_t depth = 0;
+      const char* end = value.data() + value.size();
+      const auto [ptr, ec] = std::from_chars(value.data(), end, depth);
+      if (value.empty() || ec != std::errc() || ptr != end || depth == kNoDepth) {
+        return "invalid depth '" + value + "'";
+      }
+      o.depth = depth;
+      break;
+    }
+    case Opt::kEncoding:
+      if (value != "bytes" && value != "shift_jis") {
+        return "invalid encoding '" + value + "' (bytes or shift_jis)";
+      }
+      o.encoding = value;
+      break;
+    case Opt::kFilesFrom:
+      o.files_from.push_back(value);
+      break;
+    case Opt::kFormat:
+      o.format = parse_format(value);
+      if (!o.format) return "invalid format '" + value + "' (tree, json, dot or html)";
+      break;
+    case Opt::kFunction:
+      o.function = value;
+      break;
+    case Opt::kHelp:
+      if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kHelp;
+      break;
+    case Opt::kJis:
+      o.j_switch = true;
+      break;
+    case Opt::kJobs: {
+      // A count from 1 up in decimal digits; beyond the most threads a run takes, that many.
+      const bool count = value.find_first_not_of("0123456789") == std::string::npos &&
+                         value.find_first_not_of('0') != std::string::npos;
+      if (!count) return "invalid --jobs value '" + value + "'";
+      o.jobs = pipeline::thread_count(value, 1);
+      break;
+    }
+    case Opt::kNoLineComments:
+      o.c_switch = true;
+      break;
+    case Opt::kOutput:
+      o.output = value;
+      break;
+    case Opt::kProgress:
+      o.progress = true;
+      break;
+    case Opt::kVersion:
+      if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kVersion;
+      break;
+  }
+  return {};
+}
+
+// Returns the option that `name` names in full or as the start of exactly one long name;
+// sets `error` when it names none or several.
+const OptionEntry* find_long(std::string_view name, std::string& error) {
+  std::vector<const OptionEntry*> matches;
+  for (const OptionEntry& entry : kOptions) {
+    if (entry.long_name == name) return &entry;
+    if (entry.long_name.starts_with(name)) matches.push_back(&entry);
+  }
+  if (matches.size() == 1) return matches.front();
+  if (matches.empty()) {
+    error = "unrecognized option '--" + std::string(name) + "'";
+  } else {
+    error = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
+    for (const OptionEntry* entry : matches) error += " '--" + std::string(entry->long_name) + "'";
+  }
+  return nullptr;
+}
+
+const OptionEntry* find_short(char c) {
+  const auto* it = std::find_if(kOptions.begin(), kOptions.end(),
+                                [c](const OptionEntry& s) { return s.short_name == c && c != 0; });
+  return it == kOptions.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+ParsedCommand parse_graph_command(std::span<const std::string> args) {
+  ParsedCommand parsed;
+  const auto reject = [&](std::string reason) {
+    parsed.action = CommandAction::kReject;
+    parsed.error = std::move(reason);
+    return parsed;
+  };
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      parsed.options.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (arg.starts_with("--")) {
+      const std::size_t eq = arg.find('=');
+      const std::string_view name =
+          std::string_view(arg).substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      std::string error;
+      const OptionEntry* entry = find_long(name, error);
+      if (entry == nullptr) return reject(error);
+      std::string value;
+      if (eq != std::string::npos) {
+        if (!entry->takes_value) {
+          return reject("option '--" + std::string(entry->long_name) +
+                        "' doesn't allow an argument");
+        }
+        value = arg.substr(eq + 1);
+      } else if (entry->takes_value) {
+        if (i + 1 == args.size()) {
+          return reject("option '--" + std::string(entry->long_name) + "' requires an argument");
+        }
+        value = args[++i];
+      }
+      if (std::string reason = apply(*entry, value, parsed); !reason.empty()) return reject(reason);
+      continue;
+    }
+    // One or more short options; one that takes a value takes the rest of the argument or
+    // the next argument.
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const OptionEntry* entry = find_short(arg[k]);
+      if (entry == nullptr) return reject(std::string("invalid option -- '") + arg[k] + "'");
+      std::string value;
+      if (entry->takes_value) {
+        if (k + 1 < arg.size()) {
+          value = arg.substr(k + 1);
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          return reject(std::string("option requires an argument -- '") + arg[k] + "'");
+        }
+        k = arg.size();
+      }
+      if (std::string reason = apply(*entry, value, parsed); !reason.empty()) return reject(reason);
+    }
+  }
+  if (parsed.action != CommandAction::kRun) return parsed;
+  const GraphOptions& o = parsed.options;
+  if (!o.function.empty() && !o.callers.empty()) {
+    return reject("--function and --callers exclude each other");
+  }
+  if (o.inputs.empty() && o.files_from.empty()) return reject("no input files");
+  return parsed;
+}
+
+std::optional<GraphFormat> format_from_path(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const std::string_view ext = base.substr(dot + 1);
+  if (ext == "json") return GraphFormat::kJson;
+  if (ext == "dot" || ext == "gv") return GraphFormat::kDot;
+  if (ext == "html" || ext == "htm") return GraphFormat::kHtml;
+  if (ext == "txt" || ext == "tree") return GraphFormat::kTree;
+  return std::nullopt;
+}
+
+}  // namespace corvane

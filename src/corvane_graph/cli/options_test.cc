@@ -1,0 +1,87 @@
+#include "corvane_graph/cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+ParsedCommand parse(std::vector<std::string> args) {
+  return parse_graph_command(args);
+}
+
+TEST(GraphOptionsTest, ReadsLongShortAndClusteredOptionsAmongOperands) {
+  const ParsedCommand p = parse({"a.c", "-cj", "--format=json", "-o", "out", "src", "-fmain",
+                                 "--dep", "3", "--clusters", "--progress", "--encoding",
+                                 "shift_jis", "--files-from=list", "--", "-x.c"});
+  ASSERT_EQ(p.action, CommandAction::kRun) << p.error;
+  const GraphOptions& o = p.options;
+  EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.c", "src", "-x.c"}));
+  EXPECT_TRUE(o.c_switch && o.j_switch && o.clusters && o.progress);
+  EXPECT_EQ(o.format, GraphFormat::kJson);
+  EXPECT_EQ(o.output, "out");
+  EXPECT_EQ(o.function, "main");
+  EXPECT_EQ(o.depth, 3U);
+  EXPECT_EQ(o.encoding, "shift_jis");
+  EXPECT_EQ(o.files_from, (std::vector<std::string>{"list"}));
+  EXPECT_EQ(parse({"--callers", "f", "-"}).options.callers, "f");
+  EXPECT_EQ(parse({"-"}).options.inputs, (std::vector<std::string>{"-"}));
+}
+
+TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
+  EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
+  EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);
+  EXPECT_EQ(parse({"--jobs", "015", "a.c"}).options.jobs, 15U);
+  EXPECT_EQ(parse({"--jo=99999999999999999999999", "a.c"}).options.jobs, 256U);
+}
+
+TEST(GraphOptionsTest, HelpAndVersionWinOverEverythingButAnError) {
+  EXPECT_EQ(parse({"--help"}).action, CommandAction::kHelp);
+  EXPECT_EQ(parse({"-V", "-h"}).action, CommandAction::kVersion);
+  EXPECT_EQ(parse({"--vers"}).action, CommandAction::kVersion);
+  EXPECT_EQ(parse({"-h", "--bogus"}).action, CommandAction::kReject);
+}
+
+TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus", "a.c"}, "unrecognized option '--bogus'"},
+      {{"-x", "a.c"}, "invalid option -- 'x'"},
+      {{"a.c", "-f"}, "option requires an argument -- 'f'"},
+      {{"a.c", "--format"}, "option '--format' requires an argument"},
+      {{"--clusters=yes", "a.c"}, "option '--clusters' doesn't allow an argument"},
+      {{"--c", "a.c"}, "option '--c' is ambiguous; possibilities: '--callers' '--clusters'"},
+      {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, dot or html)"},
+      {{"-d", "-1", "a.c"}, "invalid depth '-1'"},
+      {{"-d", "2x", "a.c"}, "invalid depth '2x'"},
+      {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},
+      {{"--jobs=x", "a.c"}, "invalid --jobs value 'x'"},
+      {{"--jobs=0", "a.c"}, "invalid --jobs value '0'"},
+      {{"--jobs=", "a.c"}, "invalid --jobs value ''"},
+      {{"--jobs", "-2", "a.c"}, "invalid --jobs value '-2'"},
+      {{"--jobs=4 ", "a.c"}, "invalid --jobs value '4 '"},
+      {{"--j=2", "a.c"}, "option '--j' is ambiguous; possibilities: '--jis' '--jobs'"},
+      {{"-f", "a", "--callers", "b", "a.c"}, "--function and --callers exclude each other"},
+      {{"-c"}, "no input files"},
+  };
+  for (const auto& [args, reason] : cases) {
+    const ParsedCommand p = parse(args);
+    EXPECT_EQ(p.action, CommandAction::kReject) << reason;
+    EXPECT_EQ(p.error, reason);
+  }
+}
+
+TEST(GraphOptionsTest, TakesTheFormatFromTheOutputFilesExtension) {
+  EXPECT_EQ(format_from_path("g.json"), GraphFormat::kJson);
+  EXPECT_EQ(format_from_path("dir.x/g.dot"), GraphFormat::kDot);
+  EXPECT_EQ(format_from_path("g.gv"), GraphFormat::kDot);
+  EXPECT_EQ(format_from_path("g.html"), GraphFormat::kHtml);
+  EXPECT_EQ(format_from_path("g.txt"), GraphFormat::kTree);
+  EXPECT_EQ(format_from_path("dir.json/g"), std::nullopt);
+  EXPECT_EQ(format_from_path(".json"), std::nullopt);
+  EXPECT_EQ(format_from_path("g.svg"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane

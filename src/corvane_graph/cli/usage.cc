@@ -1,0 +1,41 @@
+#include "corvane_graph/cli/usage.h"
+
+namespace corvane {
+
+std::string_view graph_help_text() {
+  return "Usage: corvane-graph [OPTION]... [FILE|DIRECTORY]...\n"
+         "Print the call graph of C sources: a once-only call tree, JSON or Graphviz.\n"
+         "Directories are searched for *.c and *.h files below them.\n"
+         "\n"
+         "Input:\n"
+         "      --files-from=LIST  read input paths from LIST, one a line ('-': standard input)\n"
+         "  -c, --no-line-comments  do not take '//' as the start of a comment\n"
+         "      --encoding=ENC     names in JSON: 'bytes' (default) or 'shift_jis'\n"
+         "      --jobs=N           read and scan N files at once (default: CORVANE_THREADS,\n"
+         "                         else the number of processors)\n"
+         "\n"
+         "Output:\n"
+         "      --format=FORMAT    tree (default), json, dot or html\n"
+         "  -o, --output=FILE      write to FILE; its extension (.json .dot .gv .html .txt)\n"
+         "                         chooses the format unless --format is given\n"
+         "  -f, --function=NAME    start at the function NAME (FILE:NAME picks one definition)\n"
+         "      --callers=NAME     show who calls NAME instead of what it calls\n"
+         "  -d, --depth=N          go at most N calls deep; cut nodes are marked\n"
+         "  -j, --jis              draw the tree with Shift_JIS box characters\n"
+         "      --clusters         group the functions of each file (dot)\n"
+         "      --progress         show the files as they are read\n"
+         "  -h, --help             display this help and exit\n"
+         "  -V, --version          output version information and exit\n"
+         "\n"
+         "Tree marks: NAME(*) is not defined in the input; [see N] was expanded at output\n"
+         "line N; [...] was cut by --depth; (recursion) closes a cycle.\n"
+         "\n"
+         "Exit status: 0 if all went well, 1 if some input was skipped or some output\n"
+         "lost, 2 if the command line was wrong.\n";
+}
+
+std::string_view graph_version_text() {
+  return "corvane-graph 1.07\n";
+}
+
+}  // namespace corvane

@@ -1,0 +1,119 @@
+// The call graph of a whole run: the files taken, every definition with the calls of its
+// body and the line of each call, the definition each call binds to, callers, undefined
+// names, roots and names defined more than once. Everything is held in flat arrays indexed
+// by small numbers, so memory grows with the graph, not with the bytes scanned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane_graph/model/name_table.h"
+
+namespace corvane {
+
+using FileId = std::uint32_t;
+using FunctionId = std::uint32_t;
+using UndefinedId = std::uint32_t;
+inline constexpr std::uint32_t kNoId = UINT32_MAX;
+
+// One input file, in the order it was taken.
+struct GraphFile {
+  std::string path;
+  std::string reason;               // why it was skipped (the strerror text); empty when scanned
+  std::uint32_t lines = 0;          // lines of the file as stored on disk
+  std::uint32_t unowned_calls = 0;  // calls before the file's first definition
+  [[nodiscard]] bool scanned() const { return reason.empty(); }
+};
+
+// One definition.
+struct Function {
+  NameId name = 0;
+  FileId file = 0;
+  std::uint32_t line = 0;           // the line on disk of the defined name, from 1
+  std::uint32_t callees_begin = 0;  // [begin, end) in CallGraph::callees
+  std::uint32_t callees_end = 0;
+};
+
+// One distinct called name in one body, in the order of its first call.
+struct Callee {
+  NameId name = 0;
+  FunctionId target = kNoId;      // the definition the calls bind to, or kNoId
+  UndefinedId undefined = kNoId;  // the undefined name when target is kNoId
+  std::uint32_t lines_begin = 0;  // [begin, end) in CallGraph::call_lines
+  std::uint32_t lines_end = 0;
+};
+
+// A called name that no input defines.
+struct UndefinedName {
+  NameId name = 0;
+  std::uint32_t callers_begin = 0;  // [begin, end) in CallGraph::undefined_caller_ids
+  std::uint32_t callers_end = 0;
+};
+
+// A name defined more than once, with its definitions in input order.
+struct DuplicateName {
+  NameId name = 0;
+  std::uint32_t functions_begin = 0;  // [begin, end) in CallGraph::duplicate_ids
+  std::uint32_t functions_end = 0;
+};
+
+struct CallGraph {
+  NameTable names;
+  std::vector<GraphFile> files;
+  std::vector<Function> functions;  // input order: file by file, text order within a file
+  std::vector<Callee> callees;
+  std::vector<std::uint32_t> call_lines;
+  std::vector<std::uint32_t> caller_offsets;  // functions.size() + 1 entries
+  std::vector<FunctionId> caller_ids;         // ascending within each function
+  std::vector<UndefinedName> undefined;       // in order of first appearance
+  std::vector<FunctionId> undefined_caller_ids;
+  std::vector<FunctionId> roots;          // called by no function (itself included), input order
+  std::vector<DuplicateName> duplicates;  // in order of first definition
+  std::vector<FunctionId> duplicate_ids;
+  std::vector<FunctionId> first_definition;  // by name: the first definition, or kNoId
+
+  // Returns the calls of `f`'s body, one per distinct name.
+  [[nodiscard]] std::span<const Callee> calls_of(FunctionId f) const {
+    const Function& fn = functions[f];
+    return std::span(callees).subspan(fn.callees_begin, fn.callees_end - fn.callees_begin);
+  }
+  // Returns the lines of every call of `c`, in text order.
+  [[nodiscard]] std::span<const std::uint32_t> lines_of(const Callee& c) const {
+    return std::span(call_lines).subspan(c.lines_begin, c.lines_end - c.lines_begin);
+  }
+  // Returns the functions that call `f`, ascending, each once.
+  [[nodiscard]] std::span<const FunctionId> callers_of(FunctionId f) const {
+    return std::span(caller_ids)
+        .subspan(caller_offsets[f], caller_offsets[f + 1] - caller_offsets[f]);
+  }
+  // Returns the functions that call the undefined name `u`, ascending.
+  [[nodiscard]] std::span<const FunctionId> callers_of_undefined(UndefinedId u) const {
+    const UndefinedName& un = undefined[u];
+    return std::span(undefined_caller_ids)
+        .subspan(un.callers_begin, un.callers_end - un.callers_begin);
+  }
+  // Returns every definition of the duplicate `d`, in input order.
+  [[nodiscard]] std::span<const FunctionId> definitions_of(const DuplicateName& d) const {
+    return std::span(duplicate_ids).subspan(d.functions_begin, d.functions_end - d.functions_begin);
+  }
+  // Returns the name of `f`.
+  [[nodiscard]] std::string_view name_of(FunctionId f) const { return names[functions[f].name]; }
+  // Returns the number of distinct caller-callee pairs.
+  [[nodiscard]] std::size_t call_count() const { return callees.size(); }
+  // Returns the number of scanned files.
+  [[nodiscard]] std::size_t scanned_count() const;
+};
+
+}  // namespace corvane
+
+namespace corvane {
+
+// Returns every definition of `name`, in input order; empty when no input defines it.
+[[nodiscard]] std::vector<FunctionId> definitions_named(const CallGraph& graph,
+                                                        std::string_view name);
+
+}  // namespace corvane

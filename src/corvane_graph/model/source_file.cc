@@ -1,0 +1,97 @@
+#include "corvane_graph/model/source_file.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "bytes/byte_reader.h"
+#include "scan/names.h"
+#include "scan/scan_source.h"
+
+namespace corvane {
+
+LineMap::LineMap(std::string_view text) {
+  starts_.push_back(0);
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    starts_.push_back(static_cast<std::uint32_t>(at + 1));
+  }
+}
+
+std::uint32_t LineMap::line_of(std::size_t offset) {
+  if (starts_[cursor_] > offset) cursor_ = 0;
+  while (cursor_ + 1 < starts_.size() && starts_[cursor_ + 1] <= offset) ++cursor_;
+  return static_cast<std::uint32_t>(cursor_ + 1);
+}
+
+std::uint32_t count_disk_lines(std::string_view raw) {
+  // memchr finds line feeds many bytes at a time, where a counting loop takes one.
+  std::size_t feeds = 0;
+  for (std::size_t at = raw.find('\n'); at != std::string_view::npos; at = raw.find('\n', at + 1)) {
+    ++feeds;
+  }
+  const bool open_last = !raw.empty() && raw.back() != '\n';
+  return static_cast<std::uint32_t>(feeds + (open_last ? 1 : 0));
+}
+
+SourceText convert_source(std::string_view raw) {
+  SourceText text;
+  text.bytes = std::make_unique_for_overwrite<char[]>(raw.size() + 1);
+  MemoryReader reader(raw);
+  text.length = read_source(reader, std::span<char>(text.bytes.get(), raw.size() + 1));
+  return text;
+}
+
+ScannedFile scan_file(std::string_view raw, bool c_switch) {
+  ScannedFile scanned;
+  scanned.disk_lines = count_disk_lines(raw);
+  SourceText text = convert_source(raw);
+  LineMap lines(std::string_view(text.bytes.get(), text.length));
+  scan_source(text, c_switch);
+  // The names are views of `text`, which outlives the map.
+  std::unordered_map<std::string_view, std::uint32_t> distinct;
+  std::vector<ScannedFile::Name> first;  // each distinct name's place in `bytes`
+  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
+    const auto [at, added] =
+        distinct.try_emplace(name, static_cast<std::uint32_t>(scanned.hashes.size()));
+    if (added) {
+      ScannedFile::Name place;
+      place.offset = static_cast<std::uint32_t>(scanned.bytes.size());
+      place.length = static_cast<std::uint32_t>(name.size());
+      first.push_back(place);
+      scanned.bytes.append(name);
+      scanned.hashes.push_back(NameTable::hash_of(name));
+    }
+    ScannedFile::Name entry = first[at->second];
+    entry.line = lines.line_of(offset);
+    entry.distinct = at->second;
+    entry.definition = definition;
+    scanned.names.push_back(entry);
+  });
+  return scanned;
+}
+
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned) {
+  builder.begin_file(std::move(path), scanned.disk_lines);
+  // Each distinct name is interned once, when it is first recorded: the names get the
+  // same numbers as when every occurrence is interned in turn.
+  NameTable& table = builder.names();
+  std::vector<NameId> ids(scanned.hashes.size(), kNoId);
+  const auto id_of = [&](const ScannedFile::Name& name) {
+    NameId& id = ids[name.distinct];
+    if (id == kNoId) id = table.intern(scanned.text(name), scanned.hashes[name.distinct]);
+    return id;
+  };
+  for (const ScannedFile::Name& name : scanned.names) {
+    if (name.definition) {
+      builder.add_definition(id_of(name), name.line);
+    } else if (builder.in_function()) {
+      builder.add_call(id_of(name), name.line);
+    } else {
+      builder.add_call(scanned.text(name), name.line);  // counted only
+    }
+  }
+  builder.end_file();
+}
+
+}  // namespace corvane

@@ -1,0 +1,72 @@
+// One input file of corvane-graph, converted for the scan: the text the passes work on and
+// a map from its positions to the lines of the file as stored on disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvane_graph/model/graph_builder.h"
+#include "scan/source_text.h"
+
+namespace corvane {
+
+// Positions in the converted text mapped to lines on disk. The conversion removes the CR
+// of a CR LF and the two '?' of a trigraph but never a line feed, so the line of a position
+// is one more than the line feeds before it. A CR alone ends no line, as for the scan.
+class LineMap {
+ public:
+  // Records the line starts of `text`; call before any pass blanks a line feed.
+  explicit LineMap(std::string_view text);
+
+  // Returns the line, from 1, of `offset`. Offsets must come in ascending order, as the
+  // scan yields names; an offset lower than the one before restarts the search.
+  [[nodiscard]] std::uint32_t line_of(std::size_t offset);
+
+ private:
+  std::vector<std::uint32_t> starts_;  // the offset of each line's first byte
+  std::size_t cursor_ = 0;
+};
+
+// Returns the number of lines in `raw`, the bytes as stored: its line feeds, plus one when
+// it does not end with one and is not empty.
+[[nodiscard]] std::uint32_t count_disk_lines(std::string_view raw);
+
+// Returns `raw` converted as Corvane reads a source file: CR LF to LF, the input ended at the
+// first 0x1A, trigraphs replaced, a terminator after the text.
+[[nodiscard]] SourceText convert_source(std::string_view raw);
+
+// The names of one scanned file in text order, with their lines: what a graph needs of the
+// file, apart from its path. Files can be scanned apart (on other threads) and added to a
+// builder afterwards in input order.
+struct ScannedFile {
+  struct Name {
+    std::uint32_t offset = 0;  // in `bytes`
+    std::uint32_t length = 0;
+    std::uint32_t line = 0;      // on disk, from 1
+    std::uint32_t distinct = 0;  // the index of its text in `hashes`
+    bool definition = false;
+  };
+  std::uint32_t disk_lines = 0;
+  std::string bytes;  // the bytes of each distinct name, once, one after another
+  std::vector<Name> names;
+  // By distinct name, in the order they first come: NameTable::hash_of its bytes, taken
+  // with the scan so that the thread that builds the graph need not.
+  std::vector<std::size_t> hashes;
+
+  // Returns the bytes of `name`.
+  [[nodiscard]] std::string_view text(const Name& name) const {
+    return std::string_view(bytes).substr(name.offset, name.length);
+  }
+};
+
+// Returns the names of `raw`, a file's bytes as stored, found by the same passes as
+// Corvane's (`c_switch` as its -c). Touches nothing else, so files may be scanned at once.
+[[nodiscard]] ScannedFile scan_file(std::string_view raw, bool c_switch);
+
+// Records the file at `path` with the names of `scanned` in `builder`, as the next file.
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned);
+
+}  // namespace corvane

@@ -1,0 +1,36 @@
+// The graph for Graphviz: one node a function (defined ones as boxes, undefined names as
+// dashed ellipses), one edge a caller-callee pair; optionally cut to the neighbourhood of
+// some functions and grouped in one cluster per file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "corvane_graph/model/call_graph.h"
+#include "bytes/byte_sink.h"
+
+namespace corvane {
+
+struct DotOptions {
+  bool clusters = false;        // one cluster per input file
+  bool callers = false;         // the neighbourhood follows callers instead of callees
+  std::uint32_t depth = kNoId;  // steps from the starts; kNoId: no limit
+};
+
+// The functions (or one undefined name, with `callers` set) a picture is cut around; with
+// none and no depth the whole graph is drawn, with none and a depth the roots are taken.
+struct DotStarts {
+  std::span<const FunctionId> functions;
+  UndefinedId undefined = kNoId;
+};
+
+// Writes the graph, or the part of it within `options.depth` steps of `starts`, to `out`
+// as one Graphviz digraph. Nodes at the edge of a cut are drawn with a double border.
+void write_dot(const CallGraph& graph, const DotStarts& starts, const DotOptions& options,
+               ByteSink& out);
+
+// Returns `bytes` as the inside of a Graphviz quoted string that shows them literally:
+// UTF-8 kept, bad bytes as U+FFFD, '"' and '\' escaped, control bytes shown as \xHH.
+[[nodiscard]] std::string dot_quoted_text(std::string_view bytes);
+
+}  // namespace corvane

@@ -1,0 +1,26 @@
+// The graph as JSON for scripts and editors: schema "corvane-graph", version 1
+// (doc/corvane-graph-json.md).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "corvane_graph/model/call_graph.h"
+#include "bytes/byte_sink.h"
+#include "platform/text_decoder.h"
+
+namespace corvane {
+
+struct JsonOptions {
+  std::string generator;                 // "corvane-graph 1.07"
+  bool line_comments = true;             // false under -c
+  std::string encoding = "bytes";        // the --encoding given
+  const TextDecoder* decoder = nullptr;  // decodes names when the encoding is not bytes
+  std::size_t threads = 1;               // threads that write the functions; 1: this one
+};
+
+// Writes `graph` to `out` as one JSON object and a final line feed. Cannot fail; write
+// errors are left in `out`.
+void write_json(const CallGraph& graph, const JsonOptions& options, ByteSink& out);
+
+}  // namespace corvane

@@ -1,0 +1,97 @@
+#include "corvane_graph/writers/json_writer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graph_support.h"
+
+namespace corvane {
+namespace {
+
+using nlohmann::json;
+
+json document(const CallGraph& g, const TextDecoder* decoder = nullptr) {
+  JsonOptions options;
+  options.generator = "corvane-graph 1.07";
+  options.decoder = decoder;
+  StringSink out;
+  write_json(g, options, out);
+  EXPECT_TRUE(out.str().ends_with("}\n"));
+  return json::parse(out.str());
+}
+
+TEST(JsonWriterTest, WritesTheGraphInTheDocumentedShape) {
+  GraphBuilder builder;
+  testing::scan_into(builder, "a.c",
+                     "int main(void)\n{\n f(); puts(); f();\n}\nint f(void) { f(); }\n", false);
+  builder.add_skipped("gone.c", "No such file or directory");
+  testing::scan_into(builder, "b.c", "int f(void) { }\n", false);
+  const json d = document(builder.finish());
+  EXPECT_EQ(d["schema"], "corvane-graph");
+  EXPECT_EQ(d["version"], 1);
+  EXPECT_EQ(d["files"][1], json::parse(R"({"path":"gone.c","status":"skipped",
+                                           "reason":"No such file or directory"})"));
+  EXPECT_EQ(d["files"][0]["lines"], 5);
+  EXPECT_EQ(d["functions"][0], json::parse(R"({"id":0,"name":"main","file":0,"line":1,
+      "calls":[{"name":"f","to":1,"lines":[3,3]},
+               {"name":"puts","to":null,"undefined":0,"lines":[3]}],
+      "callers":[]})"));
+  EXPECT_EQ(d["functions"][1]["callers"], json::parse("[0,1]"));
+  EXPECT_EQ(d["undefined"], json::parse(R"([{"id":0,"name":"puts","callers":[0]}])"));
+  EXPECT_EQ(d["roots"], json::parse("[0,2]"));
+  EXPECT_EQ(d["duplicates"], json::parse(R"([{"name":"f","functions":[1,2]}])"));
+  EXPECT_EQ(d["summary"], json::parse(R"({"files":2,"skipped":1,"functions":3,"calls":3,
+                                          "undefined":1})"));
+}
+
+TEST(JsonWriterTest, KeepsBytesThatAreNotUtf8InHex) {
+  const CallGraph g =
+      testing::graph_of({{"dir\xFF/a\n.c", "int ma\x01in(void) { caf\xC3\xA9(); b\x80(); }\n"}});
+  const json d = document(g);
+  EXPECT_EQ(d["files"][0]["path"], "dir\xEF\xBF\xBD/a\n.c");
+  EXPECT_EQ(d["files"][0]["path_hex"], "646972ff2f610a2e63");
+  EXPECT_EQ(d["functions"][0]["name"], "ma\x01in");
+  EXPECT_FALSE(d["functions"][0].contains("name_hex"));
+  EXPECT_EQ(d["functions"][0]["calls"][0]["name"], "caf\xC3\xA9");
+  EXPECT_EQ(d["functions"][0]["calls"][1]["name_hex"], "6280");
+}
+
+TEST(JsonWriterTest, DecodesNamesWhenAskedAndKeepsThoseThatDoNotDecode) {
+  const std::optional<TextDecoder> sjis = TextDecoder::open("SHIFT_JIS");
+  ASSERT_TRUE(sjis);
+  const CallGraph g = testing::graph_of({{"a.c", "int \x83\x65(void) { bad\x83(); }\n"}});
+  const json d = document(g, &*sjis);
+  EXPECT_EQ(d["functions"][0]["name"], "\xE3\x83\x86");  // KATAKANA LETTER TE
+  EXPECT_EQ(d["functions"][0]["calls"][0]["name_hex"], "62616483");
+}
+
+TEST(JsonWriterTest, WritesTheSameBytesOnAnyNumberOfThreads) {
+  // More files, functions and undefined names than one piece of an array holds, so that
+  // several threads write each array, with pieces cut at the ends too.
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 2500; ++i) {
+    const std::string n = std::to_string(i);
+    files.emplace_back("f" + n + ".c", "static int s(void) { u" + n + "(); }\nint g" + n +
+                                           "(void) { s(); g" + std::to_string(i / 2) +
+                                           "(); }\nint h" + n + "(void) { u" + n + "(); }\n");
+  }
+  const CallGraph g = testing::graph_of(files);
+  const auto text = [&](std::size_t threads) {
+    JsonOptions options;
+    options.threads = threads;
+    StringSink out;
+    write_json(g, options, out);
+    return out.str();
+  };
+  const std::string one = text(1);
+  EXPECT_EQ(json::parse(one)["summary"]["functions"], 7500);
+  for (const std::size_t threads : std::vector<std::size_t>{2, 3, 15})
+    EXPECT_EQ(text(threads), one) << threads;
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,34 @@
+// The once-only call tree: Corvane's glyphs and marks, but each defined function expanded
+// at one place only; where it comes again, one line points back to the output line of its
+// expansion. The callers tree is drawn the same way with callers in place of callees.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "corvane_graph/model/call_graph.h"
+#include "bytes/byte_sink.h"
+#include "texts/glyphs.h"
+
+namespace corvane {
+
+struct TreeOptions {
+  const TreeGlyphs* glyphs = &kAsciiGlyphs;
+  std::uint32_t depth = kNoId;  // the deepest level drawn below a start; kNoId: no limit
+  bool callers = false;         // draw who calls each node instead of what it calls
+};
+
+// Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an
+// undefined name, "()" after a defined one, then " <FILE:LINE>" when its name has several
+// definitions; " [see N]" after a function expanded before at
+// output line N; " [...]" after a function cut by the depth limit; "(recursion)" below a
+// function that stands on the path above it.
+void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
+                const TreeOptions& options, ByteSink& out);
+
+// Writes the callers tree of the undefined name `name` to `out`; `options.callers` is
+// taken as set.
+void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
+                                  const TreeOptions& options, ByteSink& out);
+
+}  // namespace corvane

@@ -1,0 +1,108 @@
+// Host-system input and output of corvane-graph: whole files read with the system's reason
+// for a failure, directory walks, output files and terminal tests. Failures are values
+// (the strerror text), never messages: the caller decides what to say.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bytes/byte_sink.h"
+#include "platform/native_handle.h"
+
+namespace corvane {
+
+// The bytes of a file, or the reason they could not be read.
+struct FileContents {
+  std::unique_ptr<char[]> data;  // `size` bytes, not zero-filled first: files can be large
+  std::size_t size = 0;
+  std::string error;  // the strerror text; empty when the file was read
+
+  [[nodiscard]] bool ok() const { return error.empty(); }
+  [[nodiscard]] std::string_view bytes() const { return {data.get(), size}; }
+
+  // Empties the contents into a new buffer with room for `expected` bytes and more; returns
+  // its capacity. Throws std::bad_alloc when it can't be allocated.
+  std::size_t start(std::size_t expected) {
+    const std::size_t capacity = std::max<std::size_t>(expected + 1, 4096);
+    data = std::make_unique_for_overwrite<char[]>(capacity);
+    size = 0;
+    return capacity;
+  }
+
+  // Doubles the buffer of `capacity` bytes when the contents fill it. Throws std::bad_alloc
+  // when it can't be allocated.
+  void grow_if_full(std::size_t& capacity) {
+    if (size < capacity) return;
+    capacity *= 2;
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(larger.get(), data.get(), size);
+    data = std::move(larger);
+  }
+};
+
+// How the bytes of a file are taken: as they stand, or as a text of the system, whose
+// line ends become LF (on Windows each CR LF; elsewhere the bytes stay as they are).
+enum class ReadAs { kBytes, kText };
+
+// Reads the whole of `path`, of any size. Fails with the system's reason when it can't be
+// opened or read, or is a directory.
+[[nodiscard]] FileContents read_whole_file(const std::string& path, ReadAs as = ReadAs::kBytes);
+
+// Reads all of standard input. Fails with the system's reason on a read error.
+[[nodiscard]] FileContents read_standard_input(ReadAs as = ReadAs::kBytes);
+
+// Returns true when `path` names a directory (following symbolic links).
+[[nodiscard]] bool is_directory(const std::string& path);
+
+// The *.c and *.h files below a directory, and the reasons for the parts that could not
+// be read.
+struct DirectoryListing {
+  std::vector<std::string> files;   // sorted by the bytes of their paths
+  std::vector<std::string> errors;  // "PATH: reason" for each directory that can't be read
+};
+
+// Walks `dir` and every directory below it (symbolic links to directories are not
+// followed) for regular files, or links to them, whose names end in ".c" or ".h". Paths are
+// `dir`, '/' unless it ends in a separator, and the names below. On Windows the suffix is
+// matched in either case (".C" too), as the file system compares names, and hidden and
+// system entries are left out, as the wildcard expansion leaves them.
+[[nodiscard]] DirectoryListing list_sources(const std::string& dir);
+
+// Returns true when the descriptor `fd` is a terminal (on Windows, a console that takes the
+// terminal's escape sequences).
+[[nodiscard]] bool is_terminal(int fd);
+
+// Returns the strerror text of the error number `number`.
+[[nodiscard]] std::string error_text(int number);
+
+// A file created or emptied for writing, through a buffer.
+class OutputFile final : public ByteSink {
+ public:
+  // Opens `path` for writing, creating it or cutting it to length 0. Returns null and sets
+  // `error` to the system's reason when it can't be opened.
+  static std::unique_ptr<OutputFile> create(const std::string& path, std::string& error);
+
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Flushes and closes the file. Returns an empty text, or the reason of the first write
+  // or close that failed.
+  [[nodiscard]] std::string close();
+
+ protected:
+  bool drain(std::span<const char> bytes) override;
+
+ private:
+  explicit OutputFile(NativeHandle handle);
+
+  NativeHandle handle_;
+  int first_errno_ = 0;
+};
+
+}  // namespace corvane
