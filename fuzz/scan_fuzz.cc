@@ -12,10 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "graph/def_table.h"
-#include "graph/read_table.h"
 #include "bytes/byte_reader.h"
 #include "bytes/byte_sink.h"
+#include "graph/def_table.h"
+#include "graph/name_lines.h"
+#include "graph/read_table.h"
 #include "scan/comments.h"
 #include "scan/keywords.h"
 #include "scan/names.h"

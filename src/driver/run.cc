@@ -1,4 +1,5 @@
 #include "driver/run.h"
+#include "graph/name_lines.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,21 +17,21 @@
 
 #include "cmdline/command_line.h"
 #include "cmdline/usage.h"
-#include "texts/messages.h"
 #include "driver/ordered_appends.h"
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/read_parts.h"
 #include "graph/read_table.h"
-#include "pipeline/ordered_scan.h"
+#include "pipeline/output_thread.h"
+#include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
 #include "platform/file_io.h"
 #include "platform/intermediate_file.h"
-#include "pipeline/output_thread.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"
 #include "scan/source_text.h"
 #include "texts/glyphs.h"
+#include "texts/messages.h"
 #include "tree/printer.h"
 #include "version/version.h"
 
@@ -140,7 +141,7 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
     }
   };
   try {
-    pipeline::scan_in_order(
+    pipeline::run_in_order(
         options.files.size(), window,
         [&](std::size_t index, pipeline::JobContext& job) {
           return scan_ahead(options.files[index], options.c_switch, file, identity, job);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "bytes/byte_reader.h"
+#include "graph/line_format.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane {

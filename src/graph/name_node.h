@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "graph/line_format.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane {

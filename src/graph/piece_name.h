@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "graph/line_format.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane {

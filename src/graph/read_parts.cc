@@ -1,4 +1,5 @@
 #include "graph/read_parts.h"
+#include "graph/line_format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "texts/messages.h"
+#include "bytes/byte_reader.h"
 #include "graph/call_list_names.h"
+#include "graph/line_reader.h"
 #include "graph/piece_name.h"
 #include "graph/table_part.h"
 #include "pipeline/run_parts.h"
-#include "bytes/byte_reader.h"
-#include "graph/line_reader.h"
+#include "texts/messages.h"
 
 namespace corvane {
 namespace {

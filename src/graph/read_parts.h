@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "graph/def_table.h"
 #include "bytes/byte_sink.h"
-#include "platform/file_io.h"
+#include "graph/def_table.h"
+#include "platform/file_contents.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane {

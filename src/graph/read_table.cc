@@ -1,11 +1,12 @@
 #include "graph/read_table.h"
+#include "graph/line_format.h"
 
 #include <new>
 
-#include "texts/messages.h"
 #include "graph/call_list_names.h"
-#include "graph/piece_name.h"
 #include "graph/line_reader.h"
+#include "graph/piece_name.h"
+#include "texts/messages.h"
 
 namespace corvane {
 namespace {

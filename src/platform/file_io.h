@@ -12,38 +12,11 @@
 #include <vector>
 
 #include "bytes/byte_sink.h"
+#include "platform/file_contents.h"
 #include "platform/native_handle.h"
+#include "platform/result.h"
 
 namespace corvane {
-
-// The bytes of a file, or the reason they could not be read.
-struct FileContents {
-  std::unique_ptr<char[]> data;  // `size` bytes, not zero-filled first: files can be large
-  std::size_t size = 0;
-  std::string error;  // the strerror text; empty when the file was read
-
-  [[nodiscard]] bool ok() const { return error.empty(); }
-  [[nodiscard]] std::string_view bytes() const { return {data.get(), size}; }
-
-  // Empties the contents into a new buffer with room for `expected` bytes and more; returns
-  // its capacity. Throws std::bad_alloc when it can't be allocated.
-  std::size_t start(std::size_t expected) {
-    const std::size_t capacity = std::max<std::size_t>(expected + 1, 4096);
-    data = std::make_unique_for_overwrite<char[]>(capacity);
-    size = 0;
-    return capacity;
-  }
-
-  // Doubles the buffer of `capacity` bytes when the contents fill it. Throws std::bad_alloc
-  // when it can't be allocated.
-  void grow_if_full(std::size_t& capacity) {
-    if (size < capacity) return;
-    capacity *= 2;
-    auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(larger.get(), data.get(), size);
-    data = std::move(larger);
-  }
-};
 
 // How the bytes of a file are taken: as they stand, or as a text of the system, whose
 // line ends become LF (on Windows each CR LF; elsewhere the bytes stay as they are).

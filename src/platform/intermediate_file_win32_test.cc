@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/intermediate_file.h"
+#include "graph/line_format.h"
 #include "graph/line_reader.h"
+#include "platform/intermediate_file.h"
 #include "test_support.h"
 
 namespace corvane {

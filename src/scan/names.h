@@ -1,11 +1,10 @@
-// Name extraction: the definition and call lines of one filtered text. A definition line is
-// '*' and the name before an outermost '{'; a call line is a blank and a name inside an
-// outermost brace block. Each line ends with a line feed; keywords are never written.
+// Name extraction: the names of one filtered text, each a definition (the name before an
+// outermost '{') or a call (a name inside an outermost brace block); keywords are never
+// names.
 #pragma once
 
 #include <string_view>
 
-#include "bytes/byte_sink.h"
 #include "scan/keywords.h"
 #include "scan/source_text.h"
 #include "scan/tokens.h"
@@ -40,9 +39,5 @@ void for_each_name(const SourceText& source, Visit&& visit) {
     }
   }
 }
-
-// Writes the lines of `text`, as the structure filter left it, to `out`, in the line format
-// of the intermediate file. Returns the number of definition lines written.
-int emit_names(const SourceText& text, ByteSink& out);
 
 }  // namespace corvane

@@ -1,4 +1,5 @@
 #include "scan/names.h"
+#include "graph/name_lines.h"
 
 #include <gtest/gtest.h>
 

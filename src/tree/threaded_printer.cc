@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "pipeline/run_in_order.h"
 #include "texts/messages.h"
-#include "pipeline/ordered_scan.h"
 #include "tree/recorder.h"
 
 namespace corvane {
@@ -20,14 +20,6 @@ namespace {
 constexpr std::size_t kRootsPerJob = 512;
 
 // The jobs publish nothing: what the pipeline flushes of their progress goes nowhere.
-class NoProgress final : public ByteSink {
- public:
-  NoProgress() : ByteSink(16) {}
-
- protected:
-  bool drain(std::span<const char> /*bytes*/) override { return true; }
-};
-
 // Work buffers for the jobs, kept between jobs so that each worker makes a set only once.
 class BufferPool {
  public:
@@ -100,13 +92,12 @@ void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& g
   if (jobs > 1) {
     try {
       BufferPool pool(glyphs, nest, threads);
-      NoProgress progress;
       const PrintRoot print_skipped = [&](const NameNode* root) {
         print_directly(root, root->next, nest, work, out, err);
       };
       const pipeline::Window window{
           .threads = threads, .items = 4 * threads, .bytes = how.window_bytes};
-      pipeline::scan_in_order(
+      pipeline::run_in_order(
           jobs, window,
           [&](std::size_t index, pipeline::JobContext& job) {
             RecordedTrees recorded;
@@ -127,8 +118,7 @@ void print_roots_on_threads(const NameNode* first, int nest, const TreeGlyphs& g
             const NameNode* const end = end_of(index);
             if (recorded.rest != end) print_directly(recorded.rest, end, nest, work, out, err);
             printed = index + 1;
-          },
-          progress);
+          });
     } catch (const std::bad_alloc&) {
       // The pipeline could not be set up: the rest is printed here.
     }

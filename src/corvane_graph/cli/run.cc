@@ -15,15 +15,15 @@
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/model/source_file.h"
-#include "pipeline/ordered_scan.h"
-#include "pipeline/thread_count.h"
-#include "platform/file_io.h"
-#include "platform/text_decoder.h"
-#include "texts/glyphs.h"
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
+#include "pipeline/run_in_order.h"
+#include "pipeline/thread_count.h"
+#include "platform/file_io.h"
+#include "platform/text_decoder.h"
+#include "texts/glyphs.h"
 
 namespace corvane {
 namespace {
@@ -133,8 +133,7 @@ class GraphRun {
 // is as many system calls); the paths and the messages are taken in input order.
 void GraphRun::add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths) {
   const pipeline::Window window{.threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_};
-  StringSink unused;  // the tests publish no progress
-  pipeline::scan_in_order(
+  pipeline::run_in_order(
       inputs.size(), window,
       [&](std::size_t index, pipeline::JobContext&) -> std::optional<DirectoryListing> {
         if (!is_directory(inputs[index])) return std::nullopt;
@@ -150,8 +149,7 @@ void GraphRun::add_inputs(const std::vector<std::string>& inputs, std::vector<st
           lose();
         }
         for (std::string& file : listing->files) paths.push_back(std::move(file));
-      },
-      unused);
+      });
 }
 
 std::vector<std::string> GraphRun::collect_paths() {
@@ -216,7 +214,7 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{
       .threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_, .bytes = kReadAheadBytes};
-  pipeline::scan_in_order(paths.size(), window, load, add, s_.err);
+  pipeline::run_in_order(paths.size(), window, load, add, s_.err);
   if (progress && terminal && !paths.empty()) report(s_.err, {"\r\x1b[K"});
 }
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pipeline/ordered_scan.h"
 #include "corvane_graph/writers/utf8.h"
+#include "pipeline/run_in_order.h"
 
 namespace corvane {
 namespace {
@@ -193,8 +193,7 @@ void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
   }
   const std::size_t pieces = (count + kElementsPerPiece - 1) / kElementsPerPiece;
   const pipeline::Window window{.threads = options_.threads, .items = 2 * options_.threads};
-  StringSink unused;  // the pieces publish no progress
-  pipeline::scan_in_order(
+  pipeline::run_in_order(
       pieces, window,
       [&](std::size_t piece, pipeline::JobContext&) {
         StringSink text;
@@ -204,7 +203,7 @@ void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
         write_range(part, begin, std::min<std::uint32_t>(count, begin + kElementsPerPiece));
         return std::string(text.str());
       },
-      [&](std::size_t, std::string&& text) { stream_.write(text); }, unused);
+      [&](std::size_t, std::string&& text) { stream_.write(text); });
   first_.back() = false;
 }
 

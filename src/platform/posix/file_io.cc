@@ -121,6 +121,10 @@ std::string error_text(int number) {
   return ::strerror_r(number, buffer, sizeof buffer);
 }
 
+SystemError system_error(int number) {
+  return {number, error_text(number)};
+}
+
 std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {

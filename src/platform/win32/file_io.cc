@@ -237,6 +237,10 @@ std::string error_text(int number) {
   return buffer.data();
 }
 
+SystemError system_error(int number) {
+  return {number, error_text(number)};
+}
+
 // The file is written in binary: JSON, Graphviz and the page are data with LF line ends, and
 // a tree written to a file holds the same bytes as on other systems. An existing file is
 // opened and cut, not replaced, so that it keeps its attributes, as O_TRUNC does.

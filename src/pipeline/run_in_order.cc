@@ -1,4 +1,4 @@
-#include "pipeline/ordered_scan.h"
+#include "pipeline/run_in_order.h"
 
 #include <algorithm>
 #include <chrono>

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/spin_mutex.h"
 #include "bytes/byte_sink.h"
+#include "pipeline/spin_mutex.h"
 
 namespace corvane::pipeline {
 
@@ -155,8 +155,8 @@ class JobContext {
 // `before_sleep()` is called on this thread whenever the consumer is about to sleep until a
 // job gets on (and is not called at the end): the time to finish work that `consume` held back.
 template <typename Produce, typename Consume>
-void scan_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume,
-                   ByteSink& progress, const std::function<void()>& before_sleep) {
+void run_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume,
+                  ByteSink& progress, const std::function<void()>& before_sleep) {
   using Result = std::invoke_result_t<Produce&, std::size_t, JobContext&>;
   if (count == 0) return;
   detail::Schedule schedule(count, window);
@@ -222,10 +222,31 @@ void scan_in_order(std::size_t count, const Window& window, Produce&& produce, C
 
 // The same with nothing to do before the consumer sleeps.
 template <typename Produce, typename Consume>
-void scan_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume,
-                   ByteSink& progress) {
-  scan_in_order(count, window, std::forward<Produce>(produce), std::forward<Consume>(consume),
-                progress, std::function<void()>([] {}));
+void run_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume,
+                  ByteSink& progress) {
+  run_in_order(count, window, std::forward<Produce>(produce), std::forward<Consume>(consume),
+               progress, std::function<void()>([] {}));
+}
+
+namespace detail {
+
+// Where the progress of jobs that publish none goes.
+class NoProgress final : public ByteSink {
+ public:
+  NoProgress() : ByteSink(16) {}
+
+ protected:
+  bool drain(std::span<const char> /*bytes*/) override { return true; }
+};
+
+}  // namespace detail
+
+// The same for jobs that publish no progress text.
+template <typename Produce, typename Consume>
+void run_in_order(std::size_t count, const Window& window, Produce&& produce, Consume&& consume) {
+  detail::NoProgress progress;
+  run_in_order(count, window, std::forward<Produce>(produce), std::forward<Consume>(consume),
+               progress);
 }
 
 }  // namespace corvane::pipeline

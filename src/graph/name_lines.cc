@@ -1,6 +1,7 @@
-#include "scan/names.h"
+#include "graph/name_lines.h"
 
-#include "platform/intermediate_file.h"
+#include "graph/line_format.h"
+#include "scan/names.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "pipeline/ordered_scan.h"
+#include "pipeline/run_in_order.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(OrderedScanTest, ConsumesEveryResultAndItsProgressInInputOrder) {
     WatchedSink progress;
     std::vector<std::size_t> order;
     std::string expected;
-    scan_in_order(
+    run_in_order(
         kJobs, {shape.threads, shape.items, shape.bytes},
         [](std::size_t index, JobContext& job) {
           report(job.progress(), {"start ", std::to_string(index), "\n"});
@@ -107,7 +107,7 @@ TEST(OrderedScanTest, HoldsNoMoreJobsAndBytesThanTheWindow) {
       }
     };
     WatchedSink progress;
-    scan_in_order(
+    run_in_order(
         kJobs, {shape.threads, shape.items, shape.bytes},
         [&](std::size_t index, JobContext& job) {
           const std::size_t in_flight = ++started - consumed.load();
@@ -137,7 +137,7 @@ TEST(OrderedScanTest, ShowsWhatARunningJobPublishedBeforeItEnds) {
   WatchedSink progress;
   std::promise<void> shown;
   std::future<void> seen = shown.get_future();
-  scan_in_order(
+  run_in_order(
       2, {2, 2, SIZE_MAX},
       [&](std::size_t index, JobContext& job) {
         report(job.progress(), {"now reading ", std::to_string(index), "\n"});
@@ -160,7 +160,7 @@ TEST(OrderedScanTest, AFailedJobEndsTheRunInItsTurn) {
   for (const std::size_t threads : {0U, 1U, 4U}) {
     WatchedSink progress;
     std::vector<std::size_t> order;
-    EXPECT_THROW(scan_in_order(
+    EXPECT_THROW(run_in_order(
                      50, {threads, 8, SIZE_MAX},
                      [](std::size_t index, JobContext& job) {
                        report(job.progress(), {"job ", std::to_string(index), "\n"});
@@ -183,7 +183,7 @@ TEST(OrderedScanTest, AFailedJobEndsTheRunInItsTurn) {
 TEST(OrderedScanTest, AFailedConsumerStopsTheWorkers) {
   WatchedSink progress;
   std::atomic<std::size_t> produced{0};
-  EXPECT_THROW(scan_in_order(
+  EXPECT_THROW(run_in_order(
                    10000, {4, 8, 1},
                    [&](std::size_t index, JobContext& job) {
                      ++produced;
@@ -201,7 +201,7 @@ TEST(OrderedScanTest, AFailedConsumerStopsTheWorkers) {
 TEST(OrderedScanTest, RunsNothingForNoJobs) {
   WatchedSink progress;
   bool called = false;
-  scan_in_order(
+  run_in_order(
       0, {4, 4, SIZE_MAX},
       [&](std::size_t, JobContext&) {
         called = true;
