@@ -1,5 +1,5 @@
-// Every text that corvane shows the user, byte for byte, in one place: the messages and the
-// tree's own marks. A message that names
+// Every message that corvane shows the user, byte for byte, in one place (the tree's marks
+// are in tree_marks.h). A message that names
 // a file or option is the part before it and the part after it. Each function here writes
 // one whole message to `err` and flushes it, so that messages keep their order with the
 // program's progress; none of them can fail in a way the caller must handle.
@@ -55,12 +55,6 @@ inline constexpr std::string_view kTooBig = "apointed file is too big\n";
 inline constexpr std::string_view kNoMemory = "    *** not enough memory ***\n";
 inline constexpr std::string_view kCantWriteHead = "    can't write ";
 inline constexpr std::string_view kIllegalFormatTail = " has illegal format";  // no line end
-
-// The tree's own texts on standard output, after a node's name: a callee no source
-// defines, a function, and the line below a function already on the path.
-inline constexpr std::string_view kUndefinedCall = "(*)\n";
-inline constexpr std::string_view kFunction = "()\n";
-inline constexpr std::string_view kRecursion = "(recursion)\n";
 
 // Printing the tree.
 inline constexpr std::string_view kFunctionNotFound = "   *** function name not found\n";

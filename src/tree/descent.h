@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "texts/messages.h"
 #include "graph/name_node.h"
 #include "texts/glyphs.h"
+#include "texts/tree_marks.h"
 #include "tree/prefix.h"
 
 namespace corvane {
@@ -36,6 +36,13 @@ inline bool on_path(std::string_view name, const std::vector<std::string_view>& 
   return std::find(path_names.begin(), end, name) != end;
 }
 
+// Writes `mark` and the line end to `out`.
+template <typename Out>
+void end_line(Out& out, std::string_view mark) {
+  out.write(mark);
+  out.write("\n");
+}
+
 // Prints to `out` (a ByteSink, or anything with its write()) every node of the list from `list` up
 // to (not including) `end` at depth 0, with all their descendants, and calls `cut()` for each list
 // cut at the limit; `nest` must be 2 or more. The descent keeps its own stack of resume points, one
@@ -59,16 +66,16 @@ void print_roots(const NameNode* list, const NameNode* end, int nest, WorkBuffer
     work.prefix.print_prefix(depth, out);
     out.write(node->name);
     if (node->children == MARK) {
-      out.write(messages::kUndefinedCall);
+      end_line(out, tree_marks::kUndefined);
     } else if (node->children == nullptr) {
-      out.write(messages::kFunction);
+      end_line(out, tree_marks::kFunction);
     } else if (on_path(node->name, work.path_names, depth)) {
-      out.write(messages::kFunction);
+      end_line(out, tree_marks::kFunction);
       work.prefix.set_sibling_flag(depth + 1, false);
       work.prefix.print_prefix(depth + 1, out);
-      out.write(messages::kRecursion);
+      end_line(out, tree_marks::kRecursion);
     } else {
-      out.write(messages::kFunction);
+      end_line(out, tree_marks::kFunction);
       work.path_names[static_cast<std::size_t>(depth)] = node->name;
       if (depth + 2 >= nest) {
         cut();  // the callees' list is cut

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "texts/tree_marks.h"
+
 namespace corvane {
 namespace {
 
@@ -84,14 +86,14 @@ void TreeWalk::node(std::size_t depth, NameId name, FunctionId target, bool unde
   prefix(depth);
   out_.write(graph_.names[name]);
   if (undefined_root || target == kNoId) {
-    out_.write("(*)");
+    out_.write(tree_marks::kUndefined);
     const std::uint32_t callers = undefined_root ? count({target, true}) : 0;
     if (callers > 0 && options_.depth == 0) out_.write(" [...]");
     end_line();
     if (callers > 0 && options_.depth != 0) stack_.push_back({Owner{target, true}, 0, callers});
     return;
   }
-  out_.write("()");
+  out_.write(tree_marks::kFunction);
   if (defined_again_[name] != 0) {
     // Which of the definitions this is: its file and line.
     const Function& fn = graph_.functions[target];
@@ -112,7 +114,7 @@ void TreeWalk::node(std::size_t depth, NameId name, FunctionId target, bool unde
     if (has_sibling_.size() <= depth + 1) has_sibling_.resize(depth + 2, 0);
     has_sibling_[depth + 1] = 0;
     prefix(depth + 1);
-    out_.write("(recursion)");
+    out_.write(tree_marks::kRecursion);
     end_line();
     return;
   }
