@@ -18,12 +18,19 @@ for f in src/*/*.cc src/corvane_graph/*/*.cc src/platform/posix/*.cc; do
 done
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# One process per source, in parallel; the findings are collected in one log.
+# One process per source, in parallel; the findings are collected in one log. A clang-tidy
+# that fails without a finding in the log (a crash, say) fails the check as well.
+status=0
 printf '%s\0' "${sources[@]}" |
-  xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p "$build_dir" >"$log" 2>&1 || true
+  xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p "$build_dir" >"$log" 2>&1 || status=$?
 if grep -E -q '(warning|error):|Error while processing' "$log"; then
   grep -v -E '^[0-9]+ warnings? generated\.$' "$log"
   echo "tidy.sh: clang-tidy reported findings in the product sources" >&2
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  cat "$log"
+  echo "tidy.sh: clang-tidy failed (exit status $status)" >&2
   exit 1
 fi
 echo "clang-tidy: ${#sources[@]} product sources clean"

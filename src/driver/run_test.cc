@@ -8,17 +8,15 @@
 #include <vector>
 
 #include "test_support.h"
+#include "version/version.h"
 
 namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kBanner =
-    "\n"
-    " Corvane version 1.07 (CVN)\n"
-    " Prints the call tree of C source files.\n"
-    "\n";
+const std::string kBanner = "\n Corvane version " + std::string(kVersion) +
+                            " (CVN)\n Prints the call tree of C source files.\n\n";
 
 class RunTest : public ::testing::Test {
  protected:

@@ -1,22 +1,20 @@
-// Runs the browser tests under node's test runner, or reports them skipped (exit status 77,
-// which ctest shows as "Skipped") when chromium or playwright-core is missing.
+// Runs the browser tests under node's test runner; without chromium or playwright-core they
+// are skipped, or fail under CI (see missing.mjs).
 import { spawnSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { findChromium } from './browser.mjs';
+import { missing } from './missing.mjs';
 
-const SKIP = 77;
 const here = dirname(fileURLToPath(import.meta.url));
 
 if (findChromium() === null) {
-  console.log("SKIPPED: no chromium found (install Debian's chromium or set CORVANE_CHROMIUM)");
-  process.exit(SKIP);
+  missing("no chromium found (install Debian's chromium or set CORVANE_CHROMIUM)");
 }
 try {
   await import('playwright-core');
 } catch {
-  console.log(`SKIPPED: playwright-core is not installed (run \`npm ci\` in ${here})`);
-  process.exit(SKIP);
+  missing(`playwright-core is not installed (run \`npm ci\` in ${here})`);
 }
 const run = spawnSync(process.execPath, ['--test', join(here, 'page.test.mjs')], {
   stdio: 'inherit',

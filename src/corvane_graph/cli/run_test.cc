@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "version/version.h"
 
 namespace corvane {
 namespace {
@@ -72,7 +73,7 @@ TEST(RunGraphTest, PicksOneDefinitionByFileOrSaysThatThereIsNone) {
 }
 
 TEST(RunGraphTest, AnswersHelpVersionAndABadCommandLine) {
-  EXPECT_EQ(run({"--version"}).out, "corvane-graph 1.07\n");
+  EXPECT_EQ(run({"--version"}).out, "corvane-graph " + std::string(kVersion) + "\n");
   EXPECT_TRUE(run({"--help"}).out.starts_with("Usage: corvane-graph [OPTION]..."));
   const Outcome bad = run({"--depth=x", "a.c"});
   EXPECT_EQ(bad.status, GraphExit::kUsage);

@@ -1,5 +1,7 @@
 #include "corvane_graph/cli/usage.h"
 
+#include "version/version.h"
+
 namespace corvane {
 
 std::string_view graph_help_text() {
@@ -35,7 +37,7 @@ std::string_view graph_help_text() {
 }
 
 std::string_view graph_version_text() {
-  return "corvane-graph 1.07\n";
+  return kGraphVersionText;
 }
 
 }  // namespace corvane

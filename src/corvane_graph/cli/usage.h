@@ -6,7 +6,6 @@
 namespace corvane {
 
 inline constexpr std::string_view kGraphProgram = "corvane-graph";
-inline constexpr std::string_view kGraphVersion = "1.07";
 
 // Returns the --help text.
 [[nodiscard]] std::string_view graph_help_text();
