@@ -156,7 +156,7 @@ TEST(RunGraphTest, RefusesAnOutputFileThatIsAnInputBeforeWritingIt) {
   const Case cases[] = {
       {{"-o", a, a}, a, a},
       {{"-o", same, a}, a, same},
-      {{"--format=json", "-o", a, dir.path().string()}, a, a},
+      {{"--format=json", "-o", a, dir.path().string()}, dir.path().string() + "/a.c", a},
       {{"-o", a, "--files-from", list}, a, a},
       {{"-o", list, "--files-from", list}, list, list},
   };

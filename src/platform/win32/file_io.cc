@@ -14,10 +14,7 @@
 #include "platform/win32/handles.h"
 
 namespace corvane {
-namespace {
-
-using platform_detail::as_handle;
-using platform_detail::from_handle;
+namespace platform_detail {
 
 // The error number of the C runtime that stands for the system's error `code`, so that a
 // reason reads as it does on other systems; 0 for a code without one (among them a link
@@ -58,6 +55,15 @@ std::string reason_of(DWORD code) {
   }
   return text.empty() ? "error " + std::to_string(code) : text;
 }
+
+}  // namespace platform_detail
+
+namespace {
+
+using platform_detail::as_handle;
+using platform_detail::errno_of;
+using platform_detail::from_handle;
+using platform_detail::reason_of;
 
 // Reads `handle` to its end into `contents`, starting with room for `expected` bytes. The
 // end of a pipe whose writer has gone is its end of file. Returns 0, or the system's error.
