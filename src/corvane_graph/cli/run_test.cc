@@ -106,9 +106,32 @@ TEST(RunGraphTest, PicksOneDefinitionByFileOrSaysThatThereIsNone) {
   EXPECT_EQ(run({"--callers", "x", a}).out, "x(*)\n  +---s()\n");
 }
 
+TEST(RunGraphTest, ShowsControlCharactersInMessagesAsQuestionMarks) {
+  const testing::ScratchDir dir;
+  const std::string a = dir.write("a.c", "int main(void) { }\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"x\x1b[2J\x7f", "x?[2J?"},  // C0 controls and DEL
+      {"x\xc2\x9b"
+       "2J\xc2\x80",
+       "x?2J?"},                                 // C1 controls in UTF-8: CSI, U+0080
+      {"\xc2\xa0\xc3\x9b", "\xc2\xa0\xc3\x9b"},  // other UTF-8, 0x9B a continuation byte
+      {"\x9b\x81\x82\xc2", "\x9b\x81\x82\xc2"},  // no UTF-8: another encoding's text
+  };
+  for (const auto& [name, message] : cases) {
+    EXPECT_EQ(run({"-f", name, a}).err,
+              "corvane-graph: " + message + ": no such function in the input\n");
+  }
+}
+
 TEST(RunGraphTest, AnswersHelpVersionAndABadCommandLine) {
   EXPECT_EQ(run({"--version"}).out, "corvane-graph 1.07\n");
-  EXPECT_TRUE(run({"--help"}).out.starts_with("Usage: corvane-graph [OPTION]..."));
+  const std::string help = run({"--help"}).out;
+  EXPECT_TRUE(help.starts_with("Usage: corvane-graph [OPTION]..."));
+  // The opening lines name every format by the name --format takes.
+  const std::string opening = help.substr(0, help.find("\n\n"));
+  for (const std::string_view format : {"(tree)", "(json)", "(dot)", "(html)"}) {
+    EXPECT_NE(opening.find(format), std::string::npos) << format;
+  }
   const Outcome bad = run({"--depth=x", "a.c"});
   EXPECT_EQ(bad.status, GraphExit::kUsage);
   EXPECT_EQ(bad.err,

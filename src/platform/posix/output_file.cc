@@ -1,6 +1,7 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,26 @@ void disarm_removal() {
   ::sigaction(SIGINT, &pending.old_interrupt, nullptr);
   ::sigaction(SIGTERM, &pending.old_terminate, nullptr);
 }
+
+// Holds SIGINT and SIGTERM back from this thread while it lives, so that the temporary file
+// is armed for removal before such a signal can end the program. (A thread of the program
+// that does not block them could still take one in between.)
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 
 // Returns the directory part of `path` with its final '/', or "" for a bare name.
 std::string directory_of(const std::string& path) {
@@ -177,6 +198,7 @@ Result<std::unique_ptr<OutputFile>> OutputFile::create(const std::string& path) 
     if (probe < 0) return system_error(errno);
     ::close(probe);
   }
+  const SignalsHeld held;
   std::string temporary;
   Result<int> fd = create_beside(target, temporary);
   if (!fd) {
