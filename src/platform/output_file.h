@@ -45,9 +45,12 @@ class StandardOutput final : public OutputSink {
 // A new content for the file at a path. A regular file (or one yet to be made) is written
 // as a temporary file beside it, in the same directory, and renamed over it by commit():
 // until then, and whenever writing fails, the file at the path stays as it was. The new
-// file keeps the permission bits of the one it replaces (else it gets those of any new
-// file). A symbolic link is followed: the file it names is replaced. Anything else that
-// can be opened for writing (a device, a FIFO) is written in place.
+// file keeps the owner, group and permission bits of the one it replaces (else it gets
+// those of any new file). A symbolic link is followed: the file it names is replaced.
+// Written in place are: anything else that can be opened for writing (a device, a FIFO), a
+// file in a directory where no file can be made, and a file of another owner or group that
+// the new file can't be given. On POSIX systems SIGINT and SIGTERM remove the temporary
+// file before they end the program.
 class OutputFile final : public OutputSink {
  public:
   // Opens the new content of `path`. Fails with the system's reason when the file at `path`

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,13 +59,72 @@ TEST(OutputFilePosixTest, ReplacesWhatALinkNamesAndWritesDevicesInPlace) {
   EXPECT_EQ(replace("/dev/full", "new"), "No space left on device");
 }
 
-TEST(OutputFilePosixTest, RefusesAFileThatMayNotBeWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+TEST(OutputFilePosixTest, KeepsTheOwnerOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives files to other users";
   const testing::ScratchDir dir;
-  const std::string locked = dir.write("locked.json", "old");
+  const std::string theirs = dir.write("theirs.json", "old");
+  ASSERT_EQ(::chown(theirs.c_str(), 4321, 4322), 0);
+  EXPECT_EQ(replace(theirs, "new"), "");
+  struct stat info {};
+  ASSERT_EQ(::stat(theirs.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321U);
+  EXPECT_EQ(info.st_gid, 4322U);
+  EXPECT_EQ(testing::read_bytes(theirs), "new");
+}
+
+// Runs `check` as a user without privileges: the superuser may write any file. Returns
+// the failure `check` returned, or "".
+std::string unprivileged(const std::function<std::string()>& check) {
+  if (::geteuid() != 0) return check();
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    const std::string failure =
+        ::setgid(65534) == 0 && ::setuid(65534) == 0 ? check() : "no other user";
+    (void)!::write(pipe_ends[1], failure.data(), failure.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string failure;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0) {
+    failure.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  return failure;
+}
+
+TEST(OutputFilePosixTest, RefusesAFileThatMayNotBeWrittenAndWritesInPlaceWhereItMust) {
+  const testing::ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  // In a directory open to all, a file that may not be written: refused, though it could
+  // be renamed over.
+  fs::create_directory(dir.path() / "open");
+  ASSERT_EQ(::chmod(dir.file("open").c_str(), 0777), 0);
+  const std::string locked = dir.write("open/locked.json", "old");
   ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
-  EXPECT_EQ(replace(locked, "new"), "Permission denied");
+  // In a directory where no file can be made, a file that may be written: in place.
+  fs::create_directory(dir.path() / "shut");
+  const std::string shared = dir.write("shut/shared.json", "an older, longer content");
+  ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+  EXPECT_EQ(unprivileged([&] {
+              std::string failure;
+              if (const std::string why = replace(locked, "new"); why != "Permission denied") {
+                failure += "locked: '" + why + "'; ";
+              }
+              if (const std::string why = replace(shared, "new"); !why.empty()) {
+                failure += "shared: '" + why + "'";
+              }
+              return failure;
+            }),
+            "");
   EXPECT_EQ(testing::read_bytes(locked), "old");
+  EXPECT_EQ(testing::read_bytes(shared), "new");
+  EXPECT_EQ(mode_of(shared), 0666U);
 }
 
 TEST(OutputFilePosixTest, ATerminatingSignalLeavesNoTemporaryFile) {

@@ -208,8 +208,20 @@ Result<std::unique_ptr<OutputFile>> OutputFile::create(const std::string& path) 
     }
     return fd.error();
   }
-  std::unique_ptr<OutputFile> file(new OutputFile(*fd, std::move(target), temporary));
-  if (exists && ::fchmod(*fd, info.st_mode & 0777) != 0) return system_error(errno);
+  std::unique_ptr<OutputFile> file(new OutputFile(*fd, target, temporary));
+  if (exists) {
+    // The new file gets the old one's owner and group, and then its permission bits. A file
+    // of another owner or group that this user can't give to the new one is written in
+    // place, keeping what it has.
+    struct stat made {};
+    if (::fstat(*fd, &made) != 0) return system_error(errno);
+    if ((made.st_uid != info.st_uid || made.st_gid != info.st_gid) &&
+        ::fchown(*fd, info.st_uid, info.st_gid) != 0) {
+      file.reset();
+      return create_in_place(std::move(target));
+    }
+    if (::fchmod(*fd, info.st_mode & 0777) != 0) return system_error(errno);
+  }
   file->removal_armed_ = arm_removal(temporary);
   return file;
 }
