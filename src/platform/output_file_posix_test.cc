@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -125,6 +127,24 @@ TEST(OutputFilePosixTest, RefusesAFileThatMayNotBeWrittenAndWritesInPlaceWhereIt
   EXPECT_EQ(testing::read_bytes(locked), "old");
   EXPECT_EQ(testing::read_bytes(shared), "new");
   EXPECT_EQ(mode_of(shared), 0666U);
+}
+
+TEST(StandardOutputPosixTest, KeepsTheReasonOfAFailedWrite) {
+  // In a child, whose standard output is /dev/full; its exit status is the error number.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    if (full < 0 || ::dup2(full, 1) != 1) ::_exit(100);
+    StandardOutput out(16);
+    out.write("more than sixteen bytes, so that some are written at once\n");
+    const Result<void> done = out.commit();
+    ::_exit(done ? 0 : done.error().number);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), ENOSPC);
 }
 
 TEST(OutputFilePosixTest, ATerminatingSignalLeavesNoTemporaryFile) {
