@@ -1,6 +1,6 @@
 // Host-system input and output of corvane-graph: whole files read with the system's reason
-// for a failure, directory walks, output files and terminal tests. Failures are values
-// (the strerror text), never messages: the caller decides what to say.
+// for a failure, directory walks and terminal tests (output files: platform/output_file.h).
+// Failures are values (the strerror text), never messages: the caller decides what to say.
 #pragma once
 
 #include <algorithm>
@@ -52,30 +52,5 @@ struct DirectoryListing {
 
 // Returns the strerror text of the error number `number`.
 [[nodiscard]] std::string error_text(int number);
-
-// A file created or emptied for writing, through a buffer.
-class OutputFile final : public ByteSink {
- public:
-  // Opens `path` for writing, creating it or cutting it to length 0. Returns null and sets
-  // `error` to the system's reason when it can't be opened.
-  static std::unique_ptr<OutputFile> create(const std::string& path, std::string& error);
-
-  ~OutputFile() override;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // Flushes and closes the file. Returns an empty text, or the reason of the first write
-  // or close that failed.
-  [[nodiscard]] std::string close();
-
- protected:
-  bool drain(std::span<const char> bytes) override;
-
- private:
-  explicit OutputFile(NativeHandle handle);
-
-  NativeHandle handle_;
-  int first_errno_ = 0;
-};
 
 }  // namespace corvane

@@ -59,8 +59,12 @@ std::optional<GraphFormat> parse_format(std::string_view text) {
 }
 
 // Applies option `entry` with `value` (empty when it takes none). Returns the reason for
-// rejecting it, or an empty text.
+// rejecting it, or an empty text. No option takes an empty value: '' names no file, no
+// function and no setting, and is most often a variable left unset.
 std::string apply(const OptionEntry& entry, const std::string& value, ParsedCommand& parsed) {
+  if (entry.takes_value && value.empty()) {
+    return "option '--" + std::string(entry.long_name) + "' requires a non-empty argument";
+  }
   GraphOptions& o = parsed.options;
   switch (entry.id) {
     case Opt::kCallers:

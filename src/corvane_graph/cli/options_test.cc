@@ -58,7 +58,6 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},
       {{"--jobs=x", "a.c"}, "invalid --jobs value 'x'"},
       {{"--jobs=0", "a.c"}, "invalid --jobs value '0'"},
-      {{"--jobs=", "a.c"}, "invalid --jobs value ''"},
       {{"--jobs", "-2", "a.c"}, "invalid --jobs value '-2'"},
       {{"--jobs=4 ", "a.c"}, "invalid --jobs value '4 '"},
       {{"--j=2", "a.c"}, "option '--j' is ambiguous; possibilities: '--jis' '--jobs'"},
@@ -69,6 +68,25 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
     const ParsedCommand p = parse(args);
     EXPECT_EQ(p.action, CommandAction::kReject) << reason;
     EXPECT_EQ(p.error, reason);
+  }
+}
+
+TEST(GraphOptionsTest, RejectsAnEmptyValueOfEveryOption) {
+  const std::vector<std::string> with_values = {"callers", "depth",    "encoding", "files-from",
+                                                "format",  "function", "jobs",     "output"};
+  for (const std::string& name : with_values) {
+    const std::string reason = "option '--" + name + "' requires a non-empty argument";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--" + name + "=", "a.c"}, {"--" + name, "", "a.c"}}) {
+      const ParsedCommand p = parse(args);
+      EXPECT_EQ(p.action, CommandAction::kReject) << args[0];
+      EXPECT_EQ(p.error, reason);
+    }
+  }
+  const std::pair<std::vector<std::string>, std::string> short_forms[] = {
+      {{"-f", "", "a.c"}, "function"}, {{"-o", "", "a.c"}, "output"}, {{"-d", "", "a.c"}, "depth"}};
+  for (const auto& [args, name] : short_forms) {
+    EXPECT_EQ(parse(args).error, "option '--" + name + "' requires a non-empty argument");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -22,19 +23,31 @@
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
 #include "platform/file_io.h"
+#include "platform/output_file.h"
 #include "platform/text_decoder.h"
 #include "texts/glyphs.h"
 
 namespace corvane {
 namespace {
 
-// Returns `text` fit for a message on a terminal: control bytes shown as '?', so that no
-// name or path can move the cursor or change the terminal's state.
+// Returns `text` fit for a message on a terminal: each control character shown as '?', so
+// that no name or path can move the cursor or change the terminal's state. The controls are
+// the bytes 0x00-0x1F and 0x7F, and U+0080-U+009F in UTF-8 (bytes C2 80-C2 9F: the C1
+// controls, CSI among them, that a UTF-8 terminal obeys). Other bytes stay as they are, those
+// from 0x80 up that are no UTF-8 too: they are the text of a name in another encoding, as
+// Shift_JIS, whose lead bytes 0x81-0x9F a terminal of that encoding takes for characters.
 std::string shown(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == 0xC2 && i + 1 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+      out += '?';
+      ++i;
+    } else {
+      out += b < 0x20 || b == 0x7F ? '?' : text[i];
+    }
   }
   return out;
 }
@@ -59,6 +72,14 @@ std::string message_line(std::initializer_list<std::string_view> parts) {
   for (const std::string_view part : parts) line += part;
   line += '\n';
   return line;
+}
+
+// Ends standard output. Returns false, with a message, when some of it was not written.
+bool finish_standard_output(const GraphStreams& streams) {
+  const Result<void> done = streams.out.commit();
+  if (done) return true;
+  report(streams.err, {message_line({"write error: ", done.error().text})});
+  return false;
 }
 
 // One input file as a worker leaves it: its names, or why it could not be read.
@@ -104,6 +125,8 @@ class GraphRun {
 
   void add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths);
   [[nodiscard]] std::vector<std::string> collect_paths();
+  [[nodiscard]] std::optional<std::string> input_named_by_output(
+      const std::vector<std::string>& paths) const;
   void read_files(const std::vector<std::string>& paths, GraphBuilder& builder);
   void warn_duplicates(const CallGraph& graph);
   [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
@@ -167,6 +190,26 @@ std::vector<std::string> GraphRun::collect_paths() {
     add_inputs(split_lines(contents.bytes()), paths);
   }
   return paths;
+}
+
+// Returns the first input, among the files read and the lists of their names, that is the
+// file -o names (the same file on the same device, by whatever path); nullopt when none is.
+std::optional<std::string> GraphRun::input_named_by_output(
+    const std::vector<std::string>& paths) const {
+  if (o_.output.empty()) return std::nullopt;
+  const Result<FileIdentity> output = identity_of_path(o_.output);
+  if (!output) return std::nullopt;  // a file yet to be made is no input
+  const auto is_output = [&](const std::string& path) {
+    const Result<FileIdentity> input = identity_of_path(path);
+    return input && *input == *output;
+  };
+  for (const std::string& list : o_.files_from) {
+    if (list != "-" && is_output(list)) return list;
+  }
+  for (const std::string& path : paths) {
+    if (is_output(path)) return path;
+  }
+  return std::nullopt;
 }
 
 void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& builder) {
@@ -322,8 +365,14 @@ GraphExit GraphRun::execute() {
     }
   }
 
+  const std::vector<std::string> paths = collect_paths();
+  if (const std::optional<std::string> input = input_named_by_output(paths)) {
+    message(
+        {"input file '", shown(*input), "' is the same as output file '", shown(o_.output), "'"});
+    return GraphExit::kUsage;
+  }
   GraphBuilder builder;
-  read_files(collect_paths(), builder);
+  read_files(paths, builder);
   const CallGraph graph = builder.finish();
   warn_duplicates(graph);
 
@@ -338,22 +387,17 @@ GraphExit GraphRun::execute() {
   const TextDecoder* decoder_used = decoder ? &*decoder : nullptr;
   if (o_.output.empty()) {
     write(graph, format, selected, decoder_used, s_.out);
-    if (!s_.out.flush()) {
-      message({"standard output: write error"});
-      lose();
-    }
+    if (!finish_standard_output(s_)) lose();
     return status_;
   }
-  std::string error;
-  std::unique_ptr<OutputFile> file = OutputFile::create(o_.output, error);
+  Result<std::unique_ptr<OutputFile>> file = OutputFile::create(o_.output);
   if (!file) {
-    message({shown(o_.output), ": ", error});
+    message({shown(o_.output), ": ", file.error().text});
     return GraphExit::kIncomplete;
   }
-  write(graph, format, selected, decoder_used, *file);
-  error = file->close();
-  if (!error.empty()) {
-    message({shown(o_.output), ": ", error});
+  write(graph, format, selected, decoder_used, **file);
+  if (const Result<void> committed = (*file)->commit(); !committed) {
+    message({shown(o_.output), ": ", committed.error().text});
     lose();
   }
   return status_;
@@ -362,22 +406,34 @@ GraphExit GraphRun::execute() {
 }  // namespace
 
 GraphExit run_graph(std::span<const std::string> args, const GraphStreams& streams) {
-  const ParsedCommand parsed = parse_graph_command(args);
-  switch (parsed.action) {
-    case CommandAction::kHelp:
-      streams.out.write(graph_help_text());
-      return streams.out.flush() ? GraphExit::kOk : GraphExit::kIncomplete;
-    case CommandAction::kVersion:
-      streams.out.write(graph_version_text());
-      return streams.out.flush() ? GraphExit::kOk : GraphExit::kIncomplete;
-    case CommandAction::kReject:
-      report(streams.err, {kGraphProgram, ": ", parsed.error, "\nTry '", kGraphProgram,
-                           " --help' for more information.\n"});
-      return GraphExit::kUsage;
-    case CommandAction::kRun:
-      break;
+  bool progress_line = false;  // a progress line may stand unfinished on the terminal
+  try {
+    const ParsedCommand parsed = parse_graph_command(args);
+    progress_line = parsed.options.progress && streams.err_is_terminal;
+    switch (parsed.action) {
+      case CommandAction::kHelp:
+        streams.out.write(graph_help_text());
+        return finish_standard_output(streams) ? GraphExit::kOk : GraphExit::kIncomplete;
+      case CommandAction::kVersion:
+        streams.out.write(graph_version_text());
+        return finish_standard_output(streams) ? GraphExit::kOk : GraphExit::kIncomplete;
+      case CommandAction::kReject:
+        report(streams.err, {kGraphProgram, ": ", parsed.error, "\nTry '", kGraphProgram,
+                             " --help' for more information.\n"});
+        return GraphExit::kUsage;
+      case CommandAction::kRun:
+        break;
+    }
+    return GraphRun(parsed.options, streams).execute();
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built is gone by now, and an output file not committed with it;
+    // the message is written without taking any memory.
+    if (progress_line) streams.err.write("\r\x1b[K");
+    streams.err.write(kGraphProgram);
+    streams.err.write(": out of memory\n");
+    streams.err.flush();
+    return GraphExit::kIncomplete;
   }
-  return GraphRun(parsed.options, streams).execute();
 }
 
 }  // namespace corvane

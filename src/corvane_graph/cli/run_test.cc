@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,14 +13,47 @@
 namespace corvane {
 namespace {
 
+// How a captured standard output fails.
+enum class Fault { kNone, kFull, kNoMemory };
+
+// Standard output kept in memory, or failing as a full disk fails it, or throwing
+// std::bad_alloc as any allocation may when memory runs out.
+class CapturedOutput final : public OutputSink {
+ public:
+  explicit CapturedOutput(Fault fault = Fault::kNone) : OutputSink(16), fault_(fault) {}
+
+  Result<void> commit() override {
+    if (!flush()) return system_error(ENOSPC);
+    return {};
+  }
+
+  const std::string& str() {
+    if (fault_ != Fault::kNoMemory) flush();
+    return text_;
+  }
+
+ protected:
+  bool drain(std::span<const char> bytes) override {
+    if (fault_ == Fault::kNoMemory) throw std::bad_alloc();
+    if (fault_ == Fault::kFull) return false;
+    text_.append(bytes.data(), bytes.size());
+    return true;
+  }
+
+ private:
+  Fault fault_;
+  std::string text_;
+};
+
 struct Outcome {
   GraphExit status;
   std::string out;
   std::string err;
 };
 
-Outcome run(const std::vector<std::string>& args, bool terminal = false) {
-  StringSink out;
+Outcome run(const std::vector<std::string>& args, bool terminal = false,
+            Fault fault = Fault::kNone) {
+  CapturedOutput out(fault);
   StringSink err;
   const GraphExit status = run_graph(args, GraphStreams{out, err, terminal});
   return {status, out.str(), err.str()};
@@ -72,18 +107,92 @@ TEST(RunGraphTest, PicksOneDefinitionByFileOrSaysThatThereIsNone) {
   EXPECT_EQ(run({"--callers", "x", a}).out, "x(*)\n  +---s()\n");
 }
 
+TEST(RunGraphTest, ShowsControlCharactersInMessagesAsQuestionMarks) {
+  const testing::ScratchDir dir;
+  const std::string a = dir.write("a.c", "int main(void) { }\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"x\x1b[2J\x7f", "x?[2J?"},  // C0 controls and DEL
+      {"x\xc2\x9b"
+       "2J\xc2\x80",
+       "x?2J?"},                                 // C1 controls in UTF-8: CSI, U+0080
+      {"\xc2\xa0\xc3\x9b", "\xc2\xa0\xc3\x9b"},  // other UTF-8, 0x9B a continuation byte
+      {"\x9b\x81\x82\xc2", "\x9b\x81\x82\xc2"},  // no UTF-8: another encoding's text
+  };
+  for (const auto& [name, message] : cases) {
+    EXPECT_EQ(run({"-f", name, a}).err,
+              "corvane-graph: " + message + ": no such function in the input\n");
+  }
+}
+
 TEST(RunGraphTest, AnswersHelpVersionAndABadCommandLine) {
   EXPECT_EQ(run({"--version"}).out, "corvane-graph " + std::string(kVersion) + "\n");
-  EXPECT_TRUE(run({"--help"}).out.starts_with("Usage: corvane-graph [OPTION]..."));
+  const std::string help = run({"--help"}).out;
+  EXPECT_TRUE(help.starts_with("Usage: corvane-graph [OPTION]..."));
+  // The opening lines name every format by the name --format takes.
+  const std::string opening = help.substr(0, help.find("\n\n"));
+  for (const std::string_view format : {"(tree)", "(json)", "(dot)", "(html)"}) {
+    EXPECT_NE(opening.find(format), std::string::npos) << format;
+  }
   const Outcome bad = run({"--depth=x", "a.c"});
   EXPECT_EQ(bad.status, GraphExit::kUsage);
   EXPECT_EQ(bad.err,
             "corvane-graph: invalid depth 'x'\n"
             "Try 'corvane-graph --help' for more information.\n");
-  testing::FailingSink full;
-  StringSink err;
-  EXPECT_EQ(run_graph(std::vector<std::string>{"--help"}, GraphStreams{full, err, false}),
-            GraphExit::kIncomplete);
+}
+
+TEST(RunGraphTest, SaysWhyStandardOutputWasLost) {
+  const testing::ScratchDir dir;
+  const std::string a = dir.write("a.c", "int main(void) { f(); }\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"--version"},
+                                             {a},
+                                             {"--format=json", a},
+                                             {"--format=dot", a},
+                                             {"--format=html", a}}) {
+    const Outcome o = run(args, false, Fault::kFull);
+    EXPECT_EQ(o.status, GraphExit::kIncomplete) << args.front();
+    EXPECT_EQ(o.err, "corvane-graph: write error: No space left on device\n") << args.front();
+  }
+}
+
+TEST(RunGraphTest, EndsWithAMessageWhenMemoryRunsOut) {
+  const testing::ScratchDir dir;
+  const std::string a = dir.write("a.c", "int main(void) { f(); }\n");
+  for (const std::string format : {"tree", "json", "dot", "html"}) {
+    const Outcome o = run({"--format=" + format, "--progress", a}, true, Fault::kNoMemory);
+    EXPECT_EQ(o.status, GraphExit::kIncomplete) << format;
+    EXPECT_TRUE(o.err.ends_with("\r\x1b[Kcorvane-graph: out of memory\n")) << o.err;
+  }
+}
+
+TEST(RunGraphTest, RefusesAnOutputFileThatIsAnInputBeforeWritingIt) {
+  const testing::ScratchDir dir;
+  const std::string source = "int main(void) { f(); }\n";
+  const std::string a = dir.write("a.c", source);
+  const std::string list = dir.write("list", a + "\n");
+  const std::string same = dir.file("./a.c");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"-o", a, a}, a, a},
+      {{"-o", same, a}, a, same},
+      {{"--format=json", "-o", a, dir.path().string()}, dir.path().string() + "/a.c", a},
+      {{"-o", a, "--files-from", list}, a, a},
+      {{"-o", list, "--files-from", list}, list, list},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(c.args);
+    EXPECT_EQ(o.status, GraphExit::kUsage);
+    EXPECT_EQ(o.err, "corvane-graph: input file '" + c.input + "' is the same as output file '" +
+                         c.output + "'\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(testing::read_bytes(a), source);
+    EXPECT_EQ(testing::read_bytes(list), a + "\n");
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ namespace corvane {
 
 std::string_view graph_help_text() {
   return "Usage: corvane-graph [OPTION]... [FILE|DIRECTORY]...\n"
-         "Print the call graph of C sources: a once-only call tree, JSON or Graphviz.\n"
+         "Print the call graph of C sources as a once-only call tree (tree), JSON (json),\n"
+         "Graphviz DOT (dot) or an HTML page to browse (html).\n"
          "Directories are searched for *.c and *.h files below them.\n"
          "\n"
          "Input:\n"

@@ -169,6 +169,10 @@ std::string dot_quoted_text(std::string_view bytes) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
+    } else if (c == '&') {
+      // Graphviz reads HTML entities in every string, "&lt;" as '<': '&' stands for itself
+      // only as an entity.
+      out += "&amp;";
     } else if (b < 0x20 || b == 0x7F) {
       out += "\\\\x";
       out += kDigits[b >> 4];

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "corvane_graph/model/call_graph.h"
 #include "bytes/byte_sink.h"
+#include "corvane_graph/model/call_graph.h"
 
 namespace corvane {
 
@@ -30,7 +30,8 @@ void write_dot(const CallGraph& graph, const DotStarts& starts, const DotOptions
                ByteSink& out);
 
 // Returns `bytes` as the inside of a Graphviz quoted string that shows them literally:
-// UTF-8 kept, bad bytes as U+FFFD, '"' and '\' escaped, control bytes shown as \xHH.
+// UTF-8 kept, bad bytes as U+FFFD, '"' and '\' escaped, '&' as the entity "&amp;" (Graphviz
+// decodes entities), control bytes shown as \xHH.
 [[nodiscard]] std::string dot_quoted_text(std::string_view bytes);
 
 }  // namespace corvane

@@ -73,6 +73,8 @@ TEST(DotWriterTest, QuotesAnyBytesAsText) {
   EXPECT_EQ(dot_quoted_text("a\"b\\c"), "a\\\"b\\\\c");
   EXPECT_EQ(dot_quoted_text("\n\x01\x7F"), "\\\\x0a\\\\x01\\\\x7f");
   EXPECT_EQ(dot_quoted_text("\xFF<b>"), "\xEF\xBF\xBD<b>");
+  EXPECT_EQ(dot_quoted_text("&lt;script&gt;.c"), "&amp;lt;script&amp;gt;.c");
+  EXPECT_EQ(dot_quoted_text("a&&b&#60;"), "a&amp;&amp;b&amp;#60;");
 }
 
 }  // namespace

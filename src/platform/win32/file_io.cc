@@ -14,10 +14,7 @@
 #include "platform/win32/handles.h"
 
 namespace corvane {
-namespace {
-
-using platform_detail::as_handle;
-using platform_detail::from_handle;
+namespace platform_detail {
 
 // The error number of the C runtime that stands for the system's error `code`, so that a
 // reason reads as it does on other systems; 0 for a code without one (among them a link
@@ -58,6 +55,15 @@ std::string reason_of(DWORD code) {
   }
   return text.empty() ? "error " + std::to_string(code) : text;
 }
+
+}  // namespace platform_detail
+
+namespace {
+
+using platform_detail::as_handle;
+using platform_detail::errno_of;
+using platform_detail::from_handle;
+using platform_detail::reason_of;
 
 // Reads `handle` to its end into `contents`, starting with room for `expected` bytes. The
 // end of a pipe whose writer has gone is its end of file. Returns 0, or the system's error.
@@ -244,55 +250,4 @@ SystemError system_error(int number) {
 // The file is written in binary: JSON, Graphviz and the page are data with LF line ends, and
 // a tree written to a file holds the same bytes as on other systems. An existing file is
 // opened and cut, not replaced, so that it keeps its attributes, as O_TRUNC does.
-std::unique_ptr<OutputFile> OutputFile::create(const std::string& path, std::string& error) {
-  const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD code = ::GetLastError();
-    // A directory refuses to be opened for writing as any file the user may not write.
-    error =
-        code == ERROR_ACCESS_DENIED && is_directory(path) ? error_text(EISDIR) : reason_of(code);
-    return nullptr;
-  }
-  if (::GetFileType(h) == FILE_TYPE_DISK && !::SetEndOfFile(h)) {
-    error = reason_of(::GetLastError());
-    ::CloseHandle(h);
-    return nullptr;
-  }
-  return std::unique_ptr<OutputFile>(new OutputFile(from_handle(h)));
-}
-
-OutputFile::OutputFile(NativeHandle handle) : ByteSink(1 << 16), handle_(handle) {}
-
-OutputFile::~OutputFile() {
-  if (handle_ != kNoHandle) ::CloseHandle(as_handle(handle_));
-}
-
-std::string OutputFile::close() {
-  flush();
-  if (handle_ != kNoHandle && !::CloseHandle(as_handle(handle_)) && first_errno_ == 0) {
-    first_errno_ = errno_of(::GetLastError());
-    if (first_errno_ == 0) first_errno_ = EIO;
-  }
-  handle_ = kNoHandle;
-  return first_errno_ == 0 ? std::string() : error_text(first_errno_);
-}
-
-bool OutputFile::drain(std::span<const char> bytes) {
-  while (!bytes.empty()) {
-    const DWORD want =
-        static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::numeric_limits<DWORD>::max()));
-    DWORD n = 0;
-    if (!::WriteFile(as_handle(handle_), bytes.data(), want, &n, nullptr) || n == 0) {
-      if (first_errno_ == 0) {
-        first_errno_ = errno_of(::GetLastError());
-        if (first_errno_ == 0) first_errno_ = EIO;
-      }
-      return false;
-    }
-    bytes = bytes.subspan(n);
-  }
-  return true;
-}
-
 }  // namespace corvane

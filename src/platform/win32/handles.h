@@ -38,4 +38,12 @@ inline std::optional<FileIdentity> identity_of(HANDLE handle) {
 // (with the added CRs) unless a write failed; `failed` tells which.
 std::size_t write_text(HANDLE handle, std::span<const char> bytes, bool& failed);
 
+// Returns the error number of the C runtime that stands for the system's error `code`; 0
+// for a code without one.
+int errno_of(DWORD code);
+
+// Returns the reason for the system's error `code`, worded as on other systems where the C
+// runtime has a text for it.
+std::string reason_of(DWORD code);
+
 }  // namespace corvane::platform_detail
