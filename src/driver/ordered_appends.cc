@@ -1,5 +1,6 @@
 #include "driver/ordered_appends.h"
 
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -26,28 +27,27 @@ void count_appended(AppendResult appended, int defined, const IntermediateFile& 
 }
 
 OrderedAppends::OrderedAppends(IntermediateFile& file, CollectedNames& collected, ByteSink& err)
-    : file_(file), collected_(collected), err_(err) {}
+    : file_(file), collected_(collected), err_(err) {
+  pending_.reserve(kMaxPendingSources);
+  views_.reserve(kMaxPendingSources);
+}
 
-void OrderedAppends::add(std::string lines, int definitions) {
-  messages_.flush();
-  pending_bytes_ += lines.size();
-  pending_.push_back({std::move(lines), definitions, held_.size()});
-  if (pending_.size() >= kMaxPendingSources || pending_bytes_ >= kMaxPendingBytes) flush();
+void OrderedAppends::add(std::string messages, std::string lines, int definitions) {
+  pending_bytes_ += messages.size() + lines.size();
+  pending_.push_back({std::move(messages), std::move(lines), definitions});
+  if (pending_.size() == kMaxPendingSources || pending_bytes_ >= kMaxPendingBytes) flush();
 }
 
 void OrderedAppends::flush() {
-  messages_.flush();
-  std::vector<std::string_view> lines;
-  lines.reserve(pending_.size());
-  for (const Pending& source : pending_) lines.emplace_back(source.lines);
-  std::size_t shown = 0;  // the bytes of held_ written to err_
+  views_.clear();
+  for (const Pending& source : pending_) views_.emplace_back(source.lines);
+  std::size_t shown = 0;  // the sources whose messages have been written to err_
   auto show_messages = [&](std::size_t end) {
-    err_.write(std::string_view(held_).substr(shown, end - shown));
-    shown = end;
+    for (; shown < end; ++shown) err_.write(pending_[shown].messages);
   };
   std::size_t next = 0;
   while (next < pending_.size()) {
-    const AppendRun run = file_.append_each(std::span(lines).subspan(next));
+    const AppendRun run = file_.append_each(std::span(views_).subspan(next));
     for (std::size_t i = next; i < next + run.written; ++i) {
       collected_.definitions += pending_[i].definitions;
     }
@@ -55,13 +55,13 @@ void OrderedAppends::flush() {
     if (next == pending_.size()) break;
     // That source's messages come before the news that its lines are lost; the sources
     // after it go on from the file as it was cut back.
-    show_messages(pending_[next].messages_end);
+    show_messages(next + 1);
     count_appended(run.next, pending_[next].definitions, file_, collected_, err_);
     ++next;
   }
-  show_messages(held_.size());
-  held_.clear();
+  show_messages(pending_.size());
   pending_.clear();
+  views_.clear();
   pending_bytes_ = 0;
   err_.flush();
 }

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bytes/byte_sink.h"
@@ -31,53 +31,37 @@ void count_appended(AppendResult appended, int defined, const IntermediateFile& 
 
 class OrderedAppends {
  public:
-  // Appends to `file`, counting in `collected`, and shows messages on `err`.
+  // Appends to `file`, counting in `collected`, and shows messages on `err`. Throws
+  // std::bad_alloc when its room for the sources held can't be had; afterwards nothing it
+  // does allocates.
   OrderedAppends(IntermediateFile& file, CollectedNames& collected, ByteSink& err);
 
   OrderedAppends(const OrderedAppends&) = delete;
   OrderedAppends& operator=(const OrderedAppends&) = delete;
 
-  // Returns the sink for the sources' messages, in command-line order: what is written to
-  // it is shown on `err` once the lines of the sources before it have been appended.
-  ByteSink& messages() { return messages_; }
-
-  // Takes the lines of the source whose messages were the last written to messages(), with
-  // the `definitions` among them, to be appended after those of the sources before it.
-  // May append them, and those held before, at once.
-  void add(std::string lines, int definitions);
+  // Takes the next source in command-line order: its `messages`, and its `lines` with the
+  // `definitions` among them (none for a source that could not be loaded), to be shown and
+  // appended after those of the sources before it. May append them, and those held
+  // before, at once. Never fails.
+  void add(std::string messages, std::string lines, int definitions);
 
   // Appends every source's lines held and shows every message held. Call it before anything
   // else is written to `err` or `file`, before waiting for the next source, and at the end.
+  // Never fails.
   void flush();
 
  private:
-  // Holds the sources' messages until their turn.
-  class HeldMessages final : public ByteSink {
-   public:
-    explicit HeldMessages(std::string& held) : ByteSink(4096), held_(held) {}
-
-   protected:
-    bool drain(std::span<const char> bytes) override {
-      held_.append(bytes.data(), bytes.size());
-      return true;
-    }
-
-   private:
-    std::string& held_;
-  };
-
   struct Pending {
+    std::string messages;
     std::string lines;
     int definitions = 0;
-    std::size_t messages_end = 0;  // where its messages end in held_
   };
 
   IntermediateFile& file_;
   CollectedNames& collected_;
   ByteSink& err_;
-  std::string held_;  // messages not yet shown
-  HeldMessages messages_{held_};
-  std::vector<Pending> pending_;
+  std::vector<Pending> pending_;         // room for as many as are ever held
+  std::vector<std::string_view> views_;  // their lines, as flush() hands them on
   std::size_t pending_bytes_ = 0;
 };
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "texts/messages.h"
 #include "test_support.h"
+#include "texts/messages.h"
 
 namespace corvane {
 namespace {
@@ -19,9 +19,8 @@ struct Outcome {
 };
 
 enum class Mode {
-  kEachAlone,      // every source's lines appended as soon as they are added
-  kTogether,       // all appended at the end
-  kMessagesFirst,  // as a job of several sources: all messages come before the lines
+  kEachAlone,  // every source's lines appended as soon as they are added
+  kTogether,   // all appended at the end
 };
 
 // Five sources: the third one's lines don't fit under the size limit, the fourth can't be
@@ -36,13 +35,9 @@ Outcome append_five(const std::string& path, Mode mode) {
     OrderedAppends appends(*file, outcome.collected, err);
     const std::string lines[] = {"*a\n b\n", "*c\n", "*big\n " + std::string(60, 'x') + "\n", "",
                                  "*d\n e\n"};
-    auto message = [&](int i) {
-      messages::say_about(appends.messages(), messages::kNowReadingHead, "s" + std::to_string(i));
-    };
     for (int i = 0; i < 5; ++i) {
-      message(i);
-      if (i == 3) continue;
-      appends.add(lines[i], 1);
+      std::string said = std::string(messages::kNowReadingHead) + "s" + std::to_string(i) + "\n";
+      appends.add(std::move(said), lines[i], i == 3 ? 0 : 1);
       if (mode == Mode::kEachAlone) appends.flush();
     }
     appends.flush();

@@ -62,8 +62,14 @@ CollectedNames collect_names(const RunOptions& options, IntermediateFile& file, 
 
 // One source loaded and scanned ahead of the writer.
 struct ScannedSource {
-  bool in_turn = false;  // the intermediate file itself: loaded by the writer in its turn
-  bool loaded = false;
+  enum class Kind {
+    kReady,        // its messages and lines are here (no lines when it could not be loaded)
+    kText,         // its lines could not be held: the writer emits them from `text`
+    kInTurn,       // the intermediate file itself: loaded by the writer in its turn
+    kOutOfMemory,  // memory ran out on the worker: the writer takes it and the rest itself
+  };
+  Kind kind = Kind::kReady;
+  std::string messages;            // what loading it said, shown in its turn
   std::string lines;               // its lines of the intermediate file
   int definitions = 0;             // the definition lines among them
   std::optional<SourceText> text;  // kept when its lines could not be held in memory
@@ -81,40 +87,84 @@ bool is_intermediate_file(const FileReader& source, const std::string& path,
   return std::filesystem::equivalent(path, file.path(), unknown);
 }
 
-// Loads and scans the source at `path` on a worker, its messages going to the job's
-// progress text, and writes its lines in memory. `identity` tells `file` among the sources.
-ScannedSource scan_ahead(const std::string& path, bool c_switch, const IntermediateFile& file,
-                         const std::optional<FileIdentity>& identity, pipeline::JobContext& job) {
+// Returns true when `said`, what loading an opened source printed, ends with the news that
+// its text could not be held.
+bool ran_out_of_memory(std::string_view said) {
+  return said.ends_with(messages::kNoMemory);
+}
+
+// Returns a source that memory ran out for, with nothing kept of the attempt.
+ScannedSource out_of_memory() {
   ScannedSource scanned;
-  std::unique_ptr<FileReader> source = open_source(path, job.progress());
-  if (source == nullptr) return scanned;  // reported; nothing to append
-  // The intermediate file named as a source holds the lines of the sources before it by the
-  // time its turn comes, and no sooner. Nothing is reported about it yet.
-  if (is_intermediate_file(*source, path, file, identity)) {
-    scanned.in_turn = true;
-    return scanned;
-  }
-  std::optional<SourceText> text = load_opened_source(std::move(source), path, job.progress());
-  if (!text) return scanned;  // reported; nothing to append
-  scanned.loaded = true;
-  scan_source(*text, c_switch);
-  try {
-    StringSink lines;
-    scanned.definitions = emit_names(*text, lines);
-    scanned.lines = lines.take();
-  } catch (const std::bad_alloc&) {
-    // The writer emits the lines from the text itself, as a one-at-a-time run does.
-    scanned.lines.clear();
-    scanned.text = std::move(text);
-    return scanned;
-  }
-  // Held until the writer has taken them; a stopping pipeline drops the result anyway.
-  (void)job.reserve(scanned.lines.size());
+  scanned.kind = ScannedSource::Kind::kOutOfMemory;
   return scanned;
 }
 
+// Loads and scans the source at `path` on a worker and writes its lines in memory, keeping
+// what loading it says for its turn. `identity` tells `file` among the sources. Whatever
+// fails for want of memory here is left to the writer, which does it as one thread does,
+// with nothing of this attempt shown.
+ScannedSource scan_ahead(const std::string& path, bool c_switch, const IntermediateFile& file,
+                         const std::optional<FileIdentity>& identity, pipeline::JobContext& job) {
+  ScannedSource scanned;
+  try {
+    StringSink said;
+    std::unique_ptr<FileReader> source = open_source(path, said);
+    // The intermediate file named as a source holds the lines of the sources before it by
+    // the time its turn comes, and no sooner. Nothing is reported about it yet.
+    if (source != nullptr && is_intermediate_file(*source, path, file, identity)) {
+      scanned.kind = ScannedSource::Kind::kInTurn;
+      return scanned;
+    }
+    if (source == nullptr) {
+      scanned.messages = said.take();  // "can't find"
+      return scanned;
+    }
+    std::optional<SourceText> text = load_opened_source(std::move(source), path, said);
+    scanned.messages = said.take();
+    if (!text) {
+      // Too big, or no memory for its text here, where the other workers hold theirs: the
+      // writer tries that again as one thread does.
+      if (ran_out_of_memory(scanned.messages)) return out_of_memory();
+      return scanned;
+    }
+    scan_source(*text, c_switch);
+    try {
+      StringSink lines;
+      scanned.definitions = emit_names(*text, lines);
+      scanned.lines = lines.take();
+    } catch (const std::bad_alloc&) {
+      // The writer emits the lines from the text itself, as a one-at-a-time run does.
+      scanned.kind = ScannedSource::Kind::kText;
+      scanned.lines.clear();
+      scanned.text = std::move(text);
+      return scanned;
+    }
+  } catch (const std::bad_alloc&) {
+    return out_of_memory();
+  }
+  // Held until the writer has taken them; a stopping pipeline drops the result anyway.
+  (void)job.reserve(scanned.messages.size() + scanned.lines.size());
+  return scanned;
+}
+
+// Thrown by the writer to stop the workers when one of them ran out of memory.
+struct OneAtATime {};
+
+// Where the progress of jobs that publish none goes.
+class NoMessages final : public ByteSink {
+ public:
+  NoMessages() : ByteSink(16) {}
+
+ protected:
+  bool drain(std::span<const char> /*bytes*/) override { return true; }
+};
+
 // The same as collect_names, with `threads` workers loading and scanning sources ahead of
-// this thread, which writes each source's messages and lines in command-line order.
+// this thread, which writes each source's messages and lines in command-line order. Where
+// memory runs out for the workers or for the bookkeeping of their results, they are
+// stopped, whatever they hold is freed, and this thread takes the sources left, from the
+// first not yet written, one after the other as collect_names does.
 CollectedNames collect_names_ahead(const RunOptions& options, std::size_t threads,
                                    IntermediateFile& file, ByteSink& err) {
   // A wide window: a worker that the system stops for a while, or a big source, holds up
@@ -123,35 +173,55 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   const pipeline::Window window{
       .threads = threads, .items = 128 * threads, .bytes = std::size_t{16} << 20};
   CollectedNames collected;
-  OrderedAppends appends(file, collected, err);
-  const std::optional<FileIdentity> identity = file.identity();
-  auto consume = [&](std::size_t index, ScannedSource&& scanned) {
-    if (scanned.in_turn) {
-      appends.flush();
-      collect_source(options.files[index], options.c_switch, file, collected, err);
-    } else if (scanned.text) {
-      // Its lines are emitted from the text itself, as a one-at-a-time run does.
-      appends.flush();
-      int defined = 0;
-      const AppendResult appended =
-          file.append([&](ByteSink& lines) { defined = emit_names(*scanned.text, lines); });
-      count_appended(appended, defined, file, collected, err);
-    } else if (scanned.loaded) {
-      appends.add(std::move(scanned.lines), scanned.definitions);
-    }
-  };
+  std::size_t next = 0;  // the first source whose messages and lines are not yet taken
   try {
-    pipeline::run_in_order(
-        options.files.size(), window,
-        [&](std::size_t index, pipeline::JobContext& job) {
-          return scan_ahead(options.files[index], options.c_switch, file, identity, job);
-        },
-        consume, appends.messages(), [&] { appends.flush(); });
-  } catch (...) {
+    OrderedAppends appends(file, collected, err);
+    const std::optional<FileIdentity> identity = file.identity();
+    auto consume = [&](std::size_t index, ScannedSource&& scanned) {
+      switch (scanned.kind) {
+        case ScannedSource::Kind::kOutOfMemory:
+          throw OneAtATime{};
+        case ScannedSource::Kind::kInTurn:
+          // Done here whatever happens to it, as a one-at-a-time run does it.
+          next = index + 1;
+          appends.flush();
+          collect_source(options.files[index], options.c_switch, file, collected, err);
+          break;
+        case ScannedSource::Kind::kText: {
+          // Its lines are emitted from the text itself, as a one-at-a-time run does.
+          next = index + 1;
+          appends.flush();
+          err.write(scanned.messages);
+          int defined = 0;
+          const AppendResult appended =
+              file.append([&](ByteSink& lines) { defined = emit_names(*scanned.text, lines); });
+          count_appended(appended, defined, file, collected, err);
+          break;
+        }
+        case ScannedSource::Kind::kReady:
+          appends.add(std::move(scanned.messages), std::move(scanned.lines), scanned.definitions);
+          break;
+      }
+      next = index + 1;
+    };
+    NoMessages no_progress;  // the jobs' messages come with their results
+    try {
+      pipeline::run_in_order(
+          options.files.size(), window,
+          [&](std::size_t index, pipeline::JobContext& job) {
+            return scan_ahead(options.files[index], options.c_switch, file, identity, job);
+          },
+          consume, no_progress, [&] { appends.flush(); });
+    } catch (const OneAtATime&) {
+    } catch (const std::bad_alloc&) {
+    }
     appends.flush();
-    throw;
+  } catch (const std::bad_alloc&) {
+    // Not even the room to hold sources: nothing was taken.
   }
-  appends.flush();
+  for (; next < options.files.size(); ++next) {
+    collect_source(options.files[next], options.c_switch, file, collected, err);
+  }
   return collected;
 }
 
@@ -176,6 +246,8 @@ std::optional<std::jthread> remove_file(std::optional<IntermediateFile>& file,
     return std::jthread(std::move(close_file));
   } catch (const std::system_error&) {
     return std::nullopt;  // no thread to be had: closed here, with `close_file`
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;  // nor the memory for one: the same
   }
 }
 
@@ -195,25 +267,32 @@ void print_tree(DefTable* table, std::size_t threads, const RunOptions& options,
   print_forest(start, options.max_nest, tree_glyphs(options.j_switch), threads, out, err);
 }
 
+// Returns the table read from `file`, written with `count` definition lines: on up to
+// `threads` threads from its bytes held whole when they and the parts read apart fit in
+// memory, else as a stream, as one thread reads it. Returns null after the reason has been
+// printed to `err`. The file stays at its path.
+std::unique_ptr<DefTable> read_table(IntermediateFile& file, int count, std::size_t threads,
+                                     ByteSink& err) {
+  if (threads > 1) {
+    std::optional<std::unique_ptr<DefTable>> table;
+    if (std::optional<FileContents> bytes = load_intermediate_file(file, threads)) {
+      table = read_def_table_on_threads(bytes->bytes(), count, file.path(), threads, err);
+    }
+    if (table) return std::move(*table);
+    // Memory ran out, with nothing said and everything freed: read as one thread reads.
+  }
+  return read_intermediate_file(file, count, err);
+}
+
 // Collects the names of the sources of `options` in `file` on `threads` threads, reads them
 // back, deletes the file and prints the tree. Returns the run's exit status.
 ExitStatus scan_and_print(const RunOptions& options, std::optional<IntermediateFile>& file,
                           std::size_t threads, ByteSink& out, ByteSink& err) {
   const CollectedNames names = threads == 1 ? collect_names(options, *file, err)
                                             : collect_names_ahead(options, threads, *file, err);
-  // More threads read the file's bytes whole, delete it, and then read its lines apart; a
-  // file that can't be held in memory is read as a stream, as one thread reads it.
-  std::optional<FileContents> bytes;
-  if (threads > 1) bytes = load_intermediate_file(*file, threads);
-  std::unique_ptr<DefTable> table;
-  if (!bytes) table = read_intermediate_file(*file, names.definitions, err);
-  const std::string file_path = file->path();
+  const std::unique_ptr<DefTable> table = read_table(*file, names.definitions, threads, err);
   // The file is deleted whether or not the table was read, and before anything is printed.
   const std::optional<std::jthread> closing = remove_file(file, threads);
-  if (bytes) {
-    table = read_def_table_on_threads(bytes->bytes(), names.definitions, file_path, threads, err);
-    bytes.reset();
-  }
   print_tree(table.get(), threads, options, out, err);
   const bool output_lost = !out.finish();
   if (output_lost) messages::say(err, messages::kCantWriteOutput);
@@ -255,15 +334,19 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
   // goes on printing.
   const std::size_t threads = pipeline::thread_count_from_environment();
   if (threads == 1) return scan_and_print(*options, file, threads, out, err);
+  // Without a thread, or the memory for it and its sinks, the output is written here.
   std::optional<OutputThread> output;
+  std::optional<HandedSink> handed_out;
+  std::optional<HandedSink> handed_err;
   try {
     output.emplace();
+    handed_out.emplace(*output, out, out.capacity());
+    handed_err.emplace(*output, err, err.capacity());
   } catch (const std::system_error&) {
-    return scan_and_print(*options, file, threads, out, err);
+  } catch (const std::bad_alloc&) {
   }
-  HandedSink handed_out(*output, out, out.capacity());
-  HandedSink handed_err(*output, err, err.capacity());
-  return scan_and_print(*options, file, threads, handed_out, handed_err);
+  if (!handed_err) return scan_and_print(*options, file, threads, out, err);
+  return scan_and_print(*options, file, threads, *handed_out, *handed_err);
 }
 
 }  // namespace corvane

@@ -74,16 +74,21 @@ void bind_all(DefTable& table, const NameIndex& index, std::size_t threads, std:
 const NameNode* link_calls(DefTable& table, std::size_t threads) {
   // Every call node belongs to exactly one call list, so visiting them all binds every
   // list; the outcome does not depend on the order, as each call binds to the first
-  // definition of its name. The index finds that definition at once; should it not fit in
-  // memory, the walk from the first slot finds the same one.
+  // definition of its name. The index finds that definition at once; should the threads'
+  // share of its making not fit in memory, one thread makes it, and should the index
+  // itself not fit, the walk from the first slot finds the same one.
+  threads = std::max<std::size_t>(threads, 1);
   std::optional<NameIndex> index;
-  try {
-    index.emplace(table.definitions(), std::max<std::size_t>(threads, 1));
-  } catch (const std::bad_alloc&) {
-    index.reset();
+  for (const std::size_t makers : {threads, std::size_t{1}}) {
+    try {
+      index.emplace(table.definitions(), makers);
+      break;
+    } catch (const std::bad_alloc&) {
+      index.reset();
+    }
   }
   if (index) {
-    bind_all(table, *index, std::max<std::size_t>(threads, 1), table.call_count());
+    bind_all(table, *index, threads, table.call_count());
   } else {
     table.for_each_call(
         [&table](NameNode& call) { bind(call, first_definition(table, call.name)); });

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bytes/byte_reader.h"
-#include "graph/call_list_names.h"
 #include "graph/line_reader.h"
+#include "graph/open_call_list.h"
 #include "graph/piece_name.h"
 #include "graph/table_part.h"
 #include "pipeline/run_parts.h"
@@ -31,11 +31,15 @@ struct Stretch {
   std::string_view bytes;
   TablePart nodes;
   std::vector<std::string> opening;  // the names of the calls before its first definition
-  NameNode* current = nullptr;       // its last definition; none when it has no definition
-  NameNode* tail = nullptr;          // the last call of that definition's list
-  CallListNames names;               // the names in that list
+  OpenCallList list;                 // its last definition's list; open when it has one
   bool too_many = false;             // it holds more definition lines than the whole count
   bool out_of_memory = false;
+
+  // Appends a call named `name` to the list of its last definition, made among its nodes,
+  // unless the list holds that name. Throws std::bad_alloc when memory runs out.
+  void append_call(std::string_view name) {
+    list.append(name, [this](std::string_view made) -> NameNode& { return nodes.add_call(made); });
+  }
 };
 
 // Returns `bytes` split into stretches of at least `length` bytes (the last may be shorter),
@@ -57,22 +61,6 @@ std::vector<Stretch> split(std::string_view bytes, std::size_t length) {
   return stretches;
 }
 
-// Appends a call named `name` to the list of `definition`, whose last call is `tail` and
-// whose names `names` holds, unless the list holds a call of that name already; the node
-// is made in `nodes`. Throws std::bad_alloc when memory runs out.
-void append_call(TablePart& nodes, NameNode& definition, NameNode*& tail, CallListNames& names,
-                 std::string_view name) {
-  if (names.contains(definition.children, name)) return;
-  NameNode& call = nodes.add_call(name);
-  if (tail == nullptr) {
-    definition.children = &call;
-  } else {
-    tail->next = &call;
-  }
-  tail = &call;
-  names.add(definition.children, call);
-}
-
 // Reads the lines of `stretch`, stopping at a definition line past the first `limit` of
 // its own. The calls before its first definition are kept for the list they continue when
 // `keep_opening`, else dropped. Throws std::bad_alloc when memory runs out.
@@ -87,13 +75,10 @@ void read_stretch(Stretch& stretch, std::size_t limit, bool keep_opening) {
         stretch.too_many = true;
         return;
       }
-      stretch.current = &stretch.nodes.add_definition(piece_name(piece->bytes));
-      stretch.tail = nullptr;
-      stretch.names.clear();
+      stretch.list.open(stretch.nodes.add_definition(piece_name(piece->bytes)));
     } else if (marker == kCallMarker) {
-      if (stretch.current != nullptr) {
-        append_call(stretch.nodes, *stretch.current, stretch.tail, stretch.names,
-                    piece_name(piece->bytes));
+      if (stretch.list.is_open()) {
+        stretch.append_call(piece_name(piece->bytes));
       } else if (keep_opening) {
         stretch.opening.emplace_back(piece_name(piece->bytes));
       }
@@ -141,11 +126,9 @@ void join(std::vector<Stretch>& stretches) {
   Stretch* owner = nullptr;  // the stretch of the definition read last so far
   for (Stretch& stretch : stretches) {
     if (owner != nullptr) {
-      for (const std::string& name : stretch.opening) {
-        append_call(owner->nodes, *owner->current, owner->tail, owner->names, name);
-      }
+      for (const std::string& name : stretch.opening) owner->append_call(name);
     }
-    if (stretch.current != nullptr) owner = &stretch;
+    if (stretch.list.is_open()) owner = &stretch;
   }
 }
 
@@ -207,9 +190,11 @@ std::optional<FileContents> load_intermediate_file(IntermediateFile& file, std::
   }
 }
 
-std::unique_ptr<DefTable> read_def_table_on_threads(std::string_view bytes, int count,
-                                                    std::string_view path, std::size_t threads,
-                                                    ByteSink& err, std::size_t stretch_bytes) {
+std::optional<std::unique_ptr<DefTable>> read_def_table_on_threads(std::string_view bytes,
+                                                                   int count, std::string_view path,
+                                                                   std::size_t threads,
+                                                                   ByteSink& err,
+                                                                   std::size_t stretch_bytes) {
   try {
     auto table = std::make_unique<DefTable>(count);
     const std::size_t limit = count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -222,10 +207,9 @@ std::unique_ptr<DefTable> read_def_table_on_threads(std::string_view bytes, int 
     switch (outcome_of(stretches, limit)) {
       case Outcome::kTooMany:
         report(err, {path, messages::kIllegalFormatTail});
-        return nullptr;
+        return std::unique_ptr<DefTable>();
       case Outcome::kOutOfMemory:
-        messages::say(err, messages::kNoMemory);
-        return nullptr;
+        return std::nullopt;
       case Outcome::kRead:
         break;
     }
@@ -233,8 +217,7 @@ std::unique_ptr<DefTable> read_def_table_on_threads(std::string_view bytes, int 
     for (Stretch& stretch : stretches) table->append(std::move(stretch.nodes));
     return table;
   } catch (const std::bad_alloc&) {
-    messages::say(err, messages::kNoMemory);
-    return nullptr;
+    return std::nullopt;  // everything made so far is freed on the way here
   }
 }
 

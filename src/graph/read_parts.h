@@ -22,15 +22,14 @@ namespace corvane {
 [[nodiscard]] std::optional<FileContents> load_intermediate_file(IntermediateFile& file,
                                                                  std::size_t threads);
 
-// Returns the table that read_def_table reads from `bytes`, the whole of a file written with
-// `count` definition lines, its lines read in stretches of about `stretch_bytes` each (0: a
-// length chosen from the bytes and the threads) on up to `threads` threads. Returns null
-// after printing the reason to `err`, once: a definition line too many (the file named by
-// `path`), or memory running out.
-[[nodiscard]] std::unique_ptr<DefTable> read_def_table_on_threads(std::string_view bytes, int count,
-                                                                  std::string_view path,
-                                                                  std::size_t threads,
-                                                                  ByteSink& err,
-                                                                  std::size_t stretch_bytes = 0);
+// Returns the table that reading the stream of `bytes`, the whole of a file written with
+// `count` definition lines, gives, its lines read in stretches of about `stretch_bytes` each
+// (0: a length chosen from the bytes and the threads) on up to `threads` threads. Returns a
+// null table after printing to `err` that the file named by `path` holds a definition line
+// too many. Returns nullopt, having printed nothing and freed what it made, when memory runs
+// out: read_intermediate_file then reads the file as one thread does.
+[[nodiscard]] std::optional<std::unique_ptr<DefTable>> read_def_table_on_threads(
+    std::string_view bytes, int count, std::string_view path, std::size_t threads, ByteSink& err,
+    std::size_t stretch_bytes = 0);
 
 }  // namespace corvane

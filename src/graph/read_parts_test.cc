@@ -81,8 +81,10 @@ Outcome one_thread(const std::string& text, int count, int nest = 6) {
 Outcome on_threads(const std::string& text, int count, std::size_t threads, std::size_t stretch,
                    int nest = 6) {
   StringSink err;
-  return outcome_of(read_def_table_on_threads(text, count, kTestPath, threads, err, stretch), err,
-                    threads, nest);
+  std::optional<std::unique_ptr<DefTable>> table =
+      read_def_table_on_threads(text, count, kTestPath, threads, err, stretch);
+  EXPECT_TRUE(table.has_value()) << "memory ran out";
+  return outcome_of(table ? std::move(*table) : nullptr, err, threads, nest);
 }
 
 // Returns the text of an intermediate file made of any bytes: mostly call and definition
@@ -176,7 +178,7 @@ TEST_P(JoinStretchesTest, EveryLineAStretch) {
   const JoinCase& c = GetParam();
   StringSink err;
   const std::unique_ptr<DefTable> table =
-      read_def_table_on_threads(c.text, definition_lines(c.text), kTestPath, 4, err, 1);
+      read_def_table_on_threads(c.text, definition_lines(c.text), kTestPath, 4, err, 1).value();
   EXPECT_EQ(testing::read_form(table.get()), c.expected) << c.what;
   EXPECT_EQ(err.str(), "") << c.what;
 }
@@ -204,7 +206,7 @@ TEST(ReadOnThreadsTest, ALongListGoesOnInTheNextStretches) {
   const std::string text = head + " c25\n c3\n c25\n c26\n*g\n c26\n";
   StringSink err;
   const std::unique_ptr<DefTable> table =
-      read_def_table_on_threads(text, 2, kTestPath, 3, err, head.size());
+      read_def_table_on_threads(text, 2, kTestPath, 3, err, head.size()).value();
   EXPECT_EQ(testing::read_form(table.get()),
             "f{c0,c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c25,c26} "
             "g{c26}");
@@ -215,7 +217,7 @@ TEST(ReadOnThreadsTest, ATooManyDefinitionsMessageOnceWhereverTheyLie) {
   // Each stretch alone holds fewer than the count; together they hold one too many.
   const std::string text = "*a\n x\n*b\n*c\n y\n*d\n";
   StringSink err;
-  EXPECT_EQ(read_def_table_on_threads(text, 3, kTestPath, 8, err, 1), nullptr);
+  EXPECT_EQ(read_def_table_on_threads(text, 3, kTestPath, 8, err, 1).value(), nullptr);
   EXPECT_EQ(err.str(), std::string(kTestPath) + " has illegal format");
 }
 
@@ -237,7 +239,8 @@ TEST(ReadOnThreadsTest, VisitsEveryCallOnceInOrderWhateverTheSplit) {
   const std::string text = testing::random_table_text(random, 20000, 8);
   StringSink err;
   const std::unique_ptr<DefTable> table =
-      read_def_table_on_threads(text, definition_lines(text), kTestPath, 3, err, text.size() / 7);
+      read_def_table_on_threads(text, definition_lines(text), kTestPath, 3, err, text.size() / 7)
+          .value();
   ASSERT_NE(table, nullptr);
   std::vector<const NameNode*> all;
   table->for_each_call([&all](const NameNode& call) { all.push_back(&call); });

@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "graph/call_list_names.h"
 #include "graph/line_reader.h"
+#include "graph/open_call_list.h"
 #include "graph/piece_name.h"
 #include "texts/messages.h"
 
@@ -15,9 +15,10 @@ namespace {
 // printing the reason to `err`; throws std::bad_alloc when memory runs out.
 bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, ByteSink& err) {
   LineReader lines(in);
-  NameNode* current = nullptr;  // the definition read last; none before the first
-  NameNode* tail = nullptr;     // the last call node of its list
-  CallListNames names;          // the names in that list
+  OpenCallList list;
+  const auto make_call = [&table](std::string_view name) -> NameNode& {
+    return table.add_call(name);
+  };
   while (const std::optional<LineReader::Piece> piece = lines.next()) {
     if (piece->continues_line) continue;  // the remainder of a name already cut
     const char marker = piece->bytes.front();
@@ -26,21 +27,10 @@ bool fill_def_table(ByteReader& in, DefTable& table, std::string_view path, Byte
         report(err, {path, messages::kIllegalFormatTail});
         return false;
       }
-      current = &table.add_definition(piece_name(piece->bytes));
-      tail = nullptr;
-      names.clear();
+      list.open(table.add_definition(piece_name(piece->bytes)));
     } else if (marker == kCallMarker) {
-      if (current == nullptr) continue;  // a call outside every definition
-      const std::string_view name = piece_name(piece->bytes);
-      if (names.contains(current->children, name)) continue;
-      NameNode& call = table.add_call(name);
-      if (tail == nullptr) {
-        current->children = &call;
-      } else {
-        tail->next = &call;
-      }
-      tail = &call;
-      names.add(current->children, call);
+      if (!list.is_open()) continue;  // a call outside every definition
+      list.append(piece_name(piece->bytes), make_call);
     }
   }
   return true;

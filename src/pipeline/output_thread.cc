@@ -21,11 +21,15 @@ void OutputThread::hand(ByteSink& to, std::span<const char> bytes) {
   Delivery delivery{&to, std::vector<char>(bytes.begin(), bytes.end())};
   {
     std::unique_lock lock(mutex_);
+    const auto known =
+        std::find_if(destinations_.begin(), destinations_.end(),
+                     [&](const auto& destination) { return destination.first == &to; });
+    if (known == destinations_.end()) destinations_.emplace_back(&to, false);
     // A delivery larger than the limit goes through alone.
     delivered_.wait(lock,
                     [&] { return waiting_bytes_ == 0 || waiting_bytes_ + bytes.size() <= limit_; });
+    waiting_.push_back(std::move(delivery));  // counted only once it is queued
     waiting_bytes_ += bytes.size();
-    waiting_.push_back(std::move(delivery));
   }
   handed_.notify_one();
 }
@@ -33,7 +37,13 @@ void OutputThread::hand(ByteSink& to, std::span<const char> bytes) {
 bool OutputThread::settle(const ByteSink& to) {
   std::unique_lock lock(mutex_);
   delivered_.wait(lock, [&] { return waiting_.empty() && !delivering_; });
-  return std::find(failed_.begin(), failed_.end(), &to) == failed_.end();
+  return !has_failed(&to);
+}
+
+bool OutputThread::has_failed(const ByteSink* to) const {
+  const auto known = std::find_if(destinations_.begin(), destinations_.end(),
+                                  [&](const auto& destination) { return destination.first == to; });
+  return known != destinations_.end() && known->second;
 }
 
 void OutputThread::deliver_all() {
@@ -51,8 +61,10 @@ void OutputThread::deliver_all() {
     lock.lock();
     delivering_ = false;
     waiting_bytes_ -= delivery.bytes.size();
-    if (!ok && std::find(failed_.begin(), failed_.end(), delivery.to) == failed_.end()) {
-      failed_.push_back(delivery.to);
+    if (!ok) {
+      for (auto& destination : destinations_) {
+        if (destination.first == delivery.to) destination.second = true;
+      }
     }
     delivered_.notify_all();
   }

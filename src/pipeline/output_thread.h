@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bytes/byte_sink.h"
@@ -18,8 +19,9 @@ namespace corvane {
 
 class OutputThread {
  public:
-  // Starts the thread; throws std::system_error when it can't. At most `limit` bytes wait
-  // to be delivered at once: a sink that drains more waits for room.
+  // Starts the thread; throws std::system_error when it can't, std::bad_alloc when there is
+  // no memory for it. At most `limit` bytes wait to be delivered at once: a sink that drains
+  // more waits for room.
   explicit OutputThread(std::size_t limit = std::size_t{8} << 20);
   OutputThread(const OutputThread&) = delete;
   OutputThread& operator=(const OutputThread&) = delete;
@@ -29,7 +31,7 @@ class OutputThread {
 
   // Hands `bytes` on, to be written to `to` and flushed there once everything handed
   // before has been delivered. Waits while the bytes waiting fill the limit. Throws
-  // std::bad_alloc when the bytes can't be copied.
+  // std::bad_alloc, handing nothing on, when the bytes can't be copied or queued.
   void hand(ByteSink& to, std::span<const char> bytes);
 
   // Waits until everything handed has been delivered. Returns false when some delivery
@@ -42,6 +44,9 @@ class OutputThread {
     std::vector<char> bytes;
   };
 
+  // Returns true when a delivery to `to` has failed; the mutex must be held.
+  bool has_failed(const ByteSink* to) const;
+
   void deliver_all();
 
   const std::size_t limit_;
@@ -50,10 +55,12 @@ class OutputThread {
   std::condition_variable delivered_;  // room made, or all delivered
   std::deque<Delivery> waiting_;
   std::size_t waiting_bytes_ = 0;
-  bool delivering_ = false;              // a delivery taken and not yet done
-  bool ending_ = false;                  // the destructor waits for the thread
-  std::vector<const ByteSink*> failed_;  // destinations a delivery to which failed
-  std::thread thread_;                   // last: started once the rest is ready
+  bool delivering_ = false;  // a delivery taken and not yet done
+  bool ending_ = false;      // the destructor waits for the thread
+  // Every destination handed to, and whether a delivery to it failed: made room for when
+  // the bytes are handed, so that the delivering thread never allocates.
+  std::vector<std::pair<const ByteSink*, bool>> destinations_;
+  std::thread thread_;  // last: started once the rest is ready
 };
 
 // A sink that hands each buffer full, and whatever a flush finds, to an OutputThread for

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -150,8 +151,10 @@ class JobContext {
 // here, after that job's published text, when its turn comes; an exception from `consume`
 // or `progress` ends the run too. Either way the workers are stopped and joined first, and
 // jobs after it are not consumed. When the system can't start as many threads as asked
-// for, the jobs run on those it could start, or one by one on the calling thread. `produce` must be
-// safe to call from several threads at once; `consume` is only ever called from this thread.
+// for, for want of threads or of memory, the jobs run on those it could start, or one by one
+// on the calling thread; the schedule's own memory, taken before any job runs, throws
+// std::bad_alloc when it can't be had. `produce` must be safe to call from several threads
+// at once; `consume` is only ever called from this thread.
 // `before_sleep()` is called on this thread whenever the consumer is about to sleep until a
 // job gets on (and is not called at the end): the time to finish work that `consume` held back.
 template <typename Produce, typename Consume>
@@ -189,8 +192,8 @@ void run_in_order(std::size_t count, const Window& window, Produce&& produce, Co
     }
   } workers{schedule, {}};
   const std::size_t n = std::min(window.threads, count);
-  workers.threads.reserve(n);
   try {
+    workers.threads.reserve(n);
     for (std::size_t t = 0; t < n; ++t) {
       workers.threads.emplace_back([&] {
         while (const std::optional<std::size_t> index = schedule.take()) run_job(*index);
@@ -198,6 +201,8 @@ void run_in_order(std::size_t count, const Window& window, Produce&& produce, Co
     }
   } catch (const std::system_error&) {
     // The system gives no more threads: the run goes on with those it has, or with none.
+  } catch (const std::bad_alloc&) {
+    // Nor the memory for another: the same.
   }
   const bool inline_jobs = workers.threads.empty();
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -12,13 +13,32 @@
 namespace corvane::pipeline {
 
 // Runs `part(p)` for every p below `parts`, on up to `parts` threads (this one among them),
-// and returns when all have ended. Parts that can't get a thread of their own run here,
-// after part 0. Throws the exception of the first part (in part order) that threw, once
-// all have ended.
+// and returns when all have ended. Parts that can't get a thread of their own, for want of
+// threads or of memory, run here, after part 0, in order; so do all of them when not even
+// the bookkeeping of the threads can be had. Throws the exception of the first part (in
+// part order) that threw, once all have ended.
 template <typename Part>
 void run_parts(std::size_t parts, Part&& part) {
   if (parts == 0) return;
-  std::vector<std::exception_ptr> errors(parts);
+  // Each part keeps its own exception, so that a part that throws leaves the others be.
+  std::unique_ptr<std::exception_ptr[]> errors;
+  std::vector<std::jthread> helpers;
+  try {
+    errors = std::make_unique<std::exception_ptr[]>(parts);
+    helpers.reserve(parts - 1);
+  } catch (const std::bad_alloc&) {
+    // Not even that: every part runs here, one after the other.
+    std::exception_ptr first;
+    for (std::size_t p = 0; p < parts; ++p) {
+      try {
+        part(p);
+      } catch (...) {
+        if (first == nullptr) first = std::current_exception();
+      }
+    }
+    if (first != nullptr) std::rethrow_exception(first);
+    return;
+  }
   auto run = [&](std::size_t p) {
     try {
       part(p);
@@ -27,20 +47,17 @@ void run_parts(std::size_t parts, Part&& part) {
     }
   };
   std::size_t started = 1;
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      helpers.reserve(parts - 1);
-      for (; started < parts; ++started) helpers.emplace_back(run, started);
-    } catch (const std::system_error&) {
-      // No more threads to be had: the parts left run here.
-    } catch (const std::bad_alloc&) {
-    }
-    run(0);
-    for (std::size_t rest = started; rest < parts; ++rest) run(rest);
-  }  // the helpers are joined here
-  for (const std::exception_ptr& error : errors) {
-    if (error != nullptr) std::rethrow_exception(error);
+  try {
+    for (; started < parts; ++started) helpers.emplace_back(run, started);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the parts left run here.
+  } catch (const std::bad_alloc&) {
+  }
+  run(0);
+  for (std::size_t rest = started; rest < parts; ++rest) run(rest);
+  helpers.clear();  // joined here
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (errors[p] != nullptr) std::rethrow_exception(errors[p]);
   }
 }
 
