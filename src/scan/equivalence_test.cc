@@ -23,7 +23,8 @@ namespace corvane {
 namespace {
 
 // Pieces that the random texts are made of: every byte that some pass treats on its own,
-// with the pairs and words that start constructs.
+// with the pairs and words that start constructs, and unmatched parentheses, which take the
+// walk over a declarator's groups below level zero.
 constexpr std::string_view kPieces[] = {"a",        "f",      "_x",
                                         "if",       "int",    "while",
                                         "do",       "sizeof", "9",
@@ -41,7 +42,9 @@ constexpr std::string_view kPieces[] = {"a",        "f",      "_x",
                                         "$",        "@",      "`",
                                         "\x95",     "\xE0",   "\x81\\",
                                         "\xFD",     "\x1A",   std::string_view("\0", 1),
-                                        "        ", "f(a) ",  "x,y,z,"};
+                                        "        ", "f(a) ",  "x,y,z,",
+                                        "f(a))",    "))",     ")(",
+                                        "(("};
 
 std::string random_text(std::mt19937& random, std::size_t pieces) {
   std::string text;
