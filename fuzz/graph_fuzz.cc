@@ -3,8 +3,9 @@
 //   bits 0-2  the nesting limit, 1 to 8
 //   bits 3-4  the table's count: the file's definition lines - 1, + 0, + 1 or + 2
 //   bit 5     select one definition as -f does, bits 6-7 choosing which
-// The file is read into a table, linked and printed with both glyph sets. What the printer
-// writes is compared with a plain recursive printer, which is safe at these small depths.
+// The file is read back into a table as a one-thread run reads it, linked and printed with both
+// glyph sets. What the printer writes is compared with a plain recursive printer, which is safe at
+// these small depths.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes/byte_sink.h"
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/name_node.h"
-#include "graph/read_table.h"
-#include "bytes/byte_reader.h"
-#include "bytes/byte_sink.h"
 #include "support/reference_printer.h"
 #include "support/test_tables.h"
 #include "texts/glyphs.h"
@@ -61,7 +60,7 @@ void print_and_compare(const NameNode* start, int nest) {
     }
     StringSink out;
     StringSink err;
-    print_forest(start, nest, *glyphs, out, err);
+    print_forest(start, nest, *glyphs, 1, out, err);
     require(out.str() == expected_out);
     require(err.str() == expected_err);
     std::size_t n = 0;
@@ -79,11 +78,10 @@ void fuzz_one(std::string_view input) {
   const int lines = testing::definition_lines(file);
   const int count = lines + ((control >> 3) & 3) - 1;
 
-  MemoryReader in(file);
   StringSink err;
-  std::unique_ptr<DefTable> table = read_def_table(in, count, "fuzz", err);
+  std::unique_ptr<DefTable> table = testing::table_from(file, err, count);
   if (lines > std::max(count, 0)) {  // a definition line too many
-    require(table == nullptr && err.str() == "fuzz has illegal format");
+    require(table == nullptr && err.str() == testing::kTestPath + " has illegal format");
   } else {
     require(table != nullptr && err.str().empty());
     require(table->definitions().size() == static_cast<std::size_t>(lines));

@@ -16,7 +16,6 @@
 #include "bytes/byte_sink.h"
 #include "graph/def_table.h"
 #include "graph/name_lines.h"
-#include "graph/read_table.h"
 #include "scan/comments.h"
 #include "scan/keywords.h"
 #include "scan/names.h"
@@ -26,6 +25,8 @@
 #include "scan/structure.h"
 #include "scan/tokens.h"
 #include "support/reference_passes.h"
+#include "support/source_texts.h"
+#include "support/test_tables.h"
 
 namespace corvane {
 namespace {
@@ -139,7 +140,7 @@ void fuzz_one(std::string_view input) {
   require_only_written(before, text, ' ', ' ');
   require_filtered(text.live());
 
-  SourceText whole = make_source_text(loaded);
+  SourceText whole = testing::source_text_of(loaded);
   scan_source(whole, c_switch);
   require(with_terminator(whole) == expected);
 
@@ -150,9 +151,8 @@ void fuzz_one(std::string_view input) {
   require(lines.str() == reference::emit_names(expected));
   require(defined == require_well_formed_lines(lines.str()));
 
-  MemoryReader back(lines.str());
   StringSink err;
-  const std::unique_ptr<DefTable> table = read_def_table(back, defined, "fuzz", err);
+  const std::unique_ptr<DefTable> table = testing::table_from(lines.str(), err, defined);
   require(table != nullptr && err.str().empty());
   require(table->full());
 }

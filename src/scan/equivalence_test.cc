@@ -17,6 +17,7 @@
 #include "scan/source_text.h"
 #include "scan/structure.h"
 #include "support/reference_passes.h"
+#include "support/source_texts.h"
 #include "test_support.h"
 
 namespace corvane {
@@ -91,7 +92,7 @@ void expect_passes_match(const std::string& raw, bool c_switch) {
   text.length = read_source(in, {text.bytes.get(), raw.size() + 1});
   std::string expected = reference::read_source(raw);
   ASSERT_EQ(std::string_view(text.bytes.get(), text.length), expected) << "load";
-  SourceText whole = make_source_text(expected);
+  SourceText whole = testing::source_text_of(expected);
   expected += '\0';
 
   blank_comments_and_literals(text, c_switch);
