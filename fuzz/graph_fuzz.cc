@@ -3,9 +3,10 @@
 //   bits 0-2  the nesting limit, 1 to 8
 //   bits 3-4  the table's count: the file's definition lines - 1, + 0, + 1 or + 2
 //   bit 5     select one definition as -f does, bits 6-7 choosing which
-// The file is read back into a table as a one-thread run reads it, linked and printed with both
-// glyph sets. What the printer writes is compared with a plain recursive printer, which is safe at
-// these small depths.
+// The file is read back into a table as a one-thread run reads it (and must give what the
+// reader of a run on more threads gives), linked and printed with both glyph sets. What the
+// printer writes is compared with a plain recursive printer, which is safe at these small
+// depths.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/name_node.h"
+#include "graph/read_parts.h"
 #include "support/reference_printer.h"
 #include "support/test_tables.h"
 #include "texts/glyphs.h"
@@ -47,6 +49,23 @@ void require_sound_table(DefTable& table) {
       seen.push_back(call->name);
     }
   }
+}
+
+// Returns true when `a` and `b` hold the same definitions with the same call lists.
+bool same_tables(DefTable& a, DefTable& b) {
+  const auto defs_a = a.definitions();
+  const auto defs_b = b.definitions();
+  if (defs_a.size() != defs_b.size()) return false;
+  for (std::size_t i = 0; i < defs_a.size(); ++i) {
+    if (defs_a[i]->name != defs_b[i]->name) return false;
+    const NameNode* x = defs_a[i]->children;
+    const NameNode* y = defs_b[i]->children;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+      if (x->name != y->name) return false;
+    }
+    if (x != y) return false;
+  }
+  return true;
 }
 
 void print_and_compare(const NameNode* start, int nest) {
@@ -87,6 +106,13 @@ void fuzz_one(std::string_view input) {
     require(table->definitions().size() == static_cast<std::size_t>(lines));
     require_sound_table(*table);
   }
+  // The reader of a run on more threads, which takes the file's bytes whole, reads the same.
+  StringSink whole_err;
+  const std::unique_ptr<DefTable> whole =
+      read_def_table_on_threads(file, count, testing::kTestPath, 1, whole_err);
+  require(whole_err.str() == err.str());
+  require((whole == nullptr) == (table == nullptr));
+  if (table != nullptr) require(same_tables(*table, *whole));
 
   const NameNode* start = table != nullptr ? link_calls(*table) : nullptr;
   if ((control & 0x20) != 0 && table != nullptr && !table->definitions().empty()) {

@@ -3,7 +3,8 @@
 // After each stage every byte must equal what the plain byte-at-a-time reference of that
 // stage leaves, and every promise the stage makes about what it leaves is checked; the three
 // passes run as one by scan_source must leave the same bytes again. The lines written are
-// then read back as an intermediate file, which must give one filled slot per definition line.
+// then read back, as a run on more threads reads the intermediate file's bytes, and must give
+// one filled slot per definition line.
 // The lowest bit of the last byte sets the -c switch.
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "bytes/byte_sink.h"
 #include "graph/def_table.h"
 #include "graph/name_lines.h"
+#include "graph/read_parts.h"
 #include "scan/comments.h"
 #include "scan/keywords.h"
 #include "scan/names.h"
@@ -26,7 +28,6 @@
 #include "scan/tokens.h"
 #include "support/reference_passes.h"
 #include "support/source_texts.h"
-#include "support/test_tables.h"
 
 namespace corvane {
 namespace {
@@ -152,7 +153,8 @@ void fuzz_one(std::string_view input) {
   require(defined == require_well_formed_lines(lines.str()));
 
   StringSink err;
-  const std::unique_ptr<DefTable> table = testing::table_from(lines.str(), err, defined);
+  const std::unique_ptr<DefTable> table =
+      read_def_table_on_threads(lines.str(), defined, "fuzz", 1, err);
   require(table != nullptr && err.str().empty());
   require(table->full());
 }
