@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "graph/link.h"
-#include "graph/read_table.h"
-#include "bytes/byte_reader.h"
 #include "bytes/byte_sink.h"
+#include "graph/link.h"
+#include "graph/read_parts.h"
+#include "graph/read_table.h"
 #include "platform/intermediate_file.h"
 #include "texts/glyphs.h"
 #include "tree/printer.h"
@@ -98,9 +98,8 @@ class CountingSink final : public ByteSink {
 };
 
 std::unique_ptr<DefTable> read_text(const std::string& text, int definitions) {
-  MemoryReader in(text);
   CountingSink err;
-  return read_def_table(in, definitions, "bench", err);
+  return read_def_table_on_threads(text, definitions, "bench", 1, err);
 }
 
 void BM_ReadTable(benchmark::State& state) {
@@ -200,7 +199,7 @@ void BM_PrintForest(benchmark::State& state) {
   for (auto _ : state) {
     CountingSink out;
     CountingSink err;
-    print_forest(roots, nest, kAsciiGlyphs, out, err);
+    print_forest(roots, nest, kAsciiGlyphs, 1, out, err);
     out.flush();
     bytes = out.bytes();
   }
@@ -209,7 +208,7 @@ void BM_PrintForest(benchmark::State& state) {
   CountingSink out(true);
   CountingSink err;
   const std::uint64_t before = allocations.load(std::memory_order_relaxed);
-  print_forest(roots, nest, kAsciiGlyphs, out, err);
+  print_forest(roots, nest, kAsciiGlyphs, 1, out, err);
   state.counters["allocations"] =
       static_cast<double>(allocations.load(std::memory_order_relaxed) - before);
   out.flush();

@@ -20,6 +20,7 @@
 #include "scan/scan_source.h"
 #include "scan/source_text.h"
 #include "scan/structure.h"
+#include "support/source_texts.h"
 
 namespace corvane {
 namespace {
@@ -158,7 +159,7 @@ void set_bytes(benchmark::State& state) {
 template <typename Pass>
 void run_pass(benchmark::State& state, Stage stage, Pass pass) {
   const SourceText input = text_after(stage);
-  SourceText work = make_source_text({input.bytes.get(), input.length});
+  SourceText work = testing::source_text_of({input.bytes.get(), input.length});
   for (auto _ : state) {
     std::memcpy(work.bytes.get(), input.bytes.get(), input.length);
     pass(work);
@@ -267,7 +268,7 @@ void run_corpus_pass(benchmark::State& state, Stage stage, Pass pass) {
   }
   std::vector<SourceText> work;
   for (const std::string& text : corpus().after(stage)) {
-    work.push_back(make_source_text({text.data(), text.size() - 1}));
+    work.push_back(testing::source_text_of({text.data(), text.size() - 1}));
   }
   for (auto _ : state) {
     for (std::size_t i = 0; i < work.size(); ++i) {
@@ -303,7 +304,7 @@ void BM_CorpusEmitNames(benchmark::State& state) {
   }
   std::vector<SourceText> texts;
   for (const std::string& text : corpus().after(Stage::kFiltered)) {
-    texts.push_back(make_source_text({text.data(), text.size() - 1}));
+    texts.push_back(testing::source_text_of({text.data(), text.size() - 1}));
   }
   for (auto _ : state) {
     DiscardSink out;

@@ -3,8 +3,10 @@
 //   bits 0-2  the nesting limit, 1 to 8
 //   bits 3-4  the table's count: the file's definition lines - 1, + 0, + 1 or + 2
 //   bit 5     select one definition as -f does, bits 6-7 choosing which
-// The file is read into a table, linked and printed with both glyph sets. What the printer
-// writes is compared with a plain recursive printer, which is safe at these small depths.
+// The file is read back into a table as a one-thread run reads it (and must give what the
+// reader of a run on more threads gives), linked and printed with both glyph sets. What the
+// printer writes is compared with a plain recursive printer, which is safe at these small
+// depths.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bytes/byte_sink.h"
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/name_node.h"
-#include "graph/read_table.h"
-#include "bytes/byte_reader.h"
-#include "bytes/byte_sink.h"
+#include "graph/read_parts.h"
 #include "support/reference_printer.h"
 #include "support/test_tables.h"
 #include "texts/glyphs.h"
@@ -50,6 +51,23 @@ void require_sound_table(DefTable& table) {
   }
 }
 
+// Returns true when `a` and `b` hold the same definitions with the same call lists.
+bool same_tables(DefTable& a, DefTable& b) {
+  const auto defs_a = a.definitions();
+  const auto defs_b = b.definitions();
+  if (defs_a.size() != defs_b.size()) return false;
+  for (std::size_t i = 0; i < defs_a.size(); ++i) {
+    if (defs_a[i]->name != defs_b[i]->name) return false;
+    const NameNode* x = defs_a[i]->children;
+    const NameNode* y = defs_b[i]->children;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+      if (x->name != y->name) return false;
+    }
+    if (x != y) return false;
+  }
+  return true;
+}
+
 void print_and_compare(const NameNode* start, int nest) {
   std::size_t lines = 0;
   for (const TreeGlyphs* glyphs : {&kAsciiGlyphs, &kShiftJisGlyphs}) {
@@ -61,7 +79,7 @@ void print_and_compare(const NameNode* start, int nest) {
     }
     StringSink out;
     StringSink err;
-    print_forest(start, nest, *glyphs, out, err);
+    print_forest(start, nest, *glyphs, 1, out, err);
     require(out.str() == expected_out);
     require(err.str() == expected_err);
     std::size_t n = 0;
@@ -79,16 +97,22 @@ void fuzz_one(std::string_view input) {
   const int lines = testing::definition_lines(file);
   const int count = lines + ((control >> 3) & 3) - 1;
 
-  MemoryReader in(file);
   StringSink err;
-  std::unique_ptr<DefTable> table = read_def_table(in, count, "fuzz", err);
+  std::unique_ptr<DefTable> table = testing::table_from(file, err, count);
   if (lines > std::max(count, 0)) {  // a definition line too many
-    require(table == nullptr && err.str() == "fuzz has illegal format");
+    require(table == nullptr && err.str() == testing::kTestPath + " has illegal format");
   } else {
     require(table != nullptr && err.str().empty());
     require(table->definitions().size() == static_cast<std::size_t>(lines));
     require_sound_table(*table);
   }
+  // The reader of a run on more threads, which takes the file's bytes whole, reads the same.
+  StringSink whole_err;
+  const std::unique_ptr<DefTable> whole =
+      read_def_table_on_threads(file, count, testing::kTestPath, 1, whole_err);
+  require(whole_err.str() == err.str());
+  require((whole == nullptr) == (table == nullptr));
+  if (table != nullptr) require(same_tables(*table, *whole));
 
   const NameNode* start = table != nullptr ? link_calls(*table) : nullptr;
   if ((control & 0x20) != 0 && table != nullptr && !table->definitions().empty()) {

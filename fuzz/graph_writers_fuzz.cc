@@ -4,9 +4,10 @@
 //   bits 1-2  the depth limit: none, 0, 1 or 3
 //   bit 3     Shift_JIS glyphs
 //   bit 4     file clusters in the picture
-// The graph is built and written as the tree (roots, then the callers of the first
-// function and of the first undefined name), as JSON, which must parse as valid UTF-8 JSON
-// when read back with another library than the one that wrote it, and as a picture.
+// The graph is built as corvane-graph builds it (each file scanned apart, then added in
+// order) and written as the tree (roots, then the callers of the first function and of the
+// first undefined name), as JSON, which must parse as valid UTF-8 JSON when read back with
+// another library than the one that wrote it, and as a picture.
 // Seeds: fuzz/corpus/graph_writers.
 #include <nlohmann/json.hpp>
 
@@ -17,10 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "graph_support.h"
+#include "bytes/byte_sink.h"
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/model/source_file.h"
-#include "bytes/byte_sink.h"
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int file = 0; file < 3 && !rest.empty(); ++file) {
     const std::size_t cut = file == 2 ? std::string_view::npos : rest.find('\x1D');
     const std::string_view text = rest.substr(0, cut);
-    testing::scan_into(builder, "f" + std::to_string(file) + ".c", text, (control & 1) != 0);
+    add_scanned(builder, "f" + std::to_string(file) + ".c", scan_file(text, (control & 1) != 0));
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
   }
   const CallGraph graph = builder.finish();

@@ -3,7 +3,8 @@
 // After each stage every byte must equal what the plain byte-at-a-time reference of that
 // stage leaves, and every promise the stage makes about what it leaves is checked; the three
 // passes run as one by scan_source must leave the same bytes again. The lines written are
-// then read back as an intermediate file, which must give one filled slot per definition line.
+// then read back, as a run on more threads reads the intermediate file's bytes, and must give
+// one filled slot per definition line.
 // The lowest bit of the last byte sets the -c switch.
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include "bytes/byte_sink.h"
 #include "graph/def_table.h"
 #include "graph/name_lines.h"
-#include "graph/read_table.h"
+#include "graph/read_parts.h"
 #include "scan/comments.h"
 #include "scan/keywords.h"
 #include "scan/names.h"
@@ -26,6 +27,7 @@
 #include "scan/structure.h"
 #include "scan/tokens.h"
 #include "support/reference_passes.h"
+#include "support/source_texts.h"
 
 namespace corvane {
 namespace {
@@ -139,7 +141,7 @@ void fuzz_one(std::string_view input) {
   require_only_written(before, text, ' ', ' ');
   require_filtered(text.live());
 
-  SourceText whole = make_source_text(loaded);
+  SourceText whole = testing::source_text_of(loaded);
   scan_source(whole, c_switch);
   require(with_terminator(whole) == expected);
 
@@ -150,9 +152,9 @@ void fuzz_one(std::string_view input) {
   require(lines.str() == reference::emit_names(expected));
   require(defined == require_well_formed_lines(lines.str()));
 
-  MemoryReader back(lines.str());
   StringSink err;
-  const std::unique_ptr<DefTable> table = read_def_table(back, defined, "fuzz", err);
+  const std::unique_ptr<DefTable> table =
+      read_def_table_on_threads(lines.str(), defined, "fuzz", 1, err);
   require(table != nullptr && err.str().empty());
   require(table->full());
 }

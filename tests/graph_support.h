@@ -14,9 +14,16 @@
 
 namespace corvane::testing {
 
+// Records the file at `path`, whose bytes as stored are `raw`, in `builder` as the next
+// file, the way corvane-graph does: scanned apart by scan_file, then added by add_scanned.
+inline void add_source(GraphBuilder& builder, std::string path, std::string_view raw,
+                       bool c_switch) {
+  add_scanned(builder, std::move(path), scan_file(raw, c_switch));
+}
+
 // Scans `raw`, the bytes of the file at `path`, and records it in `builder` straight from
-// the walk over its names: the reference for add_scanned of scan_file, which the program
-// uses.
+// the walk over its names, through the builder's string forms: the reference that
+// scan_file and add_scanned are measured by.
 inline void scan_into(GraphBuilder& builder, std::string path, std::string_view raw,
                       bool c_switch) {
   builder.begin_file(std::move(path), count_disk_lines(raw));
@@ -33,11 +40,11 @@ inline void scan_into(GraphBuilder& builder, std::string path, std::string_view 
   builder.end_file();
 }
 
-// Returns the graph of the files (path, text), scanned in order.
+// Returns the graph of the files (path, text), read in order as corvane-graph reads them.
 inline CallGraph graph_of(const std::vector<std::pair<std::string, std::string>>& files,
                           bool c_switch = false) {
   GraphBuilder builder;
-  for (const auto& [path, text] : files) scan_into(builder, path, text, c_switch);
+  for (const auto& [path, text] : files) add_source(builder, path, text, c_switch);
   return builder.finish();
 }
 

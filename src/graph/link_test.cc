@@ -5,7 +5,9 @@
 #include <array>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "support/test_tables.h"
 
@@ -87,93 +89,104 @@ TEST(LinkCallsTest, TablesPastThe16BitRange) {
   EXPECT_EQ(last->name, "d39999");
 }
 
-// Links `table` the plain way: each call, list by list in slot order, searches the table
-// from its first slot and binds to the first definition of its name.
-const NameNode* link_by_walk(DefTable& table) {
-  // for_each_call visits the lists in slot order, each in list order.
-  table.for_each_call([&table](NameNode& call) {
-    for (NameNode* const callee : table.definitions()) {
-      if (callee->name == call.name) {
-        call.children = callee->children;
-        callee->next = MARK;
-        break;
-      }
-    }
-  });
-  NameNode* head = nullptr;
-  NameNode* tail = nullptr;
-  for (NameNode* const definition : table.definitions()) {
-    if (definition->next == MARK) continue;
-    if (tail == nullptr) {
-      head = definition;
-    } else {
-      tail->next = definition;
-    }
-    tail = definition;
-  }
-  return head;
-}
+// The names of a table as read, before linking: each definition's name with the names of
+// its call list, in slot order.
+struct TableNames {
+  std::vector<std::string> definitions;
+  std::vector<std::vector<std::string>> calls;
+};
 
-// Returns the links of `table` as slot numbers: each definition's `next` (root chain or
-// mark) and, for each call, the slot whose call list it descends into.
-std::string link_shape(DefTable& table, const NameNode* roots) {
-  std::map<const NameNode*, std::size_t> slot_of;
-  std::map<const NameNode*, std::size_t> slot_of_head;
-  const auto defs = table.definitions();
-  for (std::size_t i = 0; i < defs.size(); ++i) {
-    slot_of[defs[i]] = i;
-    if (defs[i]->children != nullptr) slot_of_head[defs[i]->children] = i;
-  }
-  const auto slot = [](const std::map<const NameNode*, std::size_t>& m, const NameNode* node) {
-    if (node == nullptr) return std::string("-");
-    if (node == MARK) return std::string("M");
-    const auto found = m.find(node);
-    return found == m.end() ? std::string("?") : std::to_string(found->second);
-  };
-  std::string s = "roots " + slot(slot_of, roots) + ";";
-  for (const NameNode* definition : defs) {
-    s += " " + slot(slot_of, definition->next) + "{";
+TableNames names_before_linking(DefTable& table) {
+  TableNames names;
+  for (const NameNode* definition : table.definitions()) {
+    names.definitions.emplace_back(definition->name);
+    std::vector<std::string>& calls = names.calls.emplace_back();
     for (const NameNode* call = definition->children; call != nullptr; call = call->next) {
-      s += slot(slot_of_head, call->children) + ",";
+      calls.emplace_back(call->name);
     }
-    s += "}";
   }
-  return s;
+  return names;
 }
 
-TEST(LinkCallsTest, BindsWhereTheWalkFromTheFirstSlotBinds) {
+// Checks `table`, linked by link_calls with `roots` as its result, against the outcome
+// that the rule gives for `names`: each call descends into the call list of the first
+// definition of its name, or keeps MARK when there is none; a definition is called when
+// some call names it and it is the first of that name; the roots are the other
+// definitions, in slot order, chained through `next`, the last with null.
+void expect_linked_by_the_rule(DefTable& table, const NameNode* roots, const TableNames& names) {
+  const std::span<NameNode* const> defs = table.definitions();
+  ASSERT_EQ(defs.size(), names.definitions.size());
+  std::map<std::string, std::size_t> first_slot;
+  for (std::size_t slot = 0; slot < defs.size(); ++slot) {
+    first_slot.emplace(names.definitions[slot], slot);  // keeps the first of each name
+  }
+  std::vector<bool> called(defs.size(), false);
+  for (std::size_t slot = 0; slot < defs.size(); ++slot) {
+    const NameNode* call = defs[slot]->children;
+    for (const std::string& name : names.calls[slot]) {
+      ASSERT_NE(call, nullptr) << "slot " << slot;
+      const auto found = first_slot.find(name);
+      if (found == first_slot.end()) {
+        EXPECT_EQ(call->children, MARK) << "slot " << slot << " call " << name;
+      } else {
+        called[found->second] = true;
+        EXPECT_EQ(call->children, defs[found->second]->children)
+            << "slot " << slot << " call " << name;
+      }
+      call = call->next;
+    }
+    EXPECT_EQ(call, nullptr) << "slot " << slot << ": the call list grew";
+  }
+  std::vector<const NameNode*> expected_roots;
+  for (std::size_t slot = 0; slot < defs.size(); ++slot) {
+    if (called[slot]) {
+      EXPECT_EQ(defs[slot]->next, MARK) << "slot " << slot << " is called";
+    } else {
+      expected_roots.push_back(defs[slot]);
+    }
+  }
+  std::vector<const NameNode*> chained;
+  for (const NameNode* root = roots; root != nullptr && chained.size() <= defs.size();
+       root = root->next) {
+    chained.push_back(root);
+  }
+  EXPECT_EQ(chained, expected_roots);
+}
+
+TEST(LinkCallsTest, LinksAsTheRuleSays) {
   std::mt19937 random(1992);
   for (int round = 0; round < 300; ++round) {
     const std::string text = random_table_text(random, 1 + round / 2, 1 + round % 7);
     StringSink err;
-    const std::unique_ptr<DefTable> linked = table_from(text, err);
-    const std::unique_ptr<DefTable> walked = table_from(text, err);
-    ASSERT_NE(linked, nullptr);
-    ASSERT_NE(walked, nullptr);
-    const NameNode* roots = link_calls(*linked);
-    const NameNode* walked_roots = link_by_walk(*walked);
-    ASSERT_EQ(link_shape(*linked, roots), link_shape(*walked, walked_roots)) << text;
-    EXPECT_EQ(chain_form(roots), chain_form(walked_roots));
+    const std::unique_ptr<DefTable> table = table_from(text, err);
+    ASSERT_NE(table, nullptr);
+    const TableNames names = names_before_linking(*table);
+    const NameNode* roots = link_calls(*table);
+    expect_linked_by_the_rule(*table, roots, names);
+    if (HasFailure()) {
+      ADD_FAILURE() << text;
+      return;
+    }
   }
 }
 
-TEST(LinkCallsTest, BindsOnSeveralThreadsAsOnOne) {
+TEST(LinkCallsTest, LinksOnSeveralThreadsAsTheRuleSays) {
   // Enough calls for the binding to be split among threads, part boundaries falling
   // inside call lists.
   std::mt19937 random(2026);
   const std::string text = random_table_text(random, 40000, 8);
-  StringSink err;
-  const std::unique_ptr<DefTable> one = table_from(text, err);
-  ASSERT_NE(one, nullptr);
-  ASSERT_GT(one->call_count(), std::size_t{4} << 16);
-  const NameNode* one_roots = link_calls(*one, 1);
-  const std::string expected = link_shape(*one, one_roots);
-  for (const std::size_t threads : std::array<std::size_t, 4>{2, 3, 4, 15}) {
-    const std::unique_ptr<DefTable> several = table_from(text, err);
-    ASSERT_NE(several, nullptr);
-    const NameNode* roots = link_calls(*several, threads);
-    EXPECT_EQ(link_shape(*several, roots), expected) << threads;
-    EXPECT_EQ(chain_form(roots), chain_form(one_roots)) << threads;
+  for (const std::size_t threads : std::array<std::size_t, 5>{1, 2, 3, 4, 15}) {
+    StringSink err;
+    const std::unique_ptr<DefTable> table = table_from(text, err);
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->call_count(), std::size_t{4} << 16);
+    const TableNames names = names_before_linking(*table);
+    const NameNode* roots = link_calls(*table, threads);
+    expect_linked_by_the_rule(*table, roots, names);
+    if (HasFailure()) {
+      ADD_FAILURE() << threads << " threads";
+      return;
+    }
   }
 }
 

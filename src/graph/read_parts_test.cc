@@ -65,7 +65,7 @@ Outcome outcome_of(std::unique_ptr<DefTable> table, StringSink& err, std::size_t
   if (table != nullptr) {
     StringSink out;
     StringSink forest_err;
-    print_forest(link_calls(*table, threads), nest, tree_glyphs(false), out, forest_err);
+    print_forest(link_calls(*table, threads), nest, tree_glyphs(false), 1, out, forest_err);
     o.forest = out.str();
     o.forest_err = forest_err.str();
   }
@@ -73,9 +73,8 @@ Outcome outcome_of(std::unique_ptr<DefTable> table, StringSink& err, std::size_t
 }
 
 Outcome one_thread(const std::string& text, int count, int nest = 6) {
-  MemoryReader in(text);
   StringSink err;
-  return outcome_of(read_def_table(in, count, kTestPath, err), err, 1, nest);
+  return outcome_of(testing::table_from(text, err, count), err, 1, nest);
 }
 
 Outcome on_threads(const std::string& text, int count, std::size_t threads, std::size_t stretch,

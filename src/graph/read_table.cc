@@ -49,15 +49,6 @@ std::unique_ptr<DefTable> unless_out_of_memory(ByteSink& err, Read&& read) {
 
 }  // namespace
 
-std::unique_ptr<DefTable> read_def_table(ByteReader& in, int count, std::string_view path,
-                                         ByteSink& err) {
-  return unless_out_of_memory(err, [&]() -> std::unique_ptr<DefTable> {
-    auto table = std::make_unique<DefTable>(count);
-    if (!fill_def_table(in, *table, path, err)) return nullptr;
-    return table;
-  });
-}
-
 std::unique_ptr<DefTable> read_intermediate_file(IntermediateFile& file, int count, ByteSink& err) {
   return unless_out_of_memory(err, [&]() -> std::unique_ptr<DefTable> {
     auto table = std::make_unique<DefTable>(count);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/source_texts.h"
+
 namespace corvane {
 namespace {
 
@@ -53,10 +55,10 @@ const Blanking kBlankings[] = {
 
 TEST(BlankCommentsAndLiteralsTest, BlanksEveryByteOfEachConstruct) {
   for (const Blanking& b : kBlankings) {
-    SourceText text = make_source_text(b.in);
+    SourceText text = testing::source_text_of(b.in);
     blank_comments_and_literals(text, b.c_switch);
     EXPECT_EQ(std::string_view(text.bytes.get(), text.length + 1), std::string(b.out) + '\0')
-        << testing::PrintToString(std::string(b.in)) << (b.c_switch ? " with -c" : "");
+        << ::testing::PrintToString(std::string(b.in)) << (b.c_switch ? " with -c" : "");
   }
 }
 
@@ -66,14 +68,14 @@ TEST(BlankCommentsAndLiteralsTest, ALiteralGoesOnOnlyAfterALeadByte) {
     const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     std::string in = "\"?\"x\"";
     in[1] = static_cast<char>(b);
-    SourceText text = make_source_text(in);
+    SourceText text = testing::source_text_of(in);
     blank_comments_and_literals(text, false);
     EXPECT_EQ(text.live(), lead ? "     " : "   x ") << "byte " << b;
   }
 }
 
 TEST(BlankCommentsAndLiteralsTest, StopsAtTheFirstNul) {
-  SourceText text = make_source_text("a/*\0*/\"b\""sv);
+  SourceText text = testing::source_text_of("a/*\0*/\"b\""sv);
   blank_comments_and_literals(text, false);
   EXPECT_EQ(std::string_view(text.bytes.get(), text.length + 1), "a  \0*/\"b\"\0"sv);
 }

@@ -17,13 +17,15 @@
 #include "scan/source_text.h"
 #include "scan/structure.h"
 #include "support/reference_passes.h"
+#include "support/source_texts.h"
 #include "test_support.h"
 
 namespace corvane {
 namespace {
 
 // Pieces that the random texts are made of: every byte that some pass treats on its own,
-// with the pairs and words that start constructs.
+// with the pairs and words that start constructs, and unmatched parentheses, which take the
+// walk over a declarator's groups below level zero.
 constexpr std::string_view kPieces[] = {"a",        "f",      "_x",
                                         "if",       "int",    "while",
                                         "do",       "sizeof", "9",
@@ -41,7 +43,9 @@ constexpr std::string_view kPieces[] = {"a",        "f",      "_x",
                                         "$",        "@",      "`",
                                         "\x95",     "\xE0",   "\x81\\",
                                         "\xFD",     "\x1A",   std::string_view("\0", 1),
-                                        "        ", "f(a) ",  "x,y,z,"};
+                                        "        ", "f(a) ",  "x,y,z,",
+                                        "f(a))",    "))",     ")(",
+                                        "(("};
 
 std::string random_text(std::mt19937& random, std::size_t pieces) {
   std::string text;
@@ -88,7 +92,7 @@ void expect_passes_match(const std::string& raw, bool c_switch) {
   text.length = read_source(in, {text.bytes.get(), raw.size() + 1});
   std::string expected = reference::read_source(raw);
   ASSERT_EQ(std::string_view(text.bytes.get(), text.length), expected) << "load";
-  SourceText whole = make_source_text(expected);
+  SourceText whole = testing::source_text_of(expected);
   expected += '\0';
 
   blank_comments_and_literals(text, c_switch);

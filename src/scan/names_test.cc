@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "scan/keywords.h"
+#include "support/source_texts.h"
 #include "test_support.h"
 
 namespace corvane {
@@ -53,7 +54,7 @@ const Extraction kExtractions[] = {
 
 TEST(EmitNamesTest, WritesDefinitionAndCallLines) {
   for (const Extraction& e : kExtractions) {
-    const SourceText text = make_source_text(e.text);
+    const SourceText text = testing::source_text_of(e.text);
     StringSink out;
     EXPECT_EQ(emit_names(text, out), e.defined) << ::testing::PrintToString(std::string(e.text));
     EXPECT_EQ(out.str(), e.lines) << ::testing::PrintToString(std::string(e.text));
@@ -68,13 +69,13 @@ TEST(EmitNamesTest, NoKeywordEverBecomesALine) {
   }
   text += " }";
   StringSink out;
-  EXPECT_EQ(emit_names(make_source_text(text), out), 1);
+  EXPECT_EQ(emit_names(testing::source_text_of(text), out), 1);
   EXPECT_EQ(out.str(), "*f\n");
 }
 
 TEST(EmitNamesTest, CountsTheLinesSentEvenWhenTheyCantBeWritten) {
   testing::FailingSink out;
-  EXPECT_EQ(emit_names(make_source_text("main { puts show } show { } exit { }"), out), 3);
+  EXPECT_EQ(emit_names(testing::source_text_of("main { puts show } show { } exit { }"), out), 3);
   EXPECT_FALSE(out.flush());
 }
 

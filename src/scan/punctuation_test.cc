@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "scan/comments.h"
+#include "support/source_texts.h"
 
 namespace corvane {
 namespace {
@@ -35,10 +36,10 @@ const Folding kFoldings[] = {
 
 TEST(FoldPunctuationTest, FoldsPunctuatorsAndBlanksLinesAndDirectives) {
   for (const Folding& f : kFoldings) {
-    SourceText text = make_source_text(f.in);
+    SourceText text = testing::source_text_of(f.in);
     fold_punctuation(text);
     EXPECT_EQ(std::string_view(text.bytes.get(), text.length + 1), std::string(f.out) + '\0')
-        << testing::PrintToString(std::string(f.in));
+        << ::testing::PrintToString(std::string(f.in));
   }
 }
 
@@ -52,7 +53,7 @@ TEST(FoldPunctuationTest, LeavesEveryOtherByteAlone) {
     }
   }
   ASSERT_EQ(in.size(), 255u - 23u);
-  SourceText text = make_source_text(in);
+  SourceText text = testing::source_text_of(in);
   fold_punctuation(text);
   EXPECT_EQ(text.live(), in);
 }
@@ -74,16 +75,16 @@ const Directive kDirectives[] = {
 
 TEST(FoldPunctuationTest, BlanksDirectivesWithTheirSplicesAndComments) {
   for (const Directive& d : kDirectives) {
-    SourceText text = make_source_text(d.in);
+    SourceText text = testing::source_text_of(d.in);
     blank_comments_and_literals(text, false);
     fold_punctuation(text);
-    EXPECT_EQ(text.live(), d.out) << testing::PrintToString(std::string(d.in));
+    EXPECT_EQ(text.live(), d.out) << ::testing::PrintToString(std::string(d.in));
     EXPECT_EQ(text.length, d.in.size());
   }
 }
 
 TEST(FoldPunctuationTest, StopsAtTheFirstNul) {
-  SourceText text = make_source_text("a;\0;#\n"sv);
+  SourceText text = testing::source_text_of("a;\0;#\n"sv);
   fold_punctuation(text);
   EXPECT_EQ(std::string_view(text.bytes.get(), text.length + 1), "a,\0;#\n\0"sv);
 }

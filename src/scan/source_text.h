@@ -32,9 +32,6 @@ struct SourceText {
   std::string_view live() const { return {bytes.get()}; }
 };
 
-// Returns a text holding a copy of `bytes` and a terminator after them.
-SourceText make_source_text(std::string_view bytes);
-
 // Reads `path` as a DOS text file with trigraphs replaced, after printing "now reading".
 // Returns nullopt after printing the reason to `err` when the file can't be opened (or is a
 // directory), is 65536 bytes or more or of a size that can't be measured, or can't be held.

@@ -84,6 +84,7 @@ void filter_structure(SourceText& source) {
       p = filter_block(text, p, depth);
       continue;
     }
+    // From here on the depth is 0 or below, so every brace met below stays.
     const std::size_t start = skip_spaces(text, p);
     const std::size_t end = scan_token(text, start);
     p = skip_spaces(text, end);
@@ -101,13 +102,11 @@ void filter_structure(SourceText& source) {
         text[p++] = ' ';
         break;
       case '{':
-        if (depth > 0) text[p] = ' ';
         ++p;
         ++depth;
         break;
       case '}':
         --depth;
-        if (depth > 0) text[p] = ' ';
         ++p;
         break;
       default:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/tokens.h"
+#include "support/source_texts.h"
 
 namespace corvane {
 namespace {
@@ -36,7 +37,7 @@ std::string join_padded(const std::vector<std::string_view>& in,
 }
 
 std::string filtered(std::string_view in) {
-  SourceText text = make_source_text(in);
+  SourceText text = testing::source_text_of(in);
   filter_structure(text);
   EXPECT_EQ(text.length, in.size());
   EXPECT_EQ(text.bytes[text.length], '\0');
@@ -123,12 +124,12 @@ TEST(FilterStructureTest, SmallCases) {
   for (const Case& c : kCases) {
     std::string out(c.out);
     out.resize(c.in.size(), ' ');
-    EXPECT_EQ(filtered(c.in), out) << testing::PrintToString(std::string(c.in));
+    EXPECT_EQ(filtered(c.in), out) << ::testing::PrintToString(std::string(c.in));
   }
 }
 
 TEST(FilterStructureTest, StopsAtTheFirstNul) {
-  SourceText text = make_source_text("x, \0y,"sv);
+  SourceText text = testing::source_text_of("x, \0y,"sv);
   filter_structure(text);
   EXPECT_EQ(std::string_view(text.bytes.get(), text.length + 1), "   \0y,\0"sv);
 }
@@ -149,7 +150,7 @@ TEST(ConsumeParenGroupsTest, ReturnsWhereTheMainLoopGoesOn) {
       {"  (a),", 2, 2, 6, "      "},
   };
   for (const Walk& w : walks) {
-    SourceText text = make_source_text(w.in);
+    SourceText text = testing::source_text_of(w.in);
     EXPECT_EQ(consume_paren_groups(text.with_terminator(), w.token, w.open), w.next) << w.in;
     EXPECT_EQ(text.live(), w.out) << w.in;
   }

@@ -9,11 +9,6 @@
 
 namespace corvane {
 
-void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
-                  ByteSink& err) {
-  print_forest(first, nest, glyphs, 1, out, err);
-}
-
 void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, std::size_t threads,
                   ByteSink& out, ByteSink& err) {
   std::unique_ptr<WorkBuffers> work;

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "graph/name_node.h"
 #include "bytes/byte_sink.h"
+#include "graph/name_node.h"
 #include "texts/glyphs.h"
 
 namespace corvane {
@@ -12,12 +12,9 @@ namespace corvane {
 // Prints to `out` the tree of every node of the list that starts at `first` (which may be
 // null), descending to depth `nest` - 2 and drawing with `glyphs`; each cut at the limit
 // prints "nest too deep" to `err`. When the work buffers can't be allocated, prints only
-// "not enough memory" to `err`. The writes' failures are left in the sinks.
-void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, ByteSink& out,
-                  ByteSink& err);
-
-// The same, with the roots' trees rendered on up to `threads` threads; the sinks receive
-// the same bytes in the same writes to their destinations as with one thread.
+// "not enough memory" to `err`. The writes' failures are left in the sinks. The roots'
+// trees are rendered on up to `threads` threads; the sinks receive the same bytes in the
+// same writes to their destinations whatever the number.
 void print_forest(const NameNode* first, int nest, const TreeGlyphs& glyphs, std::size_t threads,
                   ByteSink& out, ByteSink& err);
 

@@ -33,7 +33,7 @@ Printed print_text(std::string_view text, int nest, const TreeGlyphs& glyphs,
   EXPECT_NE(table, nullptr);
   const NameNode* first = link_calls(*table);
   if (only) first = find_definition(*table, *only);
-  print_forest(first, nest, glyphs, out, err);
+  print_forest(first, nest, glyphs, 1, out, err);
   return {out.str(), err.str()};
 }
 
@@ -126,7 +126,7 @@ TEST(PrintForestTest, WorkedExampleFromTheIntermediateFile) {
   StringSink err;
   const std::unique_ptr<DefTable> table = read_intermediate_file(*file, 5, err);
   ASSERT_NE(table, nullptr);
-  print_forest(link_calls(*table), 32, kAsciiGlyphs, out, err);
+  print_forest(link_calls(*table), 32, kAsciiGlyphs, 1, out, err);
   EXPECT_EQ(out.str(), draw(kExampleRows, kAsciiGlyphs));
   EXPECT_EQ(err.str(), "");
 }
@@ -268,7 +268,7 @@ TEST(PrintForestTest, MatchesARecursiveDescentOnRandomGraphs) {
     for (const int nest : {1, 2, 3, 4, 5, 8}) {
       for (const TreeGlyphs* set : {&kAsciiGlyphs, &kShiftJisGlyphs}) {
         StringSink both;  // the tree and the messages in one stream
-        print_forest(first, nest, *set, both, both);
+        print_forest(first, nest, *set, 1, both, both);
         std::string expected;
         reference::RecursivePrinter(nest, *set).print(first, expected, expected);
         ASSERT_EQ(both.str(), expected) << text << "nest " << nest;
@@ -347,7 +347,7 @@ TEST(PrintForestTest, DeepChainNeedsNoCallStack) {
   ChainCheckSink out;
   StringSink err;
   testing::run_with_stack_size(kStackBytes, [&] {
-    print_forest(&nodes[0], kNest, kAsciiGlyphs, out, err);
+    print_forest(&nodes[0], kNest, kAsciiGlyphs, 1, out, err);
     out.flush();
   });
   EXPECT_TRUE(out.good()) << "after line " << out.lines();

@@ -41,7 +41,7 @@ TEST(RecorderTest, ReplayWritesEachCutWhereItFell) {
   StringSink both;
   replay(recorded, both, both, [](const NameNode*) { FAIL() << "no root is skipped"; });
   StringSink direct;
-  print_forest(graph->first, 3, kAsciiGlyphs, direct, direct);
+  print_forest(graph->first, 3, kAsciiGlyphs, 1, direct, direct);
   EXPECT_EQ(both.str(), direct.str());
 }
 
@@ -78,7 +78,7 @@ TEST(RecorderTest, SkipsTheRootThatDoesNotFitWholeAndGoesOn) {
       print_roots(root, root->next, 3, work, both, [&both] { both.write("nest too deep\n"); });
     });
     StringSink direct;
-    print_forest(large->first, 3, kAsciiGlyphs, direct, direct);
+    print_forest(large->first, 3, kAsciiGlyphs, 1, direct, direct);
     EXPECT_EQ(both.str(), direct.str());
   }
 }

@@ -136,7 +136,7 @@ TEST(ThreadedPrinterTest, DrainsExactlyAsOneThreadDoes) {
       for (const Capacities caps : capacities) {
         const bool out_fails = round % 4 == 1;
         const Logged expected = logged(caps, out_fails, [&](ByteSink& out, ByteSink& err) {
-          print_forest(first, nest, kAsciiGlyphs, out, err);
+          print_forest(first, nest, kAsciiGlyphs, 1, out, err);
         });
         for (const std::size_t threads : {std::size_t{2}, std::size_t{3}, std::size_t{8}}) {
           const Logged got = logged(caps, out_fails, [&](ByteSink& out, ByteSink& err) {
@@ -153,7 +153,7 @@ TEST(ThreadedPrinterTest, DrainsExactlyAsOneThreadDoes) {
             print_shared_out(first, nest, kShiftJisGlyphs, how, out, err);
           });
           const Logged shift_jis = logged(caps, out_fails, [&](ByteSink& out, ByteSink& err) {
-            print_forest(first, nest, kShiftJisGlyphs, out, err);
+            print_forest(first, nest, kShiftJisGlyphs, 1, out, err);
           });
           ASSERT_EQ(got.drains, shift_jis.drains) << text << "nest " << nest << " roots per job "
                                                   << how.roots_per_job << " capacity " << caps.out;
@@ -173,7 +173,7 @@ TEST(ThreadedPrinterTest, PrintsARootBiggerThanAnyRecordingItself) {
   ASSERT_NE(table, nullptr);
   const NameNode* first = link_calls(*table);
   const Logged expected = logged({64, 64}, false, [&](ByteSink& out, ByteSink& err) {
-    print_forest(first, 16, kAsciiGlyphs, out, err);
+    print_forest(first, 16, kAsciiGlyphs, 1, out, err);
   });
   ASSERT_GT(expected.drains.size(), 10000U);
   const ThreadedPrint how{

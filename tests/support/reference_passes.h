@@ -120,26 +120,37 @@ inline void blank_range(std::span<char> t, std::size_t start, std::size_t end) {
   for (std::size_t i = start; i < end; ++i) t[i] = ' ';
 }
 
+// Walks the parenthesis groups that follow the token at `token`, from the '(' at `open`,
+// in two steps: first where the groups end, with nothing written, then what goes blank.
+// The groups end at the first byte, other than '(' and ')', met while every '(' so far is
+// closed, or at the NUL. Returns where the main loop goes on.
 inline std::size_t consume_paren_groups(std::span<char> t, std::size_t token, std::size_t open) {
+  const auto is_paren = [](char c) { return c == '(' || c == ')'; };
   int level = 0;
-  for (std::size_t q = open;; ++q) {
-    const char c = t[q];
-    if (c == '\0') {
-      blank_range(t, token, q);
-      return q;
-    }
-    if (c == '(') {
-      ++level;
-    } else if (c == ')') {
-      --level;
-    } else if (level == 0) {
-      const std::size_t after = skip_spaces(t, q);
-      if (t[after] != ',') return open;
-      blank_range(t, token, after + 1);
-      return after + 1;
-    }
+  std::size_t end = open;
+  while (t[end] != '\0' && (is_paren(t[end]) || level != 0)) {
+    if (t[end] == '(') ++level;
+    if (t[end] == ')') --level;
+    ++end;
+  }
+  if (t[end] == '\0') {  // the groups run to the end of the text: all of it goes
+    blank_range(t, token, end);
+    return end;
+  }
+  std::size_t after = end;
+  while (t[after] == ' ') ++after;
+  if (t[after] == ',') {  // a declaration: the token, its groups and the comma go
+    blank_range(t, token, after + 1);
+    return after + 1;
+  }
+  // The token stays; every byte that leaves at least one group open goes.
+  level = 0;
+  for (std::size_t q = open; q < end; ++q) {
+    if (t[q] == '(') ++level;
+    if (t[q] == ')') --level;
     if (level > 0) t[q] = ' ';
   }
+  return open;
 }
 
 // Keeps only names before parameter lists, outermost braces and the calls inside them.

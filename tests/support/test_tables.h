@@ -2,19 +2,32 @@
 // renderings of them for comparison.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "bytes/byte_sink.h"
 #include "graph/def_table.h"
 #include "graph/link.h"
 #include "graph/read_table.h"
-#include "bytes/byte_reader.h"
-#include "bytes/byte_sink.h"
+#include "platform/intermediate_file.h"
 
 namespace corvane::testing {
 
-inline constexpr std::string_view kTestPath = "/tmp/cvn19921.018";
+// The path at which this process's tables are read back: a name of its own in the
+// temporary directory, so that test programs running at once never wait for each other.
+inline const std::string kTestPath = [] {
+  std::random_device device;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string name = "cvn-table-" + std::to_string(device()) + "-" +
+                           std::to_string(static_cast<unsigned long long>(now)) + ".tmp";
+  return (std::filesystem::temp_directory_path() / name).string();
+}();
 
 // Returns the number of lines of `text` that start with '*'.
 inline int definition_lines(std::string_view text) {
@@ -27,12 +40,22 @@ inline int definition_lines(std::string_view text) {
   return n;
 }
 
-// Returns the table read from `text`, built for `count` definitions (for as many as the
-// text holds when `count` is negative).
+// Returns the table that a one-thread run reads back from an intermediate file holding
+// `text`, at kTestPath, built for `count` definitions (for as many as the text holds when
+// `count` is negative); the file is deleted afterwards. Throws std::runtime_error when the
+// file can't be made.
 inline std::unique_ptr<DefTable> table_from(std::string_view text, StringSink& err,
                                             int count = -1) {
-  MemoryReader in(text);
-  return read_def_table(in, count < 0 ? definition_lines(text) : count, kTestPath, err);
+  std::optional<IntermediateFile> file = IntermediateFile::create(kTestPath);
+  if (!file) throw std::runtime_error("can't create " + kTestPath);
+  if (file->append([text](ByteSink& sink) { sink.write(text); }) != AppendResult::kWritten) {
+    (void)file->remove();
+    throw std::runtime_error("can't write " + kTestPath);
+  }
+  std::unique_ptr<DefTable> table =
+      read_intermediate_file(*file, count < 0 ? definition_lines(text) : count, err);
+  (void)file->remove();
+  return table;
 }
 
 // Returns `name`, or "<>" for the empty name.

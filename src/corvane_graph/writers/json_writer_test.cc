@@ -26,10 +26,10 @@ json document(const CallGraph& g, const TextDecoder* decoder = nullptr) {
 
 TEST(JsonWriterTest, WritesTheGraphInTheDocumentedShape) {
   GraphBuilder builder;
-  testing::scan_into(builder, "a.c",
-                     "int main(void)\n{\n f(); puts(); f();\n}\nint f(void) { f(); }\n", false);
+  testing::add_source(builder, "a.c",
+                      "int main(void)\n{\n f(); puts(); f();\n}\nint f(void) { f(); }\n", false);
   builder.add_skipped("gone.c", "No such file or directory");
-  testing::scan_into(builder, "b.c", "int f(void) { }\n", false);
+  testing::add_source(builder, "b.c", "int f(void) { }\n", false);
   const json d = document(builder.finish());
   EXPECT_EQ(d["schema"], "corvane-graph");
   EXPECT_EQ(d["version"], 1);
