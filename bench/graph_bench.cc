@@ -99,7 +99,9 @@ class CountingSink final : public ByteSink {
 
 std::unique_ptr<DefTable> read_text(const std::string& text, int definitions) {
   CountingSink err;
-  return read_def_table_on_threads(text, definitions, "bench", 1, err);
+  std::optional<std::unique_ptr<DefTable>> table =
+      read_def_table_on_threads(text, definitions, "bench", 1, err);
+  return table ? std::move(*table) : nullptr;
 }
 
 void BM_ReadTable(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,8 +109,10 @@ void fuzz_one(std::string_view input) {
   }
   // The reader of a run on more threads, which takes the file's bytes whole, reads the same.
   StringSink whole_err;
-  const std::unique_ptr<DefTable> whole =
+  std::optional<std::unique_ptr<DefTable>> read_whole =
       read_def_table_on_threads(file, count, testing::kTestPath, 1, whole_err);
+  require(read_whole.has_value());
+  const std::unique_ptr<DefTable> whole = std::move(*read_whole);
   require(whole_err.str() == err.str());
   require((whole == nullptr) == (table == nullptr));
   if (table != nullptr) require(same_tables(*table, *whole));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -153,10 +154,10 @@ void fuzz_one(std::string_view input) {
   require(defined == require_well_formed_lines(lines.str()));
 
   StringSink err;
-  const std::unique_ptr<DefTable> table =
+  const std::optional<std::unique_ptr<DefTable>> table =
       read_def_table_on_threads(lines.str(), defined, "fuzz", 1, err);
-  require(table != nullptr && err.str().empty());
-  require(table->full());
+  require(table.has_value() && *table != nullptr && err.str().empty());
+  require((*table)->full());
 }
 
 }  // namespace
