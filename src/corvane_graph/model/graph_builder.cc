@@ -29,10 +29,6 @@ FileId GraphBuilder::add_skipped(std::string path, std::string reason) {
   return to_u32(graph_.files.size() - 1);
 }
 
-void GraphBuilder::add_definition(std::string_view name, std::uint32_t line) {
-  add_definition(graph_.names.intern(name), line);
-}
-
 void GraphBuilder::add_definition(NameId name, std::uint32_t line) {
   close_function();
   Function fn;
@@ -44,17 +40,13 @@ void GraphBuilder::add_definition(NameId name, std::uint32_t line) {
   open_ = to_u32(graph_.functions.size() - 1);
 }
 
-void GraphBuilder::add_call(std::string_view name, std::uint32_t line) {
-  if (open_ == kNoId) {
-    if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
-    return;
-  }
-  add_call(graph_.names.intern(name), line);
+void GraphBuilder::count_unowned_call() {
+  if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
 }
 
 void GraphBuilder::add_call(NameId id, std::uint32_t line) {
   if (open_ == kNoId) {
-    if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
+    count_unowned_call();
     return;
   }
   if (id >= local_callee_.size()) local_callee_.resize(graph_.names.size() + 1024, 0);
