@@ -26,6 +26,14 @@ CORVANE_CORPUS=$corpus "$build/bench/scan_bench" --benchmark_min_time=0.2
 echo
 echo "== Google Benchmarks: reading, linking and printing a generated call graph"
 "$build/bench/graph_bench" --benchmark_min_time=0.2
+if [ -x "$build/bench/graph_model_bench" ]; then
+  echo
+  echo "== Google Benchmarks: corvane-graph binding calls of a name defined in every file"
+  "$build/bench/graph_model_bench" --benchmark_min_time=0.2
+  echo
+  echo "== corvane-graph on 10,000 to 80,000 files that all define the same name"
+  "$here/binding.py" --runs 3
+fi
 echo
 echo "== Corvane, cflow and cat on fs/ and kernel/ (K = 4 and 8)"
 "$here/peer.py" --corpus "$corpus" --size medium --depths 4 8 --runs 3

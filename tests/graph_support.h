@@ -22,8 +22,8 @@ inline void add_source(GraphBuilder& builder, std::string path, std::string_view
 }
 
 // Scans `raw`, the bytes of the file at `path`, and records it in `builder` straight from
-// the walk over its names, through the builder's string forms: the reference that
-// scan_file and add_scanned are measured by.
+// the walk over its names, interning each name as it comes: the reference that scan_file
+// and add_scanned are measured by.
 inline void scan_into(GraphBuilder& builder, std::string path, std::string_view raw,
                       bool c_switch) {
   builder.begin_file(std::move(path), count_disk_lines(raw));
@@ -32,9 +32,11 @@ inline void scan_into(GraphBuilder& builder, std::string path, std::string_view 
   scan_source(text, c_switch);
   for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
     if (definition) {
-      builder.add_definition(name, lines.line_of(offset));
+      builder.add_definition(builder.names().intern(name), lines.line_of(offset));
+    } else if (builder.in_function()) {
+      builder.add_call(builder.names().intern(name), lines.line_of(offset));
     } else {
-      builder.add_call(name, lines.line_of(offset));
+      builder.count_unowned_call();
     }
   });
   builder.end_file();

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "bytes/byte_sink.h"
-#include "pipeline/spin_mutex.h"
 
 namespace corvane::pipeline {
 
@@ -82,10 +81,10 @@ class Schedule {
     std::exception_ptr error;
   };
 
-  SpinMutex mutex_;
-  std::condition_variable_any room_;      // a place free in the window, or stop
-  std::condition_variable_any budget_;    // bytes free, a new oldest job, or stop
-  std::condition_variable_any consumer_;  // text published by the awaited job, it done, or stop
+  std::mutex mutex_;
+  std::condition_variable room_;      // a place free in the window, or stop
+  std::condition_variable budget_;    // bytes free, a new oldest job, or stop
+  std::condition_variable consumer_;  // text published by the awaited job, it done, or stop
   const std::size_t count_;
   const std::size_t items_;
   const std::size_t bytes_;

@@ -29,10 +29,6 @@ FileId GraphBuilder::add_skipped(std::string path, std::string reason) {
   return to_u32(graph_.files.size() - 1);
 }
 
-void GraphBuilder::add_definition(std::string_view name, std::uint32_t line) {
-  add_definition(graph_.names.intern(name), line);
-}
-
 void GraphBuilder::add_definition(NameId name, std::uint32_t line) {
   close_function();
   Function fn;
@@ -44,17 +40,13 @@ void GraphBuilder::add_definition(NameId name, std::uint32_t line) {
   open_ = to_u32(graph_.functions.size() - 1);
 }
 
-void GraphBuilder::add_call(std::string_view name, std::uint32_t line) {
-  if (open_ == kNoId) {
-    if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
-    return;
-  }
-  add_call(graph_.names.intern(name), line);
+void GraphBuilder::count_unowned_call() {
+  if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
 }
 
 void GraphBuilder::add_call(NameId id, std::uint32_t line) {
   if (open_ == kNoId) {
-    if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
+    count_unowned_call();
     return;
   }
   if (id >= local_callee_.size()) local_callee_.resize(graph_.names.size() + 1024, 0);
@@ -140,37 +132,43 @@ void GraphBuilder::bind() {
   }
 
   // Binding: a definition in the caller's own file first, else the first in input order.
+  // A file's functions are consecutive, so the first definition of each name in the file
+  // is noted before its calls are bound, and the notes are cleared after: each definition
+  // and each call is looked at a fixed number of times, however many files define a name.
+  std::vector<FunctionId> in_file(name_count, kNoId);
   std::vector<std::uint32_t> undefined_of(name_count, kNoId);
   std::vector<std::uint32_t> caller_count(function_count + 1, 0);
   std::vector<std::uint32_t> undefined_count;
-  for (FunctionId f = 0; f < function_count; ++f) {
-    const FileId file = g.functions[f].file;
-    for (std::uint32_t i = g.functions[f].callees_begin; i < g.functions[f].callees_end; ++i) {
-      Callee& c = g.callees[i];
-      FunctionId target = g.first_definition[c.name];
-      if (duplicate_of[c.name] != kNoId) {
-        for (const FunctionId candidate : g.definitions_of(g.duplicates[duplicate_of[c.name]])) {
-          if (g.functions[candidate].file == file) {
-            target = candidate;
-            break;
-          }
-        }
-      }
-      c.target = target;
-      if (target != kNoId) {
-        ++caller_count[target + 1];
-        continue;
-      }
-      if (undefined_of[c.name] == kNoId) {
-        undefined_of[c.name] = to_u32(g.undefined.size());
-        UndefinedName u;
-        u.name = c.name;
-        g.undefined.push_back(u);
-        undefined_count.push_back(0);
-      }
-      c.undefined = undefined_of[c.name];
-      ++undefined_count[c.undefined];
+  for (FunctionId begin = 0; begin < function_count;) {
+    const FileId file = g.functions[begin].file;
+    FunctionId end = begin;
+    for (; end < function_count && g.functions[end].file == file; ++end) {
+      FunctionId& first = in_file[g.functions[end].name];
+      if (first == kNoId) first = end;
     }
+    for (FunctionId f = begin; f < end; ++f) {
+      for (std::uint32_t i = g.functions[f].callees_begin; i < g.functions[f].callees_end; ++i) {
+        Callee& c = g.callees[i];
+        const FunctionId own = in_file[c.name];
+        const FunctionId target = own != kNoId ? own : g.first_definition[c.name];
+        c.target = target;
+        if (target != kNoId) {
+          ++caller_count[target + 1];
+          continue;
+        }
+        if (undefined_of[c.name] == kNoId) {
+          undefined_of[c.name] = to_u32(g.undefined.size());
+          UndefinedName u;
+          u.name = c.name;
+          g.undefined.push_back(u);
+          undefined_count.push_back(0);
+        }
+        c.undefined = undefined_of[c.name];
+        ++undefined_count[c.undefined];
+      }
+    }
+    for (FunctionId f = begin; f < end; ++f) in_file[g.functions[f].name] = kNoId;
+    begin = end;
   }
 
   // Callers, ascending: the functions are walked in order and each binds a target once.

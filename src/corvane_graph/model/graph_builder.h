@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "corvane_graph/model/call_graph.h"
@@ -19,17 +18,17 @@ class GraphBuilder {
   // Records the next input file as skipped for `reason`. Returns its number.
   FileId add_skipped(std::string path, std::string reason);
 
-  // Starts a definition of `name` at `line` of the current file; the calls that follow
-  // belong to it until the next definition or the end of the file.
-  void add_definition(std::string_view name, std::uint32_t line);
-
-  // Records a call of `name` at `line` of the current file. A call before the file's first
-  // definition belongs to no function and is only counted.
-  void add_call(std::string_view name, std::uint32_t line);
-
-  // The same as add_definition and add_call, for a name already interned in names().
+  // Starts a definition of `name`, interned in names(), at `line` of the current file; the
+  // calls that follow belong to it until the next definition or the end of the file.
   void add_definition(NameId name, std::uint32_t line);
+
+  // Records a call of `name`, interned in names(), at `line` of the current file. A call
+  // before the file's first definition belongs to no function and is only counted.
   void add_call(NameId name, std::uint32_t line);
+
+  // Counts a call made while no definition is open (before the current file's first):
+  // it belongs to no function, so its name need not be interned.
+  void count_unowned_call();
 
   // Returns true while a definition is open: a call now belongs to it.
   [[nodiscard]] bool in_function() const { return open_ != kNoId; }

@@ -88,7 +88,7 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
     } else if (builder.in_function()) {
       builder.add_call(id_of(name), name.line);
     } else {
-      builder.add_call(scanned.text(name), name.line);  // counted only
+      builder.count_unowned_call();
     }
   }
   builder.end_file();
