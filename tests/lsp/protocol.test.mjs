@@ -2,7 +2,7 @@
 // example and on fixtures, edits, watched files, progress, broken input and a dying client.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -231,6 +231,39 @@ describe('live', () => {
     assert.deepEqual(calls(inc, 'from'), ['main@main.c 18:12-18:20']);
     assert.equal(await s.stop(), 0);
     rmSync(root, { recursive: true });
+  });
+});
+
+describe('watching', () => {
+  test('without the client watching, the server watches the folders itself', async () => {
+    const root = workspace(calc);
+    const s = await start(root);
+    assert.deepEqual(s.registrations, []);
+    const evaluate = await item(s.conn, root, 'eval.c', 4, 4);
+    const incoming = async () =>
+      calls(await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type, { item: evaluate }), 'from');
+    // Polled: the system reports the change a little later.
+    const until = async (expected) => {
+      for (let i = 0; i < 100; ++i) {
+        if (JSON.stringify(await incoming()) === JSON.stringify(expected)) return;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      assert.deepEqual(await incoming(), expected);
+    };
+    mkdirSync(join(root, 'sub'));
+    writeFileSync(join(root, 'sub', 'extra.c'), 'int extra(void)\n{\n    return evaluate(0, 0);\n}\n');
+    await until(['main@main.c 18:12-18:20', 'extra@sub/extra.c 2:11-2:19']);
+    // A link to a file outside the workspace is not read.
+    const outside = mkdtempSync(join(tmpdir(), 'corvane-outside-'));
+    writeFileSync(join(outside, 'secret.c'), 'int secret(void) { evaluate(); }\n');
+    symlinkSync(join(outside, 'secret.c'), join(root, 'link.c'));
+    rmSync(join(root, 'sub', 'extra.c'));
+    await until(['main@main.c 18:12-18:20']);
+    const secret = await s.conn.sendRequest(lsp.WorkspaceSymbolRequest.type, { query: 'secret' });
+    assert.deepEqual(secret, []);
+    assert.equal(await s.stop(), 0);
+    rmSync(root, { recursive: true });
+    rmSync(outside, { recursive: true });
   });
 });
 

@@ -26,6 +26,7 @@
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
 #include "platform/file_io.h"
+#include "platform/folder_watch.h"
 #include "platform/real_path.h"
 #include "platform/std_pipes.h"
 #include "version/version.h"
@@ -145,6 +146,8 @@ class Server {
 
   void start_indexing();
   void index_workspace();
+  // Rescans the files that the system reports changed, for a client that does not watch.
+  void watch_folders();
   void stop_indexing();
 
   Output out_;
@@ -167,6 +170,7 @@ class Server {
   std::string progress_request_;  // the id of the create request
   std::atomic<bool> stopping_{false};
   std::thread indexer_;
+  std::thread watcher_;
 };
 
 // An exception that ends indexing early, when the server stops.
@@ -471,9 +475,13 @@ void Server::index_text(const Place& place, std::string_view text) {
 }
 
 void Server::index_from_disk(const Place& place) {
-  FileContents contents = read_whole_file(place.path);
   std::optional<FileScan> scan;
-  if (contents.ok()) scan = scan_text(contents.bytes(), encoding_);
+  // A link that leads out of the workspace is never read.
+  const Result<std::string> real = real_path(place.path);
+  if (real.ok() && is_inside(*real, folders_[place.folder].real)) {
+    const FileContents contents = read_whole_file(*real);
+    if (contents.ok() && contents.size <= UINT32_MAX) scan = scan_text(contents.bytes(), encoding_);
+  }
   const std::lock_guard lock(index_mutex_);
   if (open_.contains(place.path)) return;
   if (scan) {
@@ -781,6 +789,38 @@ void Server::start_indexing() {
     out_.send({buffer.GetString(), buffer.GetSize()});
   }
   indexer_ = std::thread([this] { index_workspace(); });
+  if (!client_watches_) watcher_ = std::thread([this] { watch_folders(); });
+}
+
+void Server::watch_folders() {
+  std::vector<std::string> roots;
+  for (const Folder& folder : folders_) roots.push_back(folder.real);
+  if (roots.empty()) return;
+  Result<std::unique_ptr<FolderWatch>> watch = FolderWatch::start(roots);
+  if (!watch.ok()) {
+    log(2, "not watching the workspace for changes: " + watch.error().text);
+    return;
+  }
+  if ((*watch)->unwatched() > 0) {
+    log(2, std::to_string((*watch)->unwatched()) +
+               " folders not watched for changes: the system's limit of watches is reached");
+  }
+  while (!stopping_.load()) {
+    Result<std::vector<std::string>> changed = (*watch)->wait(100);
+    if (!changed.ok()) {
+      log(2, "watching the workspace stopped: " + changed.error().text);
+      return;
+    }
+    std::unordered_set<std::string> seen;
+    for (const std::string& path : *changed) {
+      if (!is_source_name(path) || !seen.insert(path).second) continue;
+      for (std::uint32_t i = 0; i < folders_.size(); ++i) {
+        if (!is_inside(path, folders_[i].real)) continue;
+        index_from_disk({path, i});
+        break;
+      }
+    }
+  }
 }
 
 void Server::stop_indexing() {
@@ -790,6 +830,7 @@ void Server::stop_indexing() {
     progress_cv_.notify_all();
   }
   if (indexer_.joinable()) indexer_.join();
+  if (watcher_.joinable()) watcher_.join();
 }
 
 void Server::index_workspace() {
