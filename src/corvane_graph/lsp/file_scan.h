@@ -23,9 +23,22 @@ struct FileScan {
     Range range;
     std::uint32_t owner = 0;  // the definition whose body holds it
   };
-  std::vector<std::string> names;  // each distinct name once, in the order they first come
+  // Each distinct name once, in the order they first come: its bytes in `bytes` and its
+  // NameTable::hash_of, taken with the scan so that the thread that indexes need not.
+  struct Name {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    std::size_t hash = 0;
+  };
+  std::string bytes;
+  std::vector<Name> names;
   std::vector<Definition> definitions;
   std::vector<Call> calls;  // text order; calls before the first definition are left out
+
+  // Returns the bytes of name `index`.
+  [[nodiscard]] std::string_view name(std::uint32_t index) const {
+    return std::string_view(bytes).substr(names[index].offset, names[index].length);
+  }
 };
 
 // Returns the definitions and calls of `raw`, a file's bytes, with places in `encoding`.

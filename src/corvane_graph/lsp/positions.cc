@@ -42,6 +42,12 @@ std::size_t units_in(std::string_view text, Encoding encoding) {
   if (encoding == Encoding::kUtf8) return text.size();
   std::size_t units = 0;
   while (!text.empty()) {
+    // ASCII, the common case, a unit a byte.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    units += ascii;
+    text.remove_prefix(ascii);
+    if (text.empty()) break;
     const std::size_t n = sequence_length(text);
     units += n == 4 ? 2 : 1;
     text.remove_prefix(n == 0 ? 1 : n);
@@ -87,6 +93,52 @@ std::size_t LineIndex::offset_of(Position p, Encoding encoding) const {
     at += n == 0 ? 1 : n;
   }
   return start + at;
+}
+
+PositionCursor::PositionCursor(std::string_view text, Encoding encoding)
+    : text_(text), encoding_(encoding), has_cr_(text.find('\r') != std::string_view::npos) {
+  break_ = next_break(0);
+}
+
+std::size_t PositionCursor::next_break(std::size_t from) const {
+  const std::size_t at = has_cr_ ? text_.find_first_of("\r\n", from) : text_.find('\n', from);
+  return at == std::string_view::npos ? text_.size() : at;
+}
+
+Position PositionCursor::at(std::size_t offset) {
+  offset = std::min(offset, text_.size());
+  if (offset < counted_ || offset < line_start_) {
+    line_ = 0;
+    line_start_ = counted_ = units_ = 0;
+    break_ = next_break(0);
+  }
+  // Past the end of the current line: on to the line that holds the offset.
+  while (offset > break_ && break_ < text_.size()) {
+    std::size_t next = break_ + 1;
+    if (text_[break_] == '\r' && next < text_.size() && text_[next] == '\n') ++next;
+    if (offset < next) break;  // between the CR and the LF of a pair: the line's end
+    ++line_;
+    line_start_ = counted_ = next;
+    units_ = 0;
+    break_ = next_break(next);
+  }
+  const std::size_t end = std::min(offset, break_);
+  // Whole sequences are counted once; one cut by `end` is counted as its bytes stand, as
+  // the line index counts a prefix, and again whole when a later offset passes it.
+  while (counted_ < end) {
+    const unsigned char b = static_cast<unsigned char>(text_[counted_]);
+    std::size_t n = 1;
+    std::size_t units = 1;
+    if (b >= 0x80 && encoding_ == Encoding::kUtf16) {
+      n = std::max<std::size_t>(sequence_length(text_.substr(counted_)), 1);
+      units = n == 4 ? 2 : 1;
+    }
+    if (counted_ + n > end) break;
+    counted_ += n;
+    units_ += units;
+  }
+  const std::size_t cut = units_in(text_.substr(counted_, end - counted_), encoding_);
+  return {line_, static_cast<std::uint32_t>(units_ + cut + (offset - end))};
 }
 
 RawOffsets::RawOffsets(std::string_view raw, std::string_view converted)

@@ -47,6 +47,31 @@ class LineIndex {
   std::vector<std::size_t> starts_;  // the offset of each line's first byte
 };
 
+// The positions of ascending byte offsets in one text, found in one walk: what a scan needs
+// for the names of a file, which come in text order. Holds a view of the text, which must
+// outlive it.
+class PositionCursor {
+ public:
+  PositionCursor(std::string_view text, Encoding encoding);
+
+  // Returns the position of `offset` (at most the text's size), as LineIndex::position_of;
+  // an offset lower than the one before starts the walk again.
+  [[nodiscard]] Position at(std::size_t offset);
+
+ private:
+  // Returns the offset of the next line break at or after `from`, or the text's size.
+  [[nodiscard]] std::size_t next_break(std::size_t from) const;
+
+  std::string_view text_;
+  Encoding encoding_;
+  bool has_cr_;  // a CR anywhere: lines may end at one
+  std::uint32_t line_ = 0;
+  std::size_t line_start_ = 0;
+  std::size_t break_ = 0;    // the line break that ends the current line
+  std::size_t counted_ = 0;  // the offset up to which the line's units are counted
+  std::size_t units_ = 0;    // the units from line_start_ to counted_
+};
+
 // Returns the number of code units of `encoding` in the UTF-8 bytes `text`: a byte that
 // starts no valid sequence counts as one unit, as the replacement character it decodes to.
 [[nodiscard]] std::size_t units_in(std::string_view text, Encoding encoding);

@@ -43,6 +43,24 @@ TEST(LineIndexTest, TakesPlacesPastALineOrTheTextAsTheirEnds) {
   EXPECT_EQ(lines.position_of(99, Encoding::kUtf16), (Position{1, 2}));
 }
 
+TEST(PositionCursorTest, GivesWhatTheLineIndexGivesInOneWalk) {
+  const std::vector<std::string> texts = {"",         "abc",
+                                          "a\nb\n",   "a\r\nb\rc\n\nd",
+                                          "\r\r\n\n", "x\xC3\xA9y\n\xF0\x9F\x98\x80z\xFF\r\nw",
+                                          "no end\r"};
+  for (const std::string& text : texts) {
+    const LineIndex lines(text);
+    for (const Encoding e : {Encoding::kUtf16, Encoding::kUtf8}) {
+      PositionCursor cursor(text, e);
+      for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+        EXPECT_EQ(cursor.at(offset), lines.position_of(offset, e)) << text << " @" << offset;
+      }
+      // A lower offset starts the walk again.
+      EXPECT_EQ(cursor.at(0), (Position{0, 0}));
+    }
+  }
+}
+
 TEST(UnitsTest, CountsEachByteOfABrokenSequenceOnce) {
   const std::vector<std::pair<std::string, std::size_t>> cases = {
       {"", 0},     {"abc", 3},      {"\xC3\xA9", 1}, {"\xF0\x9F\x98\x80", 2},

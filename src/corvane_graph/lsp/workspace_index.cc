@@ -88,7 +88,9 @@ FileId WorkspaceIndex::update(const std::string& path, std::uint32_t folder, con
   f->path = path;
   f->folder = folder;
   std::vector<NameId> ids(scan.names.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = names_.intern(scan.names[i]);
+  for (std::uint32_t i = 0; i < ids.size(); ++i) {
+    ids[i] = names_.intern(scan.name(i), scan.names[i].hash);
+  }
   if (names_.size() > definers_.size()) {
     definers_.resize(names_.size());
     callers_.resize(names_.size());

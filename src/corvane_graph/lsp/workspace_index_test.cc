@@ -133,7 +133,7 @@ TEST(FileScanTest, PlacesNamesInTheFilesOwnBytes) {
   ASSERT_EQ(scan.definitions.size(), 1U);
   EXPECT_EQ(scan.definitions[0].range, (Range{{0, 4}, {0, 5}}));
   ASSERT_EQ(scan.calls.size(), 1U);
-  EXPECT_EQ(scan.names[scan.calls[0].name], "g");
+  EXPECT_EQ(scan.name(scan.calls[0].name), "g");
   EXPECT_EQ(scan.calls[0].range, (Range{{1, 12}, {1, 13}}));
 }
 
