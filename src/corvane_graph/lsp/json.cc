@@ -1,5 +1,7 @@
 #include "corvane_graph/lsp/json.h"
 
+#include <algorithm>
+
 #include "corvane_graph/writers/utf8.h"
 
 namespace corvane::lsp {
@@ -47,7 +49,10 @@ Range range_value(const Json& value) {
 }
 
 void put_string(JsonWriter& w, std::string_view text) {
-  if (is_utf8(text)) {
+  // ASCII, as names and URIs nearly always are, is UTF-8 with no need to look further.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || is_utf8(text)) {
     w.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
     return;
   }

@@ -471,7 +471,7 @@ std::string Server::uri_of(const std::string& path, std::uint32_t folder) const 
 void Server::index_text(const Place& place, std::string_view text) {
   const FileScan scan = scan_text(text, encoding_);
   const std::lock_guard lock(index_mutex_);
-  index_.update(place.path, place.folder, scan);
+  index_.update(place.path, uri_of(place.path, place.folder), place.folder, scan);
 }
 
 void Server::index_from_disk(const Place& place) {
@@ -485,7 +485,7 @@ void Server::index_from_disk(const Place& place) {
   const std::lock_guard lock(index_mutex_);
   if (open_.contains(place.path)) return;
   if (scan) {
-    index_.update(place.path, place.folder, *scan);
+    index_.update(place.path, uri_of(place.path, place.folder), place.folder, *scan);
   } else {
     index_.remove(place.path);
   }
@@ -589,7 +589,7 @@ std::optional<FunctionRef> Server::item_function(const Json& params) {
 void Server::put_location(JsonWriter& w, FileId file, const Range& range) const {
   const WorkspaceIndex::File& f = index_.file(file);
   w.StartObject();
-  put_field(w, "uri", uri_of(f.path, f.folder));
+  put_field(w, "uri", f.uri);
   w.Key("range");
   put_range(w, range);
   w.EndObject();
@@ -598,7 +598,6 @@ void Server::put_location(JsonWriter& w, FileId file, const Range& range) const 
 void Server::put_item(JsonWriter& w, FunctionRef fn) const {
   const WorkspaceIndex::File& f = index_.file(fn.file);
   const WorkspaceIndex::Definition& d = f.definitions[fn.definition];
-  const std::string& client_root = folders_[f.folder].client_path;
   w.StartObject();
   put_field(w, "name", index_.name(d.name));
   w.Key("kind");
@@ -608,7 +607,7 @@ void Server::put_item(JsonWriter& w, FunctionRef fn) const {
   while (!detail.empty() && (detail.front() == '/' || detail.front() == '\\'))
     detail.remove_prefix(1);
   put_field(w, "detail", detail);
-  put_field(w, "uri", uri_of_path(client_root + f.path.substr(folders_[f.folder].real.size())));
+  put_field(w, "uri", f.uri);
   w.Key("range");
   put_range(w, d.range);
   w.Key("selectionRange");
@@ -873,6 +872,7 @@ void Server::index_workspace() {
   struct Scanned {
     std::optional<FileScan> scan;
     std::string real;
+    std::string uri;
   };
   const std::size_t jobs = pipeline::thread_count_from_environment();
   const pipeline::Window window{
@@ -895,6 +895,7 @@ void Server::index_workspace() {
           if (!contents.ok() || contents.size > UINT32_MAX) return scanned;
           if (!job.reserve(contents.size)) return scanned;
           scanned.scan = scan_text(contents.bytes(), encoding_);
+          scanned.uri = uri_of(scanned.real, places[index].folder);
           return scanned;
         },
         [&](std::size_t index, Scanned&& scanned) {
@@ -902,7 +903,8 @@ void Server::index_workspace() {
           if (scanned.scan) {
             const std::lock_guard lock(index_mutex_);
             if (!open_.contains(scanned.real)) {
-              index_.update(scanned.real, places[index].folder, *scanned.scan);
+              index_.update(scanned.real, std::move(scanned.uri), places[index].folder,
+                            *scanned.scan);
             }
           }
           ++done;

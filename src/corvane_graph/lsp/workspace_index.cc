@@ -70,7 +70,8 @@ void WorkspaceIndex::unlink(FileId id) {
   each_distinct(f.calls_by_name, [&](NameId n) { erase_one(callers_[n], id); });
 }
 
-FileId WorkspaceIndex::update(const std::string& path, std::uint32_t folder, const FileScan& scan) {
+FileId WorkspaceIndex::update(const std::string& path, std::string uri, std::uint32_t folder,
+                              const FileScan& scan) {
   FileId id = kNone;
   if (const auto known = by_path_.find(path); known != by_path_.end()) {
     id = known->second;
@@ -86,6 +87,7 @@ FileId WorkspaceIndex::update(const std::string& path, std::uint32_t folder, con
   }
   auto f = std::make_unique<File>();
   f->path = path;
+  f->uri = std::move(uri);
   f->folder = folder;
   std::vector<NameId> ids(scan.names.size());
   for (std::uint32_t i = 0; i < ids.size(); ++i) {

@@ -46,6 +46,7 @@ class WorkspaceIndex {
   };
   struct File {
     std::string path;
+    std::string uri;           // as the client knows the file, made once for every answer
     std::uint32_t folder = 0;  // the workspace folder's place in the client's list
     std::vector<Definition> definitions;
     std::vector<Call> calls;
@@ -63,9 +64,11 @@ class WorkspaceIndex {
     std::uint32_t index = 0;  // into File::definitions or File::calls
   };
 
-  // Puts `scan` in place of what the file at `path` held (a new file when it held nothing).
-  // Returns its id, which stays the same while the file is in the index.
-  FileId update(const std::string& path, std::uint32_t folder, const FileScan& scan);
+  // Puts `scan` in place of what the file at `path`, known to the client as `uri`, held (a
+  // new file when it held nothing). Returns its id, which stays the same while the file is
+  // in the index.
+  FileId update(const std::string& path, std::string uri, std::uint32_t folder,
+                const FileScan& scan);
 
   // Takes the file at `path` out; nothing happens when it is not in the index.
   void remove(const std::string& path);

@@ -19,7 +19,8 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 // input order.
 WorkspaceIndex index_of(const Files& files) {
   WorkspaceIndex index;
-  for (const auto& [path, text] : files) index.update(path, 0, scan_text(text, Encoding::kUtf16));
+  for (const auto& [path, text] : files)
+    index.update(path, "", 0, scan_text(text, Encoding::kUtf16));
   return index;
 }
 
@@ -88,13 +89,13 @@ TEST(WorkspaceIndexTest, ReplacesOneFileAndKeepsTheRest) {
   const FileId b = *index.find("b.c");
   // b.c no longer defines dup: w's call goes to the first definition, c.c's.
   files[2].second = "int w(void) { dup(); v(); }\n";
-  index.update("b.c", 0, scan_text(files[2].second, Encoding::kUtf16));
+  index.update("b.c", "", 0, scan_text(files[2].second, Encoding::kUtf16));
   EXPECT_EQ(*index.find("b.c"), b);
   expect_same_graph(index, files);
   // Taken out, and put back.
   index.remove("a.c");
   expect_same_graph(index, {files[0], files[2]});
-  index.update("a.c", 0, scan_text(files[1].second, Encoding::kUtf16));
+  index.update("a.c", "", 0, scan_text(files[1].second, Encoding::kUtf16));
   expect_same_graph(index, files);
 }
 
