@@ -69,6 +69,8 @@ export async function start(root, { encodings, progress = false, watch = false, 
       await conn.sendNotification(lsp.ExitNotification.type);
       const [code] = await exited;
       conn.dispose();
+      // The server writes nothing to standard error: its messages go to the client.
+      if (stderr !== '') throw new Error(`the server wrote to standard error: ${stderr}`);
       return code;
     },
   };
