@@ -277,8 +277,12 @@ describe('errors', () => {
       await assert.rejects(s.conn.sendRequest(lsp.DocumentSymbolRequest.type, {
         textDocument: { uri: uriOf(outside) } }), { code: lsp.ErrorCodes.InvalidParams }, outside);
     }
-    await assert.rejects(s.conn.sendRequest(lsp.DocumentSymbolRequest.type, {
-      textDocument: { uri: 'https://example.com/a.c' } }), { code: lsp.ErrorCodes.InvalidParams });
+    // Written out by hand: a URI library would take the dots away before they are sent.
+    for (const uri of [`${uriOf(calc)}/../../README.md`, `${uriOf(calc)}/%2E%2E/%2E%2E/README.md`,
+                       'https://example.com/a.c', 'file://elsewhere/etc/passwd']) {
+      await assert.rejects(s.conn.sendRequest(lsp.DocumentSymbolRequest.type, { textDocument: { uri } }),
+                           { code: lsp.ErrorCodes.InvalidParams }, uri);
+    }
     // The server goes on.
     const symbols = await s.conn.sendRequest(lsp.DocumentSymbolRequest.type, {
       textDocument: { uri: uriOf(join(calc, 'main.c')) } });
