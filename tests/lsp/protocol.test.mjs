@@ -1,7 +1,7 @@
 // The protocol, request by request, against the built server: exact answers on the bundled
 // example and on fixtures, edits, watched files, progress, broken input and a dying client.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -328,6 +328,13 @@ describe('errors', () => {
     assert.equal((await c.next((m) => m.id === 3)).error.code, -32600);
     c.send({ jsonrpc: '2.0', method: 'exit' });
     assert.equal((await c.exited)[0], 0);
+  });
+
+  test('--lsp stands alone on the command line', () => {
+    const run = spawnSync(server, ['--lsp', 'examples/calc'], { encoding: 'utf8' });
+    assert.equal(run.status, 2);
+    assert.match(run.stderr, /--lsp takes no other arguments/);
+    assert.equal(run.stdout, '');
   });
 
   test('a client that dies ends the server', async () => {
