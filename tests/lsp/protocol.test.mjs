@@ -302,6 +302,9 @@ describe('errors', () => {
       ['Content-Type: x\r\n\r\n', -32700],
       ['Content-Length: 30\r\n\r\n{"jsonrpc":"1.0","id":7,"m":1}', -32600],
     ];
+    // Nesting deep enough to exhaust a recursive parser's stack.
+    const deep = '['.repeat(1000000) + ']'.repeat(1000000);
+    cases.push([`Content-Length: ${deep.length}\r\n\r\n${deep}`, -32600]);
     for (const [bytes, code] of cases) {
       c.write(Buffer.from(bytes, 'latin1'));
       const answer = await c.next();

@@ -225,7 +225,9 @@ int Server::run() {
 
 void Server::on_message(std::string_view body) {
   rapidjson::Document message;
-  message.Parse<rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
+  // Parsed without recursion, so that no nesting, however deep, can exhaust the stack.
+  message.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
+      body.data(), body.size());
   if (message.HasParseError()) {
     out_.send(error_body(nullptr, ErrorCode::kParseError, "the message is not valid JSON"));
     return;
