@@ -126,7 +126,7 @@ Position PositionCursor::at(std::size_t offset) {
   // Whole sequences are counted once; one cut by `end` is counted as its bytes stand, as
   // the line index counts a prefix, and again whole when a later offset passes it.
   while (counted_ < end) {
-    const unsigned char b = static_cast<unsigned char>(text_[counted_]);
+    const auto b = static_cast<unsigned char>(text_[counted_]);
     std::size_t n = 1;
     std::size_t units = 1;
     if (b >= 0x80 && encoding_ == Encoding::kUtf16) {
@@ -152,18 +152,11 @@ std::size_t RawOffsets::raw_of(std::size_t offset) {
   // The conversion only drops bytes (the CR of a CR LF) or folds three into one (a
   // trigraph), so the texts are walked side by side and a difference is one of the two.
   while (at_ < offset && at_ < converted_.size() && raw_at_ < raw_.size()) {
-    if (converted_[at_] == raw_[raw_at_]) {
-      ++at_;
-      ++raw_at_;
-    } else if (raw_[raw_at_] == '\r') {
-      ++raw_at_;
-    } else if (raw_[raw_at_] == '?' && raw_at_ + 2 < raw_.size()) {
-      ++at_;
-      raw_at_ += 3;
-    } else {
-      ++at_;
-      ++raw_at_;
-    }
+    const bool dropped_cr = converted_[at_] != raw_[raw_at_] && raw_[raw_at_] == '\r';
+    const bool trigraph = converted_[at_] != raw_[raw_at_] && !dropped_cr && raw_[raw_at_] == '?' &&
+                          raw_at_ + 2 < raw_.size();
+    if (!dropped_cr) ++at_;
+    raw_at_ += trigraph ? 3 : 1;
   }
   // A CR dropped just before the place belongs before it.
   while (at_ == offset && raw_at_ < raw_.size() && at_ < converted_.size() &&

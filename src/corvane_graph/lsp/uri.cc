@@ -60,12 +60,12 @@ std::string uri_of_path(std::string_view path) {
   if (kDrivePaths && !path.empty() && path[0] != '/') uri += '/';
   for (const char c : path) {
     const auto b = static_cast<unsigned char>(c);
-    if (std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+    const bool plain = std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~' ||
+                       c == '/' || (kDrivePaths && c == ':' && uri.size() == 9);  // a drive's
+    if (plain) {
       uri += c;
     } else if (kDrivePaths && c == '\\') {
       uri += '/';
-    } else if (kDrivePaths && c == ':' && uri.size() == 9) {
-      uri += c;  // the drive's colon
     } else {
       uri += '%';
       uri += kHex[b >> 4];
