@@ -10,6 +10,10 @@ namespace corvane {
 // The byte put between a directory and a name that is joined to it.
 extern const char kPathSeparator;
 
+// True where an absolute path starts with a drive ("C:\\x"), which a file: URI writes
+// after a slash ("file:///C:/x"), and '\\' separates as well as '/'.
+extern const bool kDrivePaths;
+
 // Returns true when `path` already ends in a separator, so that a name can be appended to it
 // as it stands.
 [[nodiscard]] bool ends_in_separator(std::string_view path);

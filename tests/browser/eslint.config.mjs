@@ -19,7 +19,7 @@ export default [
     },
   },
   {
-    files: ['tests/browser/*.mjs', 'bench/*.mjs'],
+    files: ['tests/browser/*.mjs', 'tests/lsp/*.mjs', 'bench/*.mjs'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'module',

@@ -1,5 +1,6 @@
 #include "corvane_graph/cli/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "corvane_graph/cli/usage.h"
+#include "corvane_graph/lsp/server.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/model/source_file.h"
@@ -408,6 +410,13 @@ GraphExit GraphRun::execute() {
 GraphExit run_graph(std::span<const std::string> args, const GraphStreams& streams) {
   bool progress_line = false;  // a progress line may stand unfinished on the terminal
   try {
+    // --lsp hands the standard streams over to the language server, and stands alone.
+    if (std::find(args.begin(), args.end(), "--lsp") != args.end()) {
+      if (args.size() == 1) return static_cast<GraphExit>(lsp::serve_language_server());
+      report(streams.err, {kGraphProgram, ": --lsp takes no other arguments\nTry '", kGraphProgram,
+                           " --help' for more information.\n"});
+      return GraphExit::kUsage;
+    }
     const ParsedCommand parsed = parse_graph_command(args);
     progress_line = parsed.options.progress && streams.err_is_terminal;
     switch (parsed.action) {

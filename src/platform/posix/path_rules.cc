@@ -4,6 +4,7 @@ namespace corvane {
 
 // Only '/' separates; a backslash or a colon is an ordinary byte of a name.
 const char kPathSeparator = '/';
+const bool kDrivePaths = false;
 
 bool ends_in_separator(std::string_view path) {
   return !path.empty() && path.back() == '/';

@@ -19,6 +19,7 @@ void for_each_character_start(std::string_view path, Visit&& visit) {
 }  // namespace
 
 const char kPathSeparator = '\\';
+const bool kDrivePaths = true;
 
 bool ends_in_separator(std::string_view path) {
   bool ends = false;

@@ -1,0 +1,101 @@
+#include "corvane_graph/lsp/session.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "corvane_graph/lsp/file_scan.h"
+#include "platform/file_io.h"
+#include "platform/real_path.h"
+
+namespace corvane::lsp {
+
+void Session::index_text(const Place& place, std::string_view text) {
+  const FileScan scan = scan_text(text, encoding_);
+  const std::lock_guard lock(index_mutex_);
+  index_.update(place.path, uri_of(place.path, place.folder), place.folder, scan);
+}
+
+void Session::index_from_disk(const Place& place) {
+  std::optional<FileScan> scan;
+  // A link that leads out of the workspace is never read.
+  const Result<std::string> real = real_path(place.path);
+  if (real.ok() && is_inside(*real, folders_[place.folder].real)) {
+    const FileContents contents = read_whole_file(*real);
+    if (contents.ok() && contents.size <= UINT32_MAX) scan = scan_text(contents.bytes(), encoding_);
+  }
+  const std::lock_guard lock(index_mutex_);
+  if (open_.contains(place.path)) return;
+  if (scan) {
+    index_.update(place.path, uri_of(place.path, place.folder), place.folder, *scan);
+  } else {
+    index_.remove(place.path);
+  }
+}
+
+void Session::did_open(const Json& params) {
+  const Json& item = member(params, "textDocument");
+  const Place place = place_of(string_member(item, "uri"));
+  Document& doc = documents_[place.path];
+  doc.text = string_member(item, "text");
+  doc.place = place;
+  {
+    const std::lock_guard lock(index_mutex_);
+    open_.insert(place.path);
+  }
+  index_text(place, doc.text);
+}
+
+void Session::did_change(const Json& params) {
+  const Place place = document_place(params);
+  const auto it = documents_.find(place.path);
+  if (it == documents_.end())
+    throw ProtocolError(ErrorCode::kInvalidParams, "not open: " + place.path);
+  std::string& text = it->second.text;
+  const Json& changes = member(params, "contentChanges");
+  if (!changes.IsArray())
+    throw ProtocolError(ErrorCode::kInvalidParams, "contentChanges is not an array");
+  for (const Json& change : changes.GetArray()) {
+    const std::string_view replacement = string_member(change, "text");
+    const Json* range = optional_member(change, "range");
+    if (range == nullptr) {
+      text = replacement;
+      continue;
+    }
+    const Range r = range_value(*range);
+    const LineIndex lines(text);
+    const std::size_t start = lines.offset_of(r.start, encoding_);
+    const std::size_t end = std::max(start, lines.offset_of(r.end, encoding_));
+    text.replace(start, end - start, replacement);
+  }
+  index_text(place, text);
+}
+
+void Session::did_close(const Json& params) {
+  const Place place = document_place(params);
+  documents_.erase(place.path);
+  {
+    const std::lock_guard lock(index_mutex_);
+    open_.erase(place.path);
+  }
+  // What the disk holds counts again.
+  index_from_disk(place);
+}
+
+void Session::did_change_watched_files(const Json& params) {
+  const Json& changes = member(params, "changes");
+  if (!changes.IsArray()) throw ProtocolError(ErrorCode::kInvalidParams, "changes is not an array");
+  for (const Json& change : changes.GetArray()) {
+    const std::string_view uri = string_member(change, "uri");
+    std::optional<Place> place;
+    try {
+      place = place_of(uri);
+    } catch (const ProtocolError&) {
+      continue;  // outside the workspace, or gone with its folder
+    }
+    if (!is_source_name(place->path)) continue;
+    index_from_disk(*place);
+  }
+}
+
+}  // namespace corvane::lsp

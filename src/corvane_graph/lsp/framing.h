@@ -1,0 +1,48 @@
+// The base protocol's framing: each message is a header of "Name: value" lines ended by an
+// empty line, with a Content-Length, then that many bytes of body. Bytes are fed as they
+// arrive and whole bodies taken out; a broken header is reported and passed over, so that
+// the stream goes on at the next header.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::lsp {
+
+// One message taken from the stream: its body, or why the header before it was refused.
+struct Frame {
+  std::string body;
+  std::string error;  // empty for a message; else the header was refused and passed over
+  [[nodiscard]] bool ok() const { return error.empty(); }
+};
+
+class FrameReader {
+ public:
+  // The largest body taken; a longer one is refused and its bytes passed over.
+  static constexpr std::size_t kMaxBody = std::size_t{256} << 20;
+
+  // Adds `bytes`, the next bytes of the stream.
+  void feed(std::string_view bytes);
+
+  // Returns the next message, or a refused header, once all its bytes have been fed;
+  // nullopt while more are needed.
+  [[nodiscard]] std::optional<Frame> next();
+
+  // Returns true when fed bytes are waiting for the rest of their message.
+  [[nodiscard]] bool partial() const { return start_ < buffer_.size() || skip_ > 0; }
+
+ private:
+  // Drops the consumed front of the buffer when it has grown large.
+  void compact();
+
+  std::string buffer_;
+  std::size_t start_ = 0;  // the first byte not yet taken
+  std::size_t skip_ = 0;   // body bytes of a refused message still to pass over
+};
+
+// Returns `body` framed with its Content-Length header.
+[[nodiscard]] std::string frame(std::string_view body);
+
+}  // namespace corvane::lsp

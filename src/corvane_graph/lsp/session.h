@@ -1,0 +1,159 @@
+// One client's session with the language server: the protocol's state, the workspace's
+// index and the threads that keep it, shared by the files that implement its parts (the
+// message loop in session.cc, documents and files on disk in documents.cc, the requests in
+// requests.cc, the background indexing and the folder watch in indexing.cc).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "corvane_graph/lsp/json.h"
+#include "corvane_graph/lsp/output.h"
+#include "corvane_graph/lsp/positions.h"
+#include "corvane_graph/lsp/workspace_index.h"
+
+namespace corvane::lsp {
+
+inline constexpr int kFunctionKind = 12;  // SymbolKind.Function
+inline constexpr std::size_t kSymbolLimit = 1000;
+inline constexpr std::string_view kProgressToken = "corvane-graph/index";
+
+// A workspace folder: as the client names it, and as the system resolves it.
+struct Folder {
+  std::string client_path;  // the path of the client's URI, without a final separator
+  std::string real;         // links resolved
+};
+
+// A file inside the workspace, as a request names it.
+struct Place {
+  std::string path;  // links resolved; the index's key
+  std::uint32_t folder = 0;
+};
+
+// A document the client has open: its text is the client's, not the disk's.
+struct Document {
+  std::string text;
+  Place place;
+};
+
+// Returns the body of an error response to the request `id` (null when it can't be
+// read) with `code` and `message`.
+[[nodiscard]] std::string error_body(const Json* id, ErrorCode code, std::string_view message);
+
+// Returns true when the real path `path` is `root` or lies below it.
+[[nodiscard]] bool is_inside(std::string_view path, std::string_view root);
+
+// Returns true when `path` names a C source or header, as a folder's walk takes them.
+[[nodiscard]] bool is_source_name(std::string_view path);
+
+// The server's side of one client: read by the message loop's thread; the index is
+// shared with the indexing and watching threads under index_mutex_.
+class Session {
+ public:
+  // Reads and answers messages until exit or the end of input; returns the exit status.
+  [[nodiscard]] int run();
+
+ private:
+  enum class State { kStarting, kRunning, kShutDown };
+
+  void on_message(std::string_view body);
+  void on_request(const Json& id, std::string_view method, const Json& params);
+  void on_notification(std::string_view method, const Json& params);
+  void on_response(const Json& id);
+  void answer(JsonWriter& w, std::string_view method, const Json& params);
+
+  // Writes a notification of `method` whose params `put_params` writes.
+  template <typename PutParams>
+  void notify(std::string_view method, PutParams&& put_params);
+  void log(int type, std::string_view text);
+
+  // Handlers; each writes its result.
+  void initialize(JsonWriter& w, const Json& params);
+  void prepare_call_hierarchy(JsonWriter& w, const Json& params);
+  void incoming_calls(JsonWriter& w, const Json& params);
+  void outgoing_calls(JsonWriter& w, const Json& params);
+  void definition(JsonWriter& w, const Json& params);
+  void references(JsonWriter& w, const Json& params);
+  void document_symbol(JsonWriter& w, const Json& params);
+  void workspace_symbol(JsonWriter& w, const Json& params);
+
+  void did_open(const Json& params);
+  void did_change(const Json& params);
+  void did_close(const Json& params);
+  void did_change_watched_files(const Json& params);
+
+  // Returns the place of the file that `uri` names; throws InvalidParams when it is no
+  // file: URI or lies outside every workspace folder.
+  [[nodiscard]] Place place_of(std::string_view uri) const;
+  [[nodiscard]] Place document_place(const Json& params) const;
+  // Returns the URI that the client knows the indexed file `path` by.
+  [[nodiscard]] std::string uri_of(const std::string& path, std::uint32_t folder) const;
+  // Scans `text` as the file at `place` and puts it in the index.
+  void index_text(const Place& place, std::string_view text);
+  // Scans the file at `place` from the disk (or takes it out when it has gone), unless the
+  // client has it open.
+  void index_from_disk(const Place& place);
+
+  // The function a position names: the definition there, or the one a call there binds to.
+  [[nodiscard]] std::optional<FunctionRef> function_at(const Json& params);
+  // Returns the definition that a call hierarchy item names.
+  [[nodiscard]] std::optional<FunctionRef> item_function(const Json& item);
+  void put_item(JsonWriter& w, FunctionRef f) const;
+  void put_location(JsonWriter& w, FileId file, const Range& range) const;
+
+  void start_indexing();
+  void index_workspace();
+  // Rescans the files that the system reports changed, for a client that does not watch.
+  void watch_folders();
+  void stop_indexing();
+
+  Output out_;
+  State state_ = State::kStarting;
+  bool exit_ = false;
+  Encoding encoding_ = Encoding::kUtf16;
+  bool client_progress_ = false;  // the client takes window/workDoneProgress/create
+  bool client_watches_ = false;   // the client registers file watchers for the server
+  std::vector<Folder> folders_;
+  std::unordered_map<std::string, Document> documents_;  // by path; this thread only
+  int next_request_ = 0;
+
+  std::mutex index_mutex_;  // guards index_ and open_
+  WorkspaceIndex index_;
+  std::unordered_set<std::string> open_;  // the paths of documents the client has open
+
+  std::mutex progress_mutex_;  // guards progress_answered_
+  std::condition_variable progress_cv_;
+  bool progress_answered_ = false;
+  std::string progress_request_;  // the id of the create request
+  std::atomic<bool> stopping_{false};
+  std::thread indexer_;
+  std::thread watcher_;
+};
+
+// An exception that ends indexing early, when the server stops.
+struct IndexingStopped {};
+
+template <typename PutParams>
+void Session::notify(std::string_view method, PutParams&& put_params) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.StartObject();
+  w.Key("jsonrpc");
+  w.String("2.0");
+  put_field(w, "method", method);
+  w.Key("params");
+  put_params(w);
+  w.EndObject();
+  out_.send({buffer.GetString(), buffer.GetSize()});
+}
+
+}  // namespace corvane::lsp
