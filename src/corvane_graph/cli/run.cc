@@ -42,21 +42,19 @@ std::string shown(std::string_view text) {
 
 // Splits `list` into its names: the non-empty lines, or with `nul_separated` the non-empty
 // runs between NUL bytes. A NUL within a line would cut the name short where the system
-// reads it, so such a line is refused: its number goes to `nul_line` (0 when none has one),
-// and the names stop there.
+// reads it, so such a line is refused: its number goes to `nul_lines`.
 std::vector<std::string> split_list(std::string_view list, bool nul_separated,
-                                    std::size_t& nul_line) {
+                                    std::vector<std::size_t>& nul_lines) {
   std::vector<std::string> names;
-  nul_line = 0;
   const char separator = nul_separated ? '\0' : '\n';
   for (std::size_t number = 1; !list.empty(); ++number) {
     const std::size_t end = list.find(separator);
     const std::string_view name = list.substr(0, end);
     if (!nul_separated && name.find('\0') != std::string_view::npos) {
-      nul_line = number;
-      break;
+      nul_lines.push_back(number);
+    } else if (!name.empty()) {
+      names.emplace_back(name);
     }
-    if (!name.empty()) names.emplace_back(name);
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
@@ -231,14 +229,15 @@ std::vector<InputPath> GraphRun::collect_paths() {
       lose();
       continue;
     }
-    std::size_t nul_line = 0;
-    add_inputs(split_list(contents->bytes(), list.nul_separated, nul_line), paths);
-    if (nul_line != 0) {
-      message({shown(list.path), ":", std::to_string(nul_line),
-               ": a name holds a NUL byte (a list of names ended by NUL is read with "
-               "--files0-from); the rest of the list is left out"});
+    std::vector<std::size_t> nul_lines;
+    const std::vector<std::string> names =
+        split_list(contents->bytes(), list.nul_separated, nul_lines);
+    for (const std::size_t line : nul_lines) {
+      message({shown(list.path), ":", std::to_string(line),
+               ": a name holds a NUL byte (--files0-from reads names ended by NUL)"});
       lose();
     }
+    add_inputs(names, paths);
   }
   return paths;
 }
