@@ -10,13 +10,11 @@
 
 namespace corvane {
 
-// The bytes of a file, or the reason they could not be read.
+// The bytes of a file.
 struct FileContents {
   std::unique_ptr<char[]> data;  // `size` bytes, not zero-filled first: files can be large
   std::size_t size = 0;
-  std::string error;  // the strerror text; empty when the file was read
 
-  [[nodiscard]] bool ok() const { return error.empty(); }
   [[nodiscard]] std::string_view bytes() const { return {data.get(), size}; }
 
   // Empties the contents into a new buffer with room for `expected` bytes and more; returns

@@ -401,11 +401,12 @@ GraphExit GraphRun::execute() {
   }
   std::optional<TextDecoder> decoder;
   if (o_.encoding == "shift_jis") {
-    decoder = TextDecoder::open("SHIFT_JIS");
-    if (!decoder) {
+    Result<TextDecoder> opened = TextDecoder::open("SHIFT_JIS");
+    if (!opened) {
       message({"this system cannot decode shift_jis"});
       return GraphExit::kUsage;
     }
+    decoder.emplace(std::move(opened).value());
   }
 
   GraphBuilder builder;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -88,34 +89,36 @@ class IntermediateFile::Appender final : public ByteSink {
 IntermediateFile::IntermediateFile(std::string path, NativeHandle handle)
     : path_(std::move(path)), handle_(handle) {}
 
-std::optional<IntermediateFile> IntermediateFile::create(const std::string& path) {
+Result<IntermediateFile> IntermediateFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
   // then belongs to a file that is no longer at the path, so open the path again.
   for (;;) {
     // Anything but a regular file at the path is refused before it is opened, so that no
     // device or FIFO is ever opened; the checks on the open file below settle any race.
     struct stat before {};
-    if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return std::nullopt;
+    if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+      return system_error(EEXIST);
 
     // Appends always go to the end, even after the file has been read back.
     constexpr int kFlags =
         O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd =
         retry_interrupted([&] { return ::open(path.c_str(), kFlags, S_IRUSR | S_IWUSR); });
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return system_error(errno);
     IntermediateFile file(path, fd);
 
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return std::nullopt;
-    if (retry_interrupted([&] { return ::flock(fd, LOCK_EX); }) != 0) return std::nullopt;
+    if (::fstat(fd, &opened) != 0) return system_error(errno);
+    if (!S_ISREG(opened.st_mode)) return system_error(EEXIST);
+    if (retry_interrupted([&] { return ::flock(fd, LOCK_EX); }) != 0) return system_error(errno);
 
     struct stat at_path {};
     if (::lstat(path.c_str(), &at_path) != 0 || !same_file(opened, at_path)) continue;
     // A file that has another name too (a hard link) holds someone else's data as well;
     // emptying it would destroy them.
-    if (at_path.st_nlink != 1) return std::nullopt;
+    if (at_path.st_nlink != 1) return system_error(EMLINK);
 
-    if (::ftruncate(fd, 0) != 0) return std::nullopt;
+    if (::ftruncate(fd, 0) != 0) return system_error(errno);
     return file;
   }
 }
@@ -214,15 +217,14 @@ AppendRun IntermediateFile::append_each(std::span<const std::string_view> source
   return {next, AppendResult::kWritten};
 }
 
-std::optional<FileIdentity> IntermediateFile::identity() const {
+Result<FileIdentity> IntermediateFile::identity() const {
   assert(handle_ != kNoHandle && "the file is held");
   struct stat st {};
-  if (::fstat(descriptor(handle_), &st) != 0) return std::nullopt;
+  if (::fstat(descriptor(handle_), &st) != 0) return system_error(errno);
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::optional<std::size_t> IntermediateFile::read_at(std::uint64_t offset,
-                                                     std::span<char> into) const {
+Result<std::size_t> IntermediateFile::read_at(std::uint64_t offset, std::span<char> into) const {
   assert(handle_ != kNoHandle && "the file is held");
   std::size_t done = 0;
   while (done < into.size()) {
@@ -236,21 +238,24 @@ std::optional<std::size_t> IntermediateFile::read_at(std::uint64_t offset,
   return done;
 }
 
-std::unique_ptr<ByteReader> IntermediateFile::read_back() {
+Result<std::unique_ptr<ByteReader>> IntermediateFile::read_back() {
   assert(handle_ != kNoHandle && "the file is held");
-  if (::lseek(descriptor(handle_), 0, SEEK_SET) != 0) return nullptr;
-  return std::make_unique<DescriptorReader>(descriptor(handle_));
+  if (::lseek(descriptor(handle_), 0, SEEK_SET) != 0) return system_error(errno);
+  return std::unique_ptr<ByteReader>(std::make_unique<DescriptorReader>(descriptor(handle_)));
 }
 
-bool IntermediateFile::remove() {
-  const bool removed = remove_name();
+Result<void> IntermediateFile::remove() {
+  Result<void> removed = remove_name();
   release();
   return removed;
 }
 
-bool IntermediateFile::remove_name() {
-  return handle_ != kNoHandle && path_names(path_, descriptor(handle_)) &&
-         ::unlink(path_.c_str()) == 0;
+Result<void> IntermediateFile::remove_name() {
+  if (handle_ == kNoHandle) return system_error(EBADF);
+  // Another file in its place is not this one's to delete.
+  if (!path_names(path_, descriptor(handle_))) return system_error(ENOENT);
+  if (::unlink(path_.c_str()) != 0) return system_error(errno);
+  return {};
 }
 
 }  // namespace corvane
