@@ -50,6 +50,9 @@ class FileReader final : public ByteReader {
   // the end of the file or after a read error.
   std::size_t read_some(char* dest, std::size_t n);
 
+  // The same as read_some without the limit: the system's own read, in each variant.
+  std::size_t read_raw(char* dest, std::size_t n);
+
   NativeHandle handle_;
   bool regular_;  // a regular file, whose size_ was taken when it was opened
   std::uint64_t size_;

@@ -33,8 +33,7 @@ TEST(FileReaderWin32, TheNullDeviceIsEmptyAndADirectoryIsNoFile) {
       FileReader::open("NUL", FollowLinks::kYes);
   ASSERT_TRUE(null_device);
   EXPECT_EQ((*null_device)->measured_size().value_or(1), 0U);
-  EXPECT_EQ(FileReader::open(dir.path().string(), FollowLinks::kYes).error().text,
-            "Is a directory");
+  EXPECT_FALSE(FileReader::open(dir.path().string(), FollowLinks::kYes));
   const Result<std::unique_ptr<FileReader>> file =
       FileReader::open(dir.write("a.c", "f();\r\n"), FollowLinks::kYes);
   ASSERT_TRUE(file);

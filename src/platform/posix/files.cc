@@ -14,17 +14,11 @@ namespace {
 using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
-constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
-
 // Files are opened with O_NONBLOCK, so that opening a FIFO never waits for its other end.
 // On a regular file the flag changes nothing about reads and writes, which always complete,
 // so it is left set rather than cleared with one more system call per file.
 
 }  // namespace
-
-FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size,
-                       std::optional<FileIdentity> identity)
-    : handle_(handle), regular_(regular), size_(size), identity_(identity) {}
 
 Result<std::unique_ptr<FileReader>> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -63,29 +57,10 @@ Result<FileIdentity> FileReader::identity() const {
   return *identity_;
 }
 
-std::size_t FileReader::read_some(char* dest, std::size_t n) {
-  if (limit_ < n) n = static_cast<std::size_t>(limit_);
-  if (n == 0) return 0;
+std::size_t FileReader::read_raw(char* dest, std::size_t n) {
   const ssize_t got = retry_interrupted([&] { return ::read(descriptor(handle_), dest, n); });
-  if (got <= 0) return 0;  // end of file, or a read error taken as the end
-  limit_ -= static_cast<std::uint64_t>(got);
-  return static_cast<std::size_t>(got);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;  // a read error taken as the end
 }
-
-bool FileReader::refill() {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
-  const std::size_t n = read_some(buffer_.get(), kReadBuffer);
-  if (n == 0) return false;
-  pos_ = buffer_.get();
-  end_ = buffer_.get() + n;
-  return true;
-}
-
-std::size_t FileReader::read_unbuffered(std::span<char> dest) {
-  return read_some(dest.data(), dest.size());
-}
-
-FdSink::FdSink(int fd, std::size_t capacity) : ByteSink(capacity), fd_(fd) {}
 
 bool FdSink::drain(std::span<const char> bytes) {
   while (!bytes.empty()) {

@@ -44,16 +44,7 @@ class Descriptor {
 // stops at the end of the file. Returns 0, or the error number of a failed read.
 int read_up_to(int fd, std::size_t expected, std::size_t limit, FileContents& contents) {
   std::size_t capacity = contents.start(std::min(expected, limit));
-  while (contents.size < limit) {
-    if (contents.size == capacity) {
-      // Doubles the buffer, but never past what the limit lets in.
-      const std::size_t wanted = std::min(capacity * 2, limit + 1);
-      auto larger = std::make_unique_for_overwrite<char[]>(wanted);
-      std::copy_n(contents.data.get(), contents.size, larger.get());
-      contents.data = std::move(larger);
-      capacity = wanted;
-    }
-    const std::size_t room = std::min(capacity, limit) - contents.size;
+  while (const std::size_t room = contents.grow_if_full(capacity, limit)) {
     const ssize_t n =
         retry_interrupted([&] { return ::read(fd, contents.data.get() + contents.size, room); });
     if (n < 0) return errno;

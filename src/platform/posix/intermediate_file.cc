@@ -12,6 +12,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/intermediate_appender.h"
 #include "platform/posix/retry.h"
 
 namespace corvane {
@@ -20,7 +21,6 @@ namespace {
 using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
-constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
 constexpr std::size_t kReadBuffer = std::size_t{1} << 20;
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -63,31 +63,16 @@ class DescriptorReader final : public ByteReader {
 
 }  // namespace
 
-// Appends to the file through a descriptor it does not own, counting the bytes delivered.
-class IntermediateFile::Appender final : public ByteSink {
- public:
-  explicit Appender(int fd) : ByteSink(kWriteBuffer), fd_(fd) {}
-
-  std::uint64_t delivered() const { return delivered_; }
-
- protected:
-  bool drain(std::span<const char> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = retry_interrupted([&] { return ::write(fd_, bytes.data(), bytes.size()); });
-      if (n <= 0) return false;
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-      delivered_ += static_cast<std::uint64_t>(n);
-    }
-    return true;
+bool IntermediateFile::Appender::drain(std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n =
+        retry_interrupted([&] { return ::write(descriptor(handle_), bytes.data(), bytes.size()); });
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    delivered_ += static_cast<std::uint64_t>(n);
   }
-
- private:
-  int fd_;
-  std::uint64_t delivered_ = 0;
-};
-
-IntermediateFile::IntermediateFile(std::string path, NativeHandle handle)
-    : path_(std::move(path)), handle_(handle) {}
+  return true;
+}
 
 Result<IntermediateFile> IntermediateFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
@@ -123,53 +108,10 @@ Result<IntermediateFile> IntermediateFile::create(const std::string& path) {
   }
 }
 
-IntermediateFile::IntermediateFile(IntermediateFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(std::exchange(other.handle_, kNoHandle)),
-      size_(std::exchange(other.size_, 0)),
-      writer_(std::move(other.writer_)),
-      delivered_before_(other.delivered_before_) {}
-
-IntermediateFile& IntermediateFile::operator=(IntermediateFile&& other) noexcept {
-  if (this != &other) {
-    release();
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    size_ = std::exchange(other.size_, 0);
-    writer_ = std::move(other.writer_);
-    delivered_before_ = other.delivered_before_;
-  }
-  return *this;
-}
-
-IntermediateFile::~IntermediateFile() {
-  release();
-}
-
 void IntermediateFile::release() {
   writer_.reset();
   if (handle_ != kNoHandle) ::close(descriptor(handle_));  // closing it drops the lock
   handle_ = kNoHandle;
-}
-
-ByteSink& IntermediateFile::begin_append() {
-  assert(handle_ != kNoHandle && "the file is held");
-  // A failed sink stays failed: the next source gets a fresh one.
-  if (writer_ == nullptr) writer_ = std::make_unique<Appender>(descriptor(handle_));
-  delivered_before_ = writer_->delivered();
-  return *writer_;
-}
-
-AppendResult IntermediateFile::end_append() {
-  const std::uint64_t size_before = size_;
-  if (writer_->flush()) {
-    size_ += writer_->delivered() - delivered_before_;
-    return AppendResult::kWritten;
-  }
-  // A source whose lines don't all reach the disk (a full disk, a size limit) leaves none
-  // of them: the part written could hold definition lines that the caller does not count.
-  writer_.reset();
-  return cut_back(size_before);
 }
 
 AppendResult IntermediateFile::cut_back(std::uint64_t size_before) {

@@ -4,6 +4,7 @@
 
 #include "bytes/shift_jis.h"
 #include "platform/startup.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/system_reason.h"
 
 namespace corvane::platform_detail {
@@ -22,17 +23,6 @@ std::string folded(std::string_view s) {
   }
   return out;
 }
-
-class SearchCloser {
- public:
-  explicit SearchCloser(HANDLE search) : search_(search) {}
-  ~SearchCloser() { ::FindClose(search_); }
-  SearchCloser(const SearchCloser&) = delete;
-  SearchCloser& operator=(const SearchCloser&) = delete;
-
- private:
-  HANDLE search_;
-};
 
 }  // namespace
 

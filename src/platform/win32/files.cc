@@ -17,7 +17,6 @@ using platform_detail::as_handle;
 using platform_detail::from_handle;
 using platform_detail::reason_of;
 
-constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 constexpr std::size_t kTextChunk = std::size_t{8} * 1024;
 
 }  // namespace
@@ -53,10 +52,6 @@ std::size_t write_text(HANDLE handle, std::span<const char> bytes, bool& failed)
 }
 
 }  // namespace platform_detail
-
-FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size,
-                       std::optional<FileIdentity> identity)
-    : handle_(handle), regular_(regular), size_(size), identity_(identity) {}
 
 // A directory can't be opened without FILE_FLAG_BACKUP_SEMANTICS, so it is a file that
 // can't be opened, as on DOS. Others may read and write the file meanwhile, not delete it.
@@ -111,31 +106,12 @@ Result<FileIdentity> FileReader::identity() const {
   return SystemError{0, reason_of(::GetLastError())};
 }
 
-std::size_t FileReader::read_some(char* dest, std::size_t n) {
-  if (limit_ < n) n = static_cast<std::size_t>(limit_);
+std::size_t FileReader::read_raw(char* dest, std::size_t n) {
   n = std::min<std::size_t>(n, std::numeric_limits<DWORD>::max());
-  if (n == 0) return 0;
   DWORD got = 0;
-  if (!::ReadFile(as_handle(handle_), dest, static_cast<DWORD>(n), &got, nullptr) || got == 0)
-    return 0;  // end of file, or a read error taken as the end
-  limit_ -= got;
-  return got;
+  if (!::ReadFile(as_handle(handle_), dest, static_cast<DWORD>(n), &got, nullptr)) return 0;
+  return got;  // 0 at the end of the file; a read error taken as the end
 }
-
-bool FileReader::refill() {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
-  const std::size_t n = read_some(buffer_.get(), kReadBuffer);
-  if (n == 0) return false;
-  pos_ = buffer_.get();
-  end_ = buffer_.get() + n;
-  return true;
-}
-
-std::size_t FileReader::read_unbuffered(std::span<char> dest) {
-  return read_some(dest.data(), dest.size());
-}
-
-FdSink::FdSink(int fd, std::size_t capacity) : ByteSink(capacity), fd_(fd) {}
 
 // The standard streams are written in text mode: each LF as CR LF.
 bool FdSink::drain(std::span<const char> bytes) {

@@ -1,5 +1,5 @@
-// Conversions between NativeHandle and HANDLE, a file's identity and text-mode output; for
-// the platform's Windows sources only.
+// Conversions between NativeHandle and HANDLE, a file's identity, the end of a directory
+// search and text-mode output; for the platform's Windows sources only.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +32,18 @@ inline std::optional<FileIdentity> identity_of(HANDLE handle) {
   return FileIdentity{info.dwVolumeSerialNumber,
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
+
+// Ends a directory search of FindFirstFileA when it goes out of scope.
+class SearchCloser {
+ public:
+  explicit SearchCloser(HANDLE search) : search_(search) {}
+  ~SearchCloser() { ::FindClose(search_); }
+  SearchCloser(const SearchCloser&) = delete;
+  SearchCloser& operator=(const SearchCloser&) = delete;
+
+ private:
+  HANDLE search_;
+};
 
 // Writes all of `bytes` to `handle` at its current position, each LF as CR LF as text mode
 // stores it. Returns the number of bytes that reached the file, which is all of them

@@ -21,6 +21,7 @@ namespace {
 using platform_detail::as_handle;
 using platform_detail::identity_of;
 using platform_detail::reason_of;
+using platform_detail::SearchCloser;
 
 // Closes a handle when it goes out of scope.
 class Handle {
@@ -43,17 +44,9 @@ class Handle {
 // error.
 DWORD read_up_to(HANDLE handle, std::size_t expected, std::size_t limit, FileContents& contents) {
   std::size_t capacity = contents.start(std::min(expected, limit));
-  while (contents.size < limit) {
-    if (contents.size == capacity) {
-      // Doubles the buffer, but never past what the limit lets in.
-      const std::size_t wanted = std::min(capacity * 2, limit + 1);
-      auto larger = std::make_unique_for_overwrite<char[]>(wanted);
-      std::copy_n(contents.data.get(), contents.size, larger.get());
-      contents.data = std::move(larger);
-      capacity = wanted;
-    }
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(
-        std::min(capacity, limit) - contents.size, std::numeric_limits<DWORD>::max()));
+  while (const std::size_t room = contents.grow_if_full(capacity, limit)) {
+    const auto want =
+        static_cast<DWORD>(std::min<std::size_t>(room, std::numeric_limits<DWORD>::max()));
     DWORD got = 0;
     if (!::ReadFile(handle, contents.data.get() + contents.size, want, &got, nullptr)) {
       const DWORD code = ::GetLastError();
@@ -120,17 +113,6 @@ std::string joined(const std::string& dir, std::string_view name) {
   path += name;
   return path;
 }
-
-class SearchCloser {
- public:
-  explicit SearchCloser(HANDLE search) : search_(search) {}
-  ~SearchCloser() { ::FindClose(search_); }
-  SearchCloser(const SearchCloser&) = delete;
-  SearchCloser& operator=(const SearchCloser&) = delete;
-
- private:
-  HANDLE search_;
-};
 
 // Opens the directory at `path` and holds it: without the right to delete, nobody can
 // rename or remove it, nor put a link in its place, while the walk is below it. With

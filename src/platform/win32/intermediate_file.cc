@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bytes/dos_text.h"
+#include "platform/intermediate_appender.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system_reason.h"
 
@@ -19,7 +20,6 @@ using platform_detail::as_handle;
 using platform_detail::from_handle;
 using platform_detail::reason_of;
 
-constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
 constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 
 // Returns true when the full form of `path` names a device (NUL, CON, COM1 and the like,
@@ -128,30 +128,15 @@ class TextModeReader final : public ByteReader {
 
 }  // namespace
 
-// Appends to the file through a handle it does not own, in text mode, counting the bytes
-// that reach the file.
-class IntermediateFile::Appender final : public ByteSink {
- public:
-  explicit Appender(HANDLE handle) : ByteSink(kWriteBuffer), handle_(handle) {}
-
-  std::uint64_t delivered() const { return delivered_; }
-
- protected:
-  bool drain(std::span<const char> bytes) override {
-    LARGE_INTEGER none{};
-    if (!::SetFilePointerEx(handle_, none, nullptr, FILE_END)) return false;
-    bool failed = false;
-    delivered_ += platform_detail::write_text(handle_, bytes, failed);
-    return !failed;
-  }
-
- private:
-  HANDLE handle_;
-  std::uint64_t delivered_ = 0;
-};
-
-IntermediateFile::IntermediateFile(std::string path, NativeHandle handle)
-    : path_(std::move(path)), handle_(handle) {}
+// The file is written in text mode: each LF as CR LF.
+bool IntermediateFile::Appender::drain(std::span<const char> bytes) {
+  const HANDLE h = as_handle(handle_);
+  LARGE_INTEGER none{};
+  if (!::SetFilePointerEx(h, none, nullptr, FILE_END)) return false;
+  bool failed = false;
+  delivered_ += platform_detail::write_text(h, bytes, failed);
+  return !failed;
+}
 
 Result<IntermediateFile> IntermediateFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
@@ -200,53 +185,10 @@ Result<IntermediateFile> IntermediateFile::create(const std::string& path) {
   }
 }
 
-IntermediateFile::IntermediateFile(IntermediateFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(std::exchange(other.handle_, kNoHandle)),
-      size_(std::exchange(other.size_, 0)),
-      writer_(std::move(other.writer_)),
-      delivered_before_(other.delivered_before_) {}
-
-IntermediateFile& IntermediateFile::operator=(IntermediateFile&& other) noexcept {
-  if (this != &other) {
-    release();
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    size_ = std::exchange(other.size_, 0);
-    writer_ = std::move(other.writer_);
-    delivered_before_ = other.delivered_before_;
-  }
-  return *this;
-}
-
-IntermediateFile::~IntermediateFile() {
-  release();
-}
-
 void IntermediateFile::release() {
   writer_.reset();
   if (handle_ != kNoHandle) ::CloseHandle(as_handle(handle_));  // closing it drops the lock
   handle_ = kNoHandle;
-}
-
-ByteSink& IntermediateFile::begin_append() {
-  assert(handle_ != kNoHandle && "the file is held");
-  // A failed sink stays failed: the next source gets a fresh one.
-  if (writer_ == nullptr) writer_ = std::make_unique<Appender>(as_handle(handle_));
-  delivered_before_ = writer_->delivered();
-  return *writer_;
-}
-
-AppendResult IntermediateFile::end_append() {
-  const std::uint64_t size_before = size_;
-  if (writer_->flush()) {
-    size_ += writer_->delivered() - delivered_before_;
-    return AppendResult::kWritten;
-  }
-  // A source whose lines don't all reach the disk (a full disk, a quota) leaves none of
-  // them: the part written could hold definition lines that the caller does not count.
-  writer_.reset();
-  return cut_back(size_before);
 }
 
 AppendResult IntermediateFile::cut_back(std::uint64_t size_before) {
