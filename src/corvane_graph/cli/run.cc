@@ -1,6 +1,6 @@
 #include "corvane_graph/cli/run.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
