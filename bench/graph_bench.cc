@@ -16,6 +16,7 @@
 #include "bytes/byte_sink.h"
 #include "graph/link.h"
 #include "graph/read_parts.h"
+#include "bytes/byte_reader.h"
 #include "graph/read_table.h"
 #include "platform/intermediate_file.h"
 #include "texts/glyphs.h"
@@ -153,7 +154,7 @@ void BM_BuildDefTableFromFile(benchmark::State& state) {
   const int definitions = static_cast<int>(state.range(0));
   const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                      ("corvane_bench_" + std::to_string(::getpid()) + ".tmp");
-  std::optional<IntermediateFile> file = IntermediateFile::create(path.string());
+  Result<IntermediateFile> file = IntermediateFile::create(path.string());
   if (!file) return;
   const std::string text = generate(definitions);
   if (file->append([&text](ByteSink& sink) { sink.write(text); }) != AppendResult::kWritten) return;

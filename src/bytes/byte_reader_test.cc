@@ -32,9 +32,10 @@ TEST(ByteReaderTest, ReadIntoTakesBufferedBytesFirstThenWhatFits) {
 TEST(FileReaderTest, ReadIntoGoesPastTheBufferAndKeepsTheLimit) {
   const testing::ScratchDir dir;
   const std::string path = dir.write("f.c", std::string(100000, 'x') + "tail");
-  const std::unique_ptr<FileReader> file = FileReader::open(path, FollowLinks::kNo);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->measured_size(), 100004u);
+  Result<std::unique_ptr<FileReader>> opened = FileReader::open(path, FollowLinks::kNo);
+  ASSERT_TRUE(opened);
+  const std::unique_ptr<FileReader> file = std::move(opened).value();
+  EXPECT_EQ(file->measured_size().value_or(0), 100004u);
   file->set_limit(100002);
   EXPECT_EQ(file->get(), 'x');  // fills the buffer
   std::string dest(200000, '@');

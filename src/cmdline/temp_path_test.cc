@@ -43,18 +43,16 @@ TEST(TempPathFromEnvironment, CreatesAnEmptyOwnerOnlyFileOrEmptiesAnOldOne) {
   testing::ScratchDir dir;
   testing::ScopedEnv tmp("TMP", dir.path().c_str());
   {
-    std::optional<IntermediateFile> file =
-        IntermediateFile::create(temp_path_from_environment("new.tmp"));
-    ASSERT_TRUE(file.has_value());
+    Result<IntermediateFile> file = IntermediateFile::create(temp_path_from_environment("new.tmp"));
+    ASSERT_TRUE(file.ok());
     struct stat st {};
     ASSERT_EQ(stat(file->path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600U);
     EXPECT_EQ(st.st_size, 0);
   }
   const std::string old = dir.write("old.tmp", "left over\n");
-  std::optional<IntermediateFile> file =
-      IntermediateFile::create(temp_path_from_environment("old.tmp"));
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(temp_path_from_environment("old.tmp"));
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->path(), old);
   EXPECT_EQ(testing::read_bytes(old), "");
 }
@@ -68,7 +66,7 @@ TEST(TempPathFromEnvironment, RefusesWhatIsNotARegularFile) {
   std::filesystem::create_directory(dir.path() / "sub");
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   for (const char* name : {"link", "dangling", "sub", "fifo", "missing/x"}) {
-    EXPECT_FALSE(IntermediateFile::create(temp_path_from_environment(name)).has_value()) << name;
+    EXPECT_FALSE(IntermediateFile::create(temp_path_from_environment(name)).ok()) << name;
   }
   EXPECT_EQ(testing::read_bytes(target), "precious\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere"));

@@ -26,8 +26,8 @@ enum class Mode {
 // Five sources: the third one's lines don't fit under the size limit, the fourth can't be
 // loaded (its message alone) and the fifth fits again.
 Outcome append_five(const std::string& path, Mode mode) {
-  std::optional<IntermediateFile> file = IntermediateFile::create(path);
-  EXPECT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(path);
+  EXPECT_TRUE(file.ok());
   StringSink err;
   Outcome outcome;
   {
@@ -43,7 +43,7 @@ Outcome append_five(const std::string& path, Mode mode) {
     appends.flush();
   }
   outcome.err = err.str();
-  const std::unique_ptr<ByteReader> in = file->read_back();
+  const std::unique_ptr<ByteReader> in = file->read_back().value();
   std::string bytes(4096, '\0');
   bytes.resize(in->read_into(bytes));
   outcome.file = bytes;

@@ -81,7 +81,7 @@ bool is_intermediate_file(const FileReader& source, const std::string& path,
                           const IntermediateFile& file,
                           const std::optional<FileIdentity>& identity) {
   if (identity) {
-    if (const std::optional<FileIdentity> opened = source.identity()) return *opened == *identity;
+    if (const Result<FileIdentity> opened = source.identity()) return *opened == *identity;
   }
   std::error_code unknown;
   return std::filesystem::equivalent(path, file.path(), unknown);
@@ -176,7 +176,9 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   std::size_t next = 0;  // the first source whose messages and lines are not yet taken
   try {
     OrderedAppends appends(file, collected, err);
-    const std::optional<FileIdentity> identity = file.identity();
+    const Result<FileIdentity> known = file.identity();
+    const std::optional<FileIdentity> identity =
+        known ? std::optional<FileIdentity>(*known) : std::nullopt;
     auto consume = [&](std::size_t index, ScannedSource&& scanned) {
       switch (scanned.kind) {
         case ScannedSource::Kind::kOutOfMemory:
@@ -317,12 +319,13 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
     return ExitStatus::kRejected;
   }
   // The intermediate file is created, or refused, before any source is read.
-  std::optional<IntermediateFile> file = IntermediateFile::create(options->temp_path);
-  if (!file) {
+  Result<IntermediateFile> created = IntermediateFile::create(options->temp_path);
+  if (!created) {
     messages::say(err, messages::kCantMakeTempFile);
     print_usage(program, err);
     return ExitStatus::kRejected;
   }
+  std::optional<IntermediateFile> file(std::move(created).value());
   if (options->h_switch) {
     // The empty intermediate file stays on disk; only the lock is released.
     print_usage(program, err);

@@ -140,7 +140,7 @@ bool read_parts_at(const IntermediateFile& file, std::span<char> into, std::size
   const auto read = [&file, into, threads, &whole](std::size_t part) {
     const std::size_t begin = into.size() * part / threads;
     const std::size_t end = into.size() * (part + 1) / threads;
-    const std::optional<std::size_t> got = file.read_at(begin, into.subspan(begin, end - begin));
+    const Result<std::size_t> got = file.read_at(begin, into.subspan(begin, end - begin));
     whole[part] = got && *got == end - begin ? 1 : 0;
   };
   pipeline::run_parts(threads, read);
@@ -172,8 +172,8 @@ std::optional<FileContents> load_intermediate_file(IntermediateFile& file, std::
       }
       // Fewer bytes than expected, or no reading at places: read from the first byte.
     }
-    const std::unique_ptr<ByteReader> in = file.read_back();
-    if (in == nullptr) return std::nullopt;
+    const Result<std::unique_ptr<ByteReader>> in = file.read_back();
+    if (!in) return std::nullopt;
     FileContents contents;
     const std::uint64_t expected =
         std::min<std::uint64_t>(file.size(), std::numeric_limits<std::size_t>::max() / 2);
@@ -181,7 +181,7 @@ std::optional<FileContents> load_intermediate_file(IntermediateFile& file, std::
     for (;;) {
       contents.grow_if_full(capacity);
       const std::size_t room = capacity - contents.size;
-      const std::size_t got = in->read_into({contents.data.get() + contents.size, room});
+      const std::size_t got = (*in)->read_into({contents.data.get() + contents.size, room});
       contents.size += got;
       if (got < room) return contents;  // fewer only at the end of the file
     }

@@ -266,9 +266,8 @@ TEST_F(LoadIntermediateFileTest, HoldsTheWholeFileFromItsFirstByte) {
     text += "*f" + std::to_string(i) + "\n g\n";
   }
   for (const std::string& content : {std::string(), std::string("*main\n puts"), text}) {
-    std::optional<IntermediateFile> file =
-        IntermediateFile::create((scratch_.path() / "t.tmp").string());
-    ASSERT_TRUE(file.has_value());
+    Result<IntermediateFile> file = IntermediateFile::create((scratch_.path() / "t.tmp").string());
+    ASSERT_TRUE(file.ok());
     ASSERT_EQ(file->append([&content](ByteSink& sink) { sink.write(content); }),
               AppendResult::kWritten);
     for (const std::size_t threads : std::array<std::size_t, 2>{1, 3}) {
@@ -290,8 +289,8 @@ TEST_F(LoadIntermediateFileTest, HoldsWhatTheFileHoldsWhenSomeoneElseChangedIt) 
   }
   const std::string path = (scratch_.path() / "t.tmp").string();
   for (const std::size_t size : {text.size() + 5, text.size() - 1, std::size_t{100}}) {
-    std::optional<IntermediateFile> file = IntermediateFile::create(path);
-    ASSERT_TRUE(file.has_value());
+    Result<IntermediateFile> file = IntermediateFile::create(path);
+    ASSERT_TRUE(file.ok());
     ASSERT_EQ(file->append([&text](ByteSink& sink) { sink.write(text); }), AppendResult::kWritten);
     const std::string changed = (text + "*more").substr(0, size);
     std::filesystem::resize_file(path, std::min(size, text.size()));

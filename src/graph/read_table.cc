@@ -52,12 +52,12 @@ std::unique_ptr<DefTable> unless_out_of_memory(ByteSink& err, Read&& read) {
 std::unique_ptr<DefTable> read_intermediate_file(IntermediateFile& file, int count, ByteSink& err) {
   return unless_out_of_memory(err, [&]() -> std::unique_ptr<DefTable> {
     auto table = std::make_unique<DefTable>(count);
-    const std::unique_ptr<ByteReader> in = file.read_back();
-    if (in == nullptr) {
+    const Result<std::unique_ptr<ByteReader>> in = file.read_back();
+    if (!in) {
       messages::say_about(err, messages::kCantFindHead, file.path());
       return nullptr;
     }
-    if (!fill_def_table(*in, *table, file.path(), err)) return nullptr;
+    if (!fill_def_table(**in, *table, file.path(), err)) return nullptr;
     return table;
   });
 }

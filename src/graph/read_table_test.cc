@@ -135,8 +135,8 @@ class ReadIntermediateFileTest : public ::testing::Test {
  protected:
   // Returns the intermediate file `name` in the scratch directory, holding `text`.
   IntermediateFile file_with(const std::string& name, std::string_view text) const {
-    std::optional<IntermediateFile> file = IntermediateFile::create((dir_ / name).string());
-    EXPECT_TRUE(file.has_value());
+    Result<IntermediateFile> file = IntermediateFile::create((dir_ / name).string());
+    EXPECT_TRUE(file.ok());
     EXPECT_EQ(file->append([text](ByteSink& sink) { sink.write(text); }), AppendResult::kWritten);
     return std::move(*file);
   }

@@ -23,7 +23,7 @@ std::size_t thread_count(std::optional<std::string_view> setting, std::size_t co
 std::size_t thread_count_from_environment() {
   const char* setting = std::getenv("CORVANE_THREADS");  // NOLINT(concurrency-mt-unsafe)
   return thread_count(setting != nullptr ? std::optional<std::string_view>(setting) : std::nullopt,
-                      usable_cores());
+                      usable_cores().value_or(0));
 }
 
 }  // namespace corvane::pipeline

@@ -3,11 +3,13 @@
 
 #include <cstddef>
 
+#include "platform/result.h"
+
 namespace corvane {
 
 // Returns the processors the system lets this process run on: fewer than the machine's
-// when it is confined to some (taskset, a container's CPU set). Returns 0 when the system
+// when it is confined to some (taskset, a container's CPU set). Fails when the system
 // can't tell.
-[[nodiscard]] std::size_t usable_cores();
+[[nodiscard]] Result<std::size_t> usable_cores();
 
 }  // namespace corvane

@@ -9,7 +9,7 @@ namespace corvane {
 namespace {
 
 TEST(UsableCores, CountsOnlyTheProcessorsAThreadIsConfinedTo) {
-  EXPECT_GE(usable_cores(), 1U);
+  EXPECT_GE(usable_cores().value_or(0), 1U);
   cpu_set_t all;
   CPU_ZERO(&all);
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -20,7 +20,7 @@ TEST(UsableCores, CountsOnlyTheProcessorsAThreadIsConfinedTo) {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(first, &one);
-    if (sched_setaffinity(0, sizeof one, &one) == 0) confined = usable_cores();
+    if (sched_setaffinity(0, sizeof one, &one) == 0) confined = usable_cores().value_or(0);
   }).join();
   EXPECT_EQ(confined, 1U);
 }

@@ -11,6 +11,7 @@
 #include "bytes/byte_sink.h"
 #include "platform/file_identity.h"
 #include "platform/native_handle.h"
+#include "platform/result.h"
 
 namespace corvane {
 
@@ -18,19 +19,21 @@ enum class FollowLinks { kYes, kNo };
 
 class FileReader final : public ByteReader {
  public:
-  // Opens `path` for reading without blocking on FIFOs or devices; returns null when it
-  // can't be opened, when it is a directory, or when `follow` is kNo and it is a symbolic link.
-  static std::unique_ptr<FileReader> open(const std::string& path, FollowLinks follow);
+  // Opens `path` for reading without blocking on FIFOs or devices. Fails with the system's
+  // reason when it can't be opened, when it is a directory, or when `follow` is kNo and it
+  // is a symbolic link.
+  [[nodiscard]] static Result<std::unique_ptr<FileReader>> open(const std::string& path,
+                                                                FollowLinks follow);
 
   ~FileReader() override;
 
   // Returns the size of the file in bytes: the stored length of a regular file when it was
-  // opened, or the end position of a seekable device measured now; nullopt when it can't be
-  // determined (a FIFO, a socket, a terminal).
-  std::optional<std::uint64_t> measured_size() const;
+  // opened, or the end position of a seekable device measured now. Fails when it can't be
+  // determined (a FIFO, a socket, a terminal: with ESPIPE).
+  [[nodiscard]] Result<std::uint64_t> measured_size() const;
 
-  // Returns which file this is; nullopt when the system can't tell.
-  [[nodiscard]] std::optional<FileIdentity> identity() const;
+  // Returns which file this is. Fails when the system can't tell.
+  [[nodiscard]] Result<FileIdentity> identity() const;
 
   // Stops delivering bytes after `limit` more bytes have been read from the file.
   void set_limit(std::uint64_t limit) { limit_ = limit; }
@@ -46,6 +49,9 @@ class FileReader final : public ByteReader {
   // Returns the count of one read() of at most `n` bytes into `dest`, within the limit; 0 at
   // the end of the file or after a read error.
   std::size_t read_some(char* dest, std::size_t n);
+
+  // The same as read_some without the limit: the system's own read, in each variant.
+  std::size_t read_raw(char* dest, std::size_t n);
 
   NativeHandle handle_;
   bool regular_;  // a regular file, whose size_ was taken when it was opened

@@ -29,14 +29,15 @@ TEST(FdSinkWin32, WritesEachLineEndAsCrLf) {
 
 TEST(FileReaderWin32, TheNullDeviceIsEmptyAndADirectoryIsNoFile) {
   testing::ScratchDir dir;
-  const std::unique_ptr<FileReader> null_device = FileReader::open("NUL", FollowLinks::kYes);
-  ASSERT_NE(null_device, nullptr);
-  EXPECT_EQ(null_device->measured_size(), 0U);
-  EXPECT_EQ(FileReader::open(dir.path().string(), FollowLinks::kYes), nullptr);
-  const std::unique_ptr<FileReader> file =
+  const Result<std::unique_ptr<FileReader>> null_device =
+      FileReader::open("NUL", FollowLinks::kYes);
+  ASSERT_TRUE(null_device);
+  EXPECT_EQ((*null_device)->measured_size().value_or(1), 0U);
+  EXPECT_FALSE(FileReader::open(dir.path().string(), FollowLinks::kYes));
+  const Result<std::unique_ptr<FileReader>> file =
       FileReader::open(dir.write("a.c", "f();\r\n"), FollowLinks::kYes);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->measured_size(), 6U);
+  ASSERT_TRUE(file);
+  EXPECT_EQ((*file)->measured_size().value_or(0), 6U);
 }
 
 }  // namespace

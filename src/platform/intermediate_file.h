@@ -16,6 +16,7 @@
 #include "bytes/byte_sink.h"
 #include "platform/file_identity.h"
 #include "platform/native_handle.h"
+#include "platform/result.h"
 
 namespace corvane {
 
@@ -36,10 +37,10 @@ class IntermediateFile {
  public:
   // Opens the regular file at `path`, creating it readable and writable by its owner only
   // when it is missing, waits for an exclusive lock on it and then empties it. Never follows
-  // a symbolic link. Returns nullopt when the path holds anything but a regular file, a file
-  // that has another name too (a hard link), or when the file can't be created, locked or
-  // emptied.
-  [[nodiscard]] static std::optional<IntermediateFile> create(const std::string& path);
+  // a symbolic link. Fails when the path holds anything but a regular file (with EEXIST), a
+  // file that has another name too (a hard link: EMLINK), or when the file can't be
+  // created, locked or emptied (with the system's reason).
+  [[nodiscard]] static Result<IntermediateFile> create(const std::string& path);
 
   IntermediateFile(IntermediateFile&& other) noexcept;
   IntermediateFile& operator=(IntermediateFile&& other) noexcept;
@@ -52,9 +53,9 @@ class IntermediateFile {
   // Returns the path the file was created at.
   [[nodiscard]] const std::string& path() const { return path_; }
 
-  // Returns which file this is, to tell it among sources opened by other paths; nullopt
-  // when the system can't tell. The file must be held.
-  [[nodiscard]] std::optional<FileIdentity> identity() const;
+  // Returns which file this is, to tell it among sources opened by other paths. Fails when
+  // the system can't tell. The file must be held.
+  [[nodiscard]] Result<FileIdentity> identity() const;
 
   // Returns the number of bytes the appends have left in the file. Never fails.
   [[nodiscard]] std::uint64_t size() const { return size_; }
@@ -78,27 +79,26 @@ class IntermediateFile {
 
   // Reads the file's bytes from `offset` on into `into`, as many as fit, without moving
   // the position that read_back() reads from; may be called from several threads at once.
-  // Returns how many were read, fewer only at the end of the file or after a read error;
-  // nullopt where the system can only read the file as a stream from its first byte (its
-  // text mode changes the line ends). The file must be held.
-  [[nodiscard]] std::optional<std::size_t> read_at(std::uint64_t offset,
-                                                   std::span<char> into) const;
+  // Returns how many were read, fewer only at the end of the file or after a read error.
+  // Fails (with ENOTSUP) where the system can only read the file as a stream from its
+  // first byte (its text mode changes the line ends). The file must be held.
+  [[nodiscard]] Result<std::size_t> read_at(std::uint64_t offset, std::span<char> into) const;
 
   // Returns a reader of the file's bytes from its first, valid until the next append or
-  // removal; the file must be held. Returns null when the file can't be rewound; throws
-  // std::bad_alloc when the reader's buffer can't be allocated.
-  [[nodiscard]] std::unique_ptr<ByteReader> read_back();
+  // removal; the file must be held. Fails with the system's reason when the file can't be
+  // rewound; throws std::bad_alloc when the reader's buffer can't be allocated.
+  [[nodiscard]] Result<std::unique_ptr<ByteReader>> read_back();
 
   // Deletes the file and then releases the lock; a path that no longer names this file
-  // (another has been put in its place) is left alone. Returns false when the file could
-  // not be deleted (the lock is released all the same).
-  [[nodiscard]] bool remove();
+  // (another has been put in its place) is left alone. Fails when the file could not be
+  // deleted (the lock is released all the same).
+  [[nodiscard]] Result<void> remove();
 
   // Deletes the file as remove() does, but where a deleted file's name is gone at once
   // (POSIX) keeps it open: its storage, which takes the system a while to free when the
   // file is large, and the lock are released only when this object is destroyed. Elsewhere
-  // the same as remove(). Returns false when the file could not be deleted.
-  [[nodiscard]] bool remove_name();
+  // the same as remove(). Fails when the file could not be deleted.
+  [[nodiscard]] Result<void> remove_name();
 
  private:
   class Appender;

@@ -33,17 +33,17 @@ TEST(IntermediateFile, HoldsTheLockUntilRemovedOrReleased) {
   testing::ScratchDir dir;
   const std::string path = dir.file("cvn19921.018");
   {
-    std::optional<IntermediateFile> file = IntermediateFile::create(path);
-    ASSERT_TRUE(file.has_value());
+    Result<IntermediateFile> file = IntermediateFile::create(path);
+    ASSERT_TRUE(file.ok());
     EXPECT_FALSE(lock_is_free(path));
-    std::optional<IntermediateFile> moved = std::move(file);
+    const IntermediateFile moved = std::move(file).value();
     EXPECT_FALSE(lock_is_free(path));
   }
   EXPECT_TRUE(std::filesystem::exists(path)) << "releasing leaves the file";
   EXPECT_TRUE(lock_is_free(path));
 
-  std::optional<IntermediateFile> file = IntermediateFile::create(path);
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(path);
+  ASSERT_TRUE(file.ok());
   EXPECT_TRUE(file->remove());
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -51,8 +51,8 @@ TEST(IntermediateFile, HoldsTheLockUntilRemovedOrReleased) {
 TEST(IntermediateFile, ASecondRunWaitsAndThenOpensTheNewFile) {
   testing::ScratchDir dir;
   const std::string path = dir.file("shared.tmp");
-  std::optional<IntermediateFile> first = IntermediateFile::create(path);
-  ASSERT_TRUE(first.has_value());
+  Result<IntermediateFile> first = IntermediateFile::create(path);
+  ASSERT_TRUE(first.ok());
   dir.write("shared.tmp", "first run's lines\n");
 
   auto second = std::async(std::launch::async, [&] { return IntermediateFile::create(path); });
@@ -60,8 +60,8 @@ TEST(IntermediateFile, ASecondRunWaitsAndThenOpensTheNewFile) {
   EXPECT_EQ(testing::read_bytes(path), "first run's lines\n") << "the waiting run empties nothing";
 
   EXPECT_TRUE(first->remove());
-  std::optional<IntermediateFile> file = second.get();
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = second.get();
+  ASSERT_TRUE(file.ok());
   // The second run holds the lock on the file that is at the path now.
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_FALSE(lock_is_free(path));
@@ -70,14 +70,14 @@ TEST(IntermediateFile, ASecondRunWaitsAndThenOpensTheNewFile) {
 TEST(IntermediateFile, EmptiesAFileThatADeadRunLeftBehind) {
   testing::ScratchDir dir;
   const std::string path = dir.write("left.tmp", "stale\n");
-  std::optional<IntermediateFile> file = IntermediateFile::create(path);
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(path);
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(testing::read_bytes(path), "");
 }
 
 // Returns the bytes of `file` read back through it.
 std::string read_back(IntermediateFile& file) {
-  std::unique_ptr<ByteReader> in = file.read_back();
+  std::unique_ptr<ByteReader> in = file.read_back().value();
   if (in == nullptr) return "<none>";
   std::string bytes;
   for (int c = in->get(); c != ByteReader::kEnd; c = in->get())
@@ -92,8 +92,8 @@ auto writing(std::string_view text) {
 
 TEST(IntermediateFile, AppendsEachSourceInTurnAndReadsThemBackFromTheStart) {
   testing::ScratchDir dir;
-  std::optional<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->append(writing("*main\n puts\n show\n")), AppendResult::kWritten);
   EXPECT_EQ(file->append(writing("")), AppendResult::kWritten);
   EXPECT_EQ(read_back(*file), "*main\n puts\n show\n");
@@ -107,8 +107,8 @@ TEST(IntermediateFile, AppendsEachSourceInTurnAndReadsThemBackFromTheStart) {
 
 TEST(IntermediateFile, ASourceThatCantBeWrittenWholeIsCutBackAndTheNextGoesOn) {
   testing::ScratchDir dir;
-  std::optional<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
+  ASSERT_TRUE(file.ok());
   std::string big = "*big\n";
   for (int i = 0; i < 40; ++i) big += " call" + std::to_string(i) + "\n";
   EXPECT_EQ(file->append(writing("*main\n puts\n")), AppendResult::kWritten);
@@ -161,8 +161,8 @@ TEST(IntermediateFile, AppendingSourcesTogetherEndsAsAppendingThemOneByOne) {
   for (const rlim_t limit : {5UL, 6UL, 4096UL, 20000UL, 200000UL, 10000000UL}) {
     SCOPED_TRACE(limit);
     testing::ScratchDir dir;
-    std::optional<IntermediateFile> alone = IntermediateFile::create(dir.file("alone"));
-    std::optional<IntermediateFile> together = IntermediateFile::create(dir.file("together"));
+    Result<IntermediateFile> alone = IntermediateFile::create(dir.file("alone"));
+    Result<IntermediateFile> together = IntermediateFile::create(dir.file("together"));
     ASSERT_TRUE(alone && together);
     ASSERT_EQ(alone->append(writing("*main\n")), AppendResult::kWritten);
     ASSERT_EQ(together->append(writing("*main\n")), AppendResult::kWritten);
@@ -184,8 +184,8 @@ TEST(IntermediateFile, AppendingSourcesTogetherEndsAsAppendingThemOneByOne) {
 
 TEST(IntermediateFile, RemovalLeavesAloneWhatWasPutInItsPlace) {
   testing::ScratchDir dir;
-  std::optional<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
+  ASSERT_TRUE(file.ok());
   std::filesystem::remove(file->path());
   dir.write("cvn19921.018", "someone else's\n");
   EXPECT_FALSE(file->remove());
@@ -195,15 +195,16 @@ TEST(IntermediateFile, RemovalLeavesAloneWhatWasPutInItsPlace) {
 TEST(IntermediateFile, RemovingTheNameDeletesAtOnceAndLeavesAloneWhatTookItsPlace) {
   testing::ScratchDir dir;
   const std::string path = dir.file("cvn19921.018");
-  std::optional<IntermediateFile> file = IntermediateFile::create(path);
-  ASSERT_TRUE(file.has_value());
-  EXPECT_TRUE(file->remove_name());
-  EXPECT_FALSE(std::filesystem::exists(path)) << "gone before the file is closed";
-  // A file put at the path afterwards is another's: neither a second removal nor the
-  // closing touches it.
-  dir.write("cvn19921.018", "someone else's\n");
-  EXPECT_FALSE(file->remove_name());
-  file.reset();
+  {
+    Result<IntermediateFile> file = IntermediateFile::create(path);
+    ASSERT_TRUE(file.ok());
+    EXPECT_TRUE(file->remove_name());
+    EXPECT_FALSE(std::filesystem::exists(path)) << "gone before the file is closed";
+    // A file put at the path afterwards is another's: neither a second removal nor the
+    // closing touches it.
+    dir.write("cvn19921.018", "someone else's\n");
+    EXPECT_FALSE(file->remove_name());
+  }
   EXPECT_EQ(testing::read_bytes(path), "someone else's\n");
 }
 

@@ -31,7 +31,7 @@ bool lock_is_free(const std::string& path) {
 
 // Returns the bytes of `file` read back through it.
 std::string read_back(IntermediateFile& file) {
-  std::unique_ptr<ByteReader> in = file.read_back();
+  std::unique_ptr<ByteReader> in = file.read_back().value();
   if (in == nullptr) return "<none>";
   std::string bytes;
   for (int c = in->get(); c != ByteReader::kEnd; c = in->get())
@@ -48,14 +48,14 @@ TEST(IntermediateFileWin32, HoldsTheLockUntilRemovedOrReleased) {
   testing::ScratchDir dir;
   const std::string path = dir.file("cvn19921.018");
   {
-    std::optional<IntermediateFile> file = IntermediateFile::create(path);
-    ASSERT_TRUE(file.has_value());
+    Result<IntermediateFile> file = IntermediateFile::create(path);
+    ASSERT_TRUE(file.ok());
     EXPECT_FALSE(lock_is_free(path));
   }
   EXPECT_TRUE(std::filesystem::exists(path)) << "releasing leaves the file";
   EXPECT_TRUE(lock_is_free(path));
-  std::optional<IntermediateFile> file = IntermediateFile::create(path);
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(path);
+  ASSERT_TRUE(file.ok());
   EXPECT_TRUE(file->remove());
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -63,8 +63,8 @@ TEST(IntermediateFileWin32, HoldsTheLockUntilRemovedOrReleased) {
 TEST(IntermediateFileWin32, ASecondRunWaitsAndThenOpensTheNewFile) {
   testing::ScratchDir dir;
   const std::string path = dir.file("shared.tmp");
-  std::optional<IntermediateFile> first = IntermediateFile::create(path);
-  ASSERT_TRUE(first.has_value());
+  Result<IntermediateFile> first = IntermediateFile::create(path);
+  ASSERT_TRUE(first.ok());
   ASSERT_EQ(first->append(writing("*first\n")), AppendResult::kWritten);
 
   auto second = std::async(std::launch::async, [&] { return IntermediateFile::create(path); });
@@ -72,8 +72,8 @@ TEST(IntermediateFileWin32, ASecondRunWaitsAndThenOpensTheNewFile) {
   EXPECT_EQ(read_back(*first), "*first\n") << "the waiting run empties nothing";
 
   EXPECT_TRUE(first->remove());
-  std::optional<IntermediateFile> file = second.get();
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = second.get();
+  ASSERT_TRUE(file.ok());
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_FALSE(lock_is_free(path));
   EXPECT_EQ(read_back(*file), "");
@@ -82,15 +82,15 @@ TEST(IntermediateFileWin32, ASecondRunWaitsAndThenOpensTheNewFile) {
 TEST(IntermediateFileWin32, EmptiesAFileThatADeadRunLeftBehind) {
   testing::ScratchDir dir;
   const std::string path = dir.write("left.tmp", "stale\r\n");
-  std::optional<IntermediateFile> file = IntermediateFile::create(path);
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(path);
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(std::filesystem::file_size(path), 0U);
 }
 
 TEST(IntermediateFileWin32, WritesInTextModeAndReadsBackLineEndsAsOneByte) {
   testing::ScratchDir dir;
-  std::optional<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->append(writing("*main\n puts\n")), AppendResult::kWritten);
   EXPECT_EQ(file->append(writing("*odd\r\n")), AppendResult::kWritten);
   EXPECT_EQ(read_back(*file), "*main\n puts\n*odd\r\n") << "a CR of its own stays";
@@ -100,7 +100,7 @@ TEST(IntermediateFileWin32, WritesInTextModeAndReadsBackLineEndsAsOneByte) {
   // 79 bytes when read back.
   const std::string line = "*" + std::string(77, 'n') + "\n";
   EXPECT_EQ(file->append(writing(line)), AppendResult::kWritten);
-  std::unique_ptr<ByteReader> in = file->read_back();
+  std::unique_ptr<ByteReader> in = file->read_back().value();
   ASSERT_NE(in, nullptr);
   LineReader lines(*in);
   std::vector<std::string> pieces;
@@ -111,8 +111,8 @@ TEST(IntermediateFileWin32, WritesInTextModeAndReadsBackLineEndsAsOneByte) {
 
 TEST(IntermediateFileWin32, ATextEndMarkEndsTheReadBack) {
   testing::ScratchDir dir;
-  std::optional<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
+  ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->append(writing("*a\n b\x1A\n*c\n")), AppendResult::kWritten);
   EXPECT_EQ(read_back(*file), "*a\n b");
 }
@@ -123,7 +123,7 @@ TEST(IntermediateFileWin32, RefusesDirectoriesDevicesAndReparsePoints) {
   for (const std::string& path :
        {dir.file("sub"), std::string("NUL"), std::string("nul"), dir.file("NUL"),
         dir.file("com1.tmp"), dir.file("CON"), std::string("\\\\.\\NUL"), dir.file("missing\\x")}) {
-    EXPECT_FALSE(IntermediateFile::create(path).has_value()) << path;
+    EXPECT_FALSE(IntermediateFile::create(path).ok()) << path;
   }
 }
 
@@ -136,7 +136,7 @@ TEST(IntermediateFileWin32, RefusesASymbolicLink) {
       GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES ||
       (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     GTEST_SKIP() << "the system makes no symbolic links here";
-  EXPECT_FALSE(IntermediateFile::create(link).has_value());
+  EXPECT_FALSE(IntermediateFile::create(link).ok());
   EXPECT_EQ(testing::read_bytes(target), "precious\r\n");
 }
 
@@ -144,14 +144,14 @@ TEST(IntermediateFileWin32, RefusesAFileWithAnotherName) {
   testing::ScratchDir dir;
   const std::string target = dir.write("target", "precious\r\n");
   ASSERT_NE(CreateHardLinkA(dir.file("cvn19921.018").c_str(), target.c_str(), nullptr), 0);
-  EXPECT_FALSE(IntermediateFile::create(dir.file("cvn19921.018")).has_value());
+  EXPECT_FALSE(IntermediateFile::create(dir.file("cvn19921.018")).ok());
   EXPECT_EQ(testing::read_bytes(target), "precious\r\n");
 }
 
 TEST(IntermediateFileWin32, RemovalLeavesAloneWhatWasPutInItsPlace) {
   testing::ScratchDir dir;
-  std::optional<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
-  ASSERT_TRUE(file.has_value());
+  Result<IntermediateFile> file = IntermediateFile::create(dir.file("cvn19921.018"));
+  ASSERT_TRUE(file.ok());
   ASSERT_NE(MoveFileA(file->path().c_str(), dir.file("moved").c_str()), 0);
   dir.write("cvn19921.018", "someone else's\n");
   EXPECT_FALSE(file->remove());

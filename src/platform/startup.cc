@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "bytes/shift_jis.h"
 #include "platform/directory_search.h"
 #include "platform/path_rules.h"
-#include "bytes/shift_jis.h"
 
 namespace corvane {
 namespace {
@@ -90,11 +90,13 @@ std::vector<std::string> expand_arguments(std::span<const char* const> argv) {
     }
     const std::string dir_part = arg.substr(0, directory_part_length(arg));
     const std::string_view pattern = std::string_view(arg).substr(dir_part.size());
-    std::vector<std::string> found = platform_detail::find_matches(dir_part, pattern);
-    if (found.empty()) {
+    Result<std::vector<std::string>> matches = platform_detail::find_matches(dir_part, pattern);
+    // A directory that can't be read matches nothing, as an empty one.
+    if (!matches || matches->empty()) {
       args.push_back(std::move(arg));
       continue;
     }
+    std::vector<std::string>& found = *matches;
     std::sort(found.begin(), found.end(), [&](const std::string& x, const std::string& y) {
       return dos_name_less(std::string_view(x).substr(dir_part.size()),
                            std::string_view(y).substr(dir_part.size()));

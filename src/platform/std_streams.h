@@ -3,10 +3,12 @@
 // of a closed stream and receive what is written to that stream.
 #pragma once
 
+#include "platform/result.h"
+
 namespace corvane {
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Returns false when one of
-// them is closed and /dev/null can't be opened in its place.
-[[nodiscard]] bool ensure_standard_streams();
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Fails with the system's
+// reason when one of them is closed and /dev/null can't be opened in its place.
+[[nodiscard]] Result<void> ensure_standard_streams();
 
 }  // namespace corvane

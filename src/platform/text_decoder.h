@@ -2,18 +2,19 @@
 // iconv on POSIX systems, the code page conversions on Windows.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/result.h"
 
 namespace corvane {
 
 class TextDecoder {
  public:
   // Opens a conversion from the encoding `from` (an iconv name such as "SHIFT_JIS"; on
-  // Windows only SHIFT_JIS, as code page 932) to UTF-8. Returns nullopt when the system
-  // does not know the encoding.
-  static std::optional<TextDecoder> open(const std::string& from);
+  // Windows only SHIFT_JIS, as code page 932) to UTF-8. Fails when the system does not
+  // know the encoding.
+  [[nodiscard]] static Result<TextDecoder> open(const std::string& from);
 
   TextDecoder(TextDecoder&& other) noexcept;
   TextDecoder& operator=(TextDecoder&& other) noexcept;
@@ -21,9 +22,9 @@ class TextDecoder {
   TextDecoder& operator=(const TextDecoder&) = delete;
   ~TextDecoder();
 
-  // Returns `bytes` converted to UTF-8, or nullopt when they are not a complete, valid
-  // text in the source encoding.
-  [[nodiscard]] std::optional<std::string> decode(std::string_view bytes) const;
+  // Returns `bytes` converted to UTF-8. Fails (with EILSEQ) when they are not a complete,
+  // valid text in the source encoding.
+  [[nodiscard]] Result<std::string> decode(std::string_view bytes) const;
 
  private:
   explicit TextDecoder(void* handle) : handle_(handle) {}

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "texts/messages.h"
 #include "bytes/dos_text.h"
 #include "platform/files.h"
 #include "scan/trigraph.h"
+#include "texts/messages.h"
 
 namespace corvane {
 
@@ -57,9 +57,12 @@ std::size_t read_source(ByteReader& raw, std::span<char> block) {
 }
 
 std::unique_ptr<FileReader> open_source(const std::string& path, ByteSink& err) {
-  std::unique_ptr<FileReader> file = FileReader::open(path, FollowLinks::kYes);
-  if (file == nullptr) messages::say_about(err, messages::kCantFindHead, path);
-  return file;
+  Result<std::unique_ptr<FileReader>> file = FileReader::open(path, FollowLinks::kYes);
+  if (!file) {
+    messages::say_about(err, messages::kCantFindHead, path);
+    return nullptr;
+  }
+  return std::move(file).value();
 }
 
 std::optional<SourceText> load_source(const std::string& path, ByteSink& err) {
@@ -72,7 +75,7 @@ std::optional<SourceText> load_opened_source(std::unique_ptr<FileReader> file,
                                              const std::string& path, ByteSink& err) {
   messages::say_about(err, messages::kNowReadingHead, path);
 
-  const std::optional<std::uint64_t> size = file->measured_size();
+  const Result<std::uint64_t> size = file->measured_size();
   if (!size || *size > kMaxSourceSize) {
     messages::say(err, messages::kTooBig);
     return std::nullopt;

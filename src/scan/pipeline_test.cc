@@ -32,8 +32,9 @@ class PipelineTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     temp_path_ = (dir_ / "cvn19921.018").string();
-    file_ = IntermediateFile::create(temp_path_);
-    ASSERT_TRUE(file_.has_value());
+    Result<IntermediateFile> created = IntermediateFile::create(temp_path_);
+    ASSERT_TRUE(created);
+    file_.emplace(std::move(created).value());
   }
   void TearDown() override {
     file_.reset();

@@ -118,9 +118,9 @@ TEST(PrintForestTest, WorkedExampleInShiftJis) {
 
 TEST(PrintForestTest, WorkedExampleFromTheIntermediateFile) {
   const testing::ScratchDir scratch;
-  std::optional<IntermediateFile> file =
+  Result<IntermediateFile> file =
       IntermediateFile::create((scratch.path() / "cvn19921.018").string());
-  ASSERT_TRUE(file.has_value());
+  ASSERT_TRUE(file.ok());
   ASSERT_EQ(file->append([](ByteSink& sink) { sink.write(kExample); }), AppendResult::kWritten);
   StringSink out;
   StringSink err;

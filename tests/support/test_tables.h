@@ -46,7 +46,7 @@ inline int definition_lines(std::string_view text) {
 // file can't be made.
 inline std::unique_ptr<DefTable> table_from(std::string_view text, StringSink& err,
                                             int count = -1) {
-  std::optional<IntermediateFile> file = IntermediateFile::create(kTestPath);
+  Result<IntermediateFile> file = IntermediateFile::create(kTestPath);
   if (!file) throw std::runtime_error("can't create " + kTestPath);
   if (file->append([text](ByteSink& sink) { sink.write(text); }) != AppendResult::kWritten) {
     (void)file->remove();

@@ -15,6 +15,7 @@ enum class Opt {
   kDepth,
   kEncoding,
   kFilesFrom,
+  kFiles0From,
   kFormat,
   kFunction,
   kHelp,
@@ -33,12 +34,13 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 14> kOptions{{
+constexpr std::array<OptionEntry, 15> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
     {"encoding", 0, true, Opt::kEncoding},
     {"files-from", 0, true, Opt::kFilesFrom},
+    {"files0-from", 0, true, Opt::kFiles0From},
     {"format", 0, true, Opt::kFormat},
     {"function", 'f', true, Opt::kFunction},
     {"help", 'h', false, Opt::kHelp},
@@ -90,7 +92,10 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       o.encoding = value;
       break;
     case Opt::kFilesFrom:
-      o.files_from.push_back(value);
+      o.files_from.push_back({.path = value});
+      break;
+    case Opt::kFiles0From:
+      o.files_from.push_back({.path = value, .nul_separated = true});
       break;
     case Opt::kFormat:
       o.format = parse_format(value);

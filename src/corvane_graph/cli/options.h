@@ -23,11 +23,19 @@ enum class GraphExit : int {
 
 inline constexpr std::uint32_t kNoDepth = UINT32_MAX;
 
+// A list of further input paths: --files-from (one a line) or --files0-from (each ended
+// by a NUL byte).
+struct FileList {
+  std::string path;  // "-" for standard input
+  bool nul_separated = false;
+  bool operator==(const FileList&) const = default;
+};
+
 struct GraphOptions {
-  std::vector<std::string> inputs;      // files and directories, in order
-  std::vector<std::string> files_from;  // --files-from lists ("-" for standard input)
-  bool c_switch = false;                // -c: "//" starts no comment
-  bool j_switch = false;                // -j: Shift_JIS tree glyphs
+  std::vector<std::string> inputs;   // files and directories, in order
+  std::vector<FileList> files_from;  // --files-from and --files0-from lists, in order
+  bool c_switch = false;             // -c: "//" starts no comment
+  bool j_switch = false;             // -j: Shift_JIS tree glyphs
   bool clusters = false;
   bool progress = false;
   std::optional<GraphFormat> format;  // --format; else from -o's extension

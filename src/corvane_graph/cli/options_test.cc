@@ -13,9 +13,10 @@ ParsedCommand parse(std::vector<std::string> args) {
 }
 
 TEST(GraphOptionsTest, ReadsLongShortAndClusteredOptionsAmongOperands) {
-  const ParsedCommand p = parse({"a.c", "-cj", "--format=json", "-o", "out", "src", "-fmain",
-                                 "--dep", "3", "--clusters", "--progress", "--encoding",
-                                 "shift_jis", "--files-from=list", "--", "-x.c"});
+  const ParsedCommand p =
+      parse({"a.c", "-cj", "--format=json", "-o", "out", "src", "-fmain", "--dep", "3",
+             "--clusters", "--progress", "--encoding", "shift_jis", "--files-from=list",
+             "--files0-from", "-", "--", "-x.c"});
   ASSERT_EQ(p.action, CommandAction::kRun) << p.error;
   const GraphOptions& o = p.options;
   EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.c", "src", "-x.c"}));
@@ -25,7 +26,8 @@ TEST(GraphOptionsTest, ReadsLongShortAndClusteredOptionsAmongOperands) {
   EXPECT_EQ(o.function, "main");
   EXPECT_EQ(o.depth, 3U);
   EXPECT_EQ(o.encoding, "shift_jis");
-  EXPECT_EQ(o.files_from, (std::vector<std::string>{"list"}));
+  EXPECT_EQ(o.files_from,
+            (std::vector<FileList>{{.path = "list"}, {.path = "-", .nul_separated = true}}));
   EXPECT_EQ(parse({"--callers", "f", "-"}).options.callers, "f");
   EXPECT_EQ(parse({"-"}).options.inputs, (std::vector<std::string>{"-"}));
 }

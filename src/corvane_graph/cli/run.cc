@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +26,7 @@
 #include "pipeline/thread_count.h"
 #include "platform/file_io.h"
 #include "platform/output_file.h"
+#include "platform/input_files.h"
 #include "platform/text_decoder.h"
 #include "texts/glyphs.h"
 
@@ -54,17 +55,25 @@ std::string shown(std::string_view text) {
   return out;
 }
 
-// Splits `list` into its non-empty lines.
-std::vector<std::string> split_lines(std::string_view list) {
-  std::vector<std::string> lines;
-  while (!list.empty()) {
-    const std::size_t end = list.find('\n');
-    const std::string_view line = list.substr(0, end);
-    if (!line.empty()) lines.emplace_back(line);
+// Splits `list` into its names: the non-empty lines, or with `nul_separated` the non-empty
+// runs between NUL bytes. A NUL within a line would cut the name short where the system
+// reads it, so such a line is refused: its number goes to `nul_lines`.
+std::vector<std::string> split_list(std::string_view list, bool nul_separated,
+                                    std::vector<std::size_t>& nul_lines) {
+  std::vector<std::string> names;
+  const char separator = nul_separated ? '\0' : '\n';
+  for (std::size_t number = 1; !list.empty(); ++number) {
+    const std::size_t end = list.find(separator);
+    const std::string_view name = list.substr(0, end);
+    if (!nul_separated && name.find('\0') != std::string_view::npos) {
+      nul_lines.push_back(number);
+    } else if (!name.empty()) {
+      names.emplace_back(name);
+    }
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
   }
-  return lines;
+  return names;
 }
 
 // Returns "corvane-graph: " and `parts` as one line.
@@ -87,21 +96,70 @@ bool finish_standard_output(const GraphStreams& streams) {
 // One input file as a worker leaves it: its names, or why it could not be read.
 struct LoadedFile {
   ScannedFile scanned;
-  std::string error;  // the strerror text; empty when the file was read and scanned
+  std::optional<FileIdentity> identity;  // the file read, where the system told
+  std::string error;                     // the reason; empty when the file was read and scanned
 };
+
+// One path to read, as the inputs gave it.
+struct InputPath {
+  std::string path;
+  std::optional<FileIdentity> identity;  // the file it named when it was collected
+  std::uint64_t size = 0;                // the file's length then, where known
+  std::string skipped;  // why it is skipped unread (a directory that can't be read)
+};
+
+// The paths that one input gave, and its messages.
+struct Collected {
+  std::vector<InputPath> paths;
+  std::vector<std::string> messages;
+};
+
+// Returns the paths that `input` gives: itself, or the source files and unreadable
+// directories below it, merged in the byte order of their paths.
+Collected collect_input(const std::string& input) {
+  Collected collected;
+  const Result<PathFacts> facts = examine_path(input);
+  if (!facts || !facts->directory) {
+    // What can't be examined is read all the same, and the read tells why it fails.
+    InputPath path;
+    path.path = input;
+    if (facts) {
+      path.identity = facts->identity;
+      path.size = facts->size;
+    }
+    collected.paths.push_back(std::move(path));
+    return collected;
+  }
+  DirectoryListing listing = list_sources(input);
+  auto file = listing.files.begin();
+  auto dir = listing.unreadable.begin();
+  while (file != listing.files.end() || dir != listing.unreadable.end()) {
+    if (dir == listing.unreadable.end() ||
+        (file != listing.files.end() && file->path < dir->path)) {
+      collected.paths.push_back({std::move(file->path), file->identity, file->size, {}});
+      ++file;
+    } else {
+      collected.messages.push_back(dir->path + ": " + dir->reason.text);
+      collected.paths.push_back({std::move(dir->path), std::nullopt, 0, dir->reason.text});
+      ++dir;
+    }
+  }
+  return collected;
+}
 
 // The most bytes of input files read ahead of the graph at once; a larger file is read
 // alone, when all before it have been added.
 constexpr std::size_t kReadAheadBytes = std::size_t{64} << 20;
 
-// Returns the size of the file at `path` as it stands, or 0 when it has none (it is
-// missing, or no regular file): what its read will take at most, barring growth.
-std::size_t size_before_reading(const std::string& path) {
-  std::error_code unknown;
-  const std::uintmax_t size = std::filesystem::file_size(path, unknown);
-  if (unknown || size > SIZE_MAX) return 0;
-  return static_cast<std::size_t>(size);
-}
+// Positions within a file are 32-bit numbers in the graph: a larger file is refused.
+constexpr std::uint64_t kMaxInputBytes = UINT32_MAX;
+
+// Hashes a file's identity for the set of files taken.
+struct IdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    return std::hash<std::uint64_t>{}(id.file * 0x9E3779B97F4A7C15ULL ^ id.volume);
+  }
+};
 
 // The definitions (or the undefined name) that a -f or --callers argument names.
 struct Selected {
@@ -125,11 +183,11 @@ class GraphRun {
   }
   void lose() { status_ = GraphExit::kIncomplete; }
 
-  void add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths);
-  [[nodiscard]] std::vector<std::string> collect_paths();
+  void add_inputs(const std::vector<std::string>& inputs, std::vector<InputPath>& paths);
+  [[nodiscard]] std::vector<InputPath> collect_paths();
   [[nodiscard]] std::optional<std::string> input_named_by_output(
-      const std::vector<std::string>& paths) const;
-  void read_files(const std::vector<std::string>& paths, GraphBuilder& builder);
+      const std::vector<InputPath>& paths) const;
+  void read_files(const std::vector<InputPath>& paths, GraphBuilder& builder);
   void warn_duplicates(const CallGraph& graph);
   [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
                                                bool allow_undefined);
@@ -152,52 +210,67 @@ class GraphRun {
   const GraphStreams& s_;
   const std::size_t jobs_;  // files read and scanned at once, and JSON pieces written
   GraphExit status_ = GraphExit::kOk;
+  // The files taken so far: a file reached by two paths is taken once, by the first.
+  std::unordered_set<FileIdentity, IdentityHash> taken_;
 };
 
 // Each input is tested, and a directory walked, on the workers (a list of thousands of files
-// is as many system calls); the paths and the messages are taken in input order.
-void GraphRun::add_inputs(const std::vector<std::string>& inputs, std::vector<std::string>& paths) {
+// is as many system calls); the paths and the messages are taken in input order. A file
+// reached again (by another path, a link, a directory named twice) is left out, so that it
+// is read once and its functions are not their own duplicates; a pipe named twice is then
+// read whole by one reader.
+void GraphRun::add_inputs(const std::vector<std::string>& inputs, std::vector<InputPath>& paths) {
   const pipeline::Window window{.threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_};
   pipeline::run_in_order(
       inputs.size(), window,
-      [&](std::size_t index, pipeline::JobContext&) -> std::optional<DirectoryListing> {
-        if (!is_directory(inputs[index])) return std::nullopt;
-        return list_sources(inputs[index]);
-      },
-      [&](std::size_t index, std::optional<DirectoryListing>&& listing) {
-        if (!listing) {
-          paths.push_back(inputs[index]);
-          return;
-        }
-        for (const std::string& error : listing->errors) {
-          message({shown(error)});
+      [&](std::size_t index, pipeline::JobContext&) { return collect_input(inputs[index]); },
+      [&](std::size_t, Collected&& collected) {
+        for (const std::string& text : collected.messages) {
+          message({shown(text)});
           lose();
         }
-        for (std::string& file : listing->files) paths.push_back(std::move(file));
+        for (InputPath& path : collected.paths) {
+          if (path.identity && !taken_.insert(*path.identity).second) continue;
+          paths.push_back(std::move(path));
+        }
       });
 }
 
-std::vector<std::string> GraphRun::collect_paths() {
-  std::vector<std::string> paths;
+std::vector<InputPath> GraphRun::collect_paths() {
+  std::vector<InputPath> paths;
   add_inputs(o_.inputs, paths);
-  for (const std::string& list : o_.files_from) {
-    // A list is a text of the system: on Windows its lines end in CR LF.
-    const FileContents contents =
-        list == "-" ? read_standard_input(ReadAs::kText) : read_whole_file(list, ReadAs::kText);
-    if (!contents.ok()) {
-      message({shown(list), ": ", contents.error});
+  for (const FileList& list : o_.files_from) {
+    // A list is a text of the system: on Windows its lines end in CR LF. A list of names
+    // ended by NUL bytes is data, read as it stands.
+    ReadRules rules;
+    rules.as = list.nul_separated ? ReadAs::kBytes : ReadAs::kText;
+    Result<FileContents> contents = list.path == "-" ? read_standard_input(rules) : [&] {
+      Result<WholeFile> file = read_whole_file(list.path, rules);
+      if (!file) return Result<FileContents>(file.error());
+      return Result<FileContents>(std::move(file->contents));
+    }();
+    if (!contents) {
+      message({shown(list.path), ": ", contents.error().text});
       lose();
       continue;
     }
-    add_inputs(split_lines(contents.bytes()), paths);
+    std::vector<std::size_t> nul_lines;
+    const std::vector<std::string> names =
+        split_list(contents->bytes(), list.nul_separated, nul_lines);
+    for (const std::size_t line : nul_lines) {
+      message({shown(list.path), ":", std::to_string(line),
+               ": a name holds a NUL byte (--files0-from reads names ended by NUL)"});
+      lose();
+    }
+    add_inputs(names, paths);
   }
   return paths;
 }
 
-// Returns the first input, among the files read and the lists of their names, that is the
+// Returns the first input, among the files to read and the lists of their names, that is the
 // file -o names (the same file on the same device, by whatever path); nullopt when none is.
 std::optional<std::string> GraphRun::input_named_by_output(
-    const std::vector<std::string>& paths) const {
+    const std::vector<InputPath>& paths) const {
   if (o_.output.empty()) return std::nullopt;
   const Result<FileIdentity> output = identity_of_path(o_.output);
   if (!output) return std::nullopt;  // a file yet to be made is no input
@@ -205,16 +278,17 @@ std::optional<std::string> GraphRun::input_named_by_output(
     const Result<FileIdentity> input = identity_of_path(path);
     return input && *input == *output;
   };
-  for (const std::string& list : o_.files_from) {
-    if (list != "-" && is_output(list)) return list;
+  for (const FileList& list : o_.files_from) {
+    if (list.path != "-" && is_output(list.path)) return list.path;
   }
-  for (const std::string& path : paths) {
-    if (is_output(path)) return path;
+  for (const InputPath& input : paths) {
+    if (!input.skipped.empty()) continue;
+    if (input.identity ? *input.identity == *output : is_output(input.path)) return input.path;
   }
   return std::nullopt;
 }
 
-void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& builder) {
+void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& builder) {
   const std::string total = std::to_string(paths.size());
   const bool progress = o_.progress;
   const bool terminal = s_.err_is_terminal;
@@ -222,7 +296,13 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
   // Each file is read and scanned on a worker; its progress line and message go out
   // through the pipeline, so that they come in input order as in a one-at-a-time run.
   const auto load = [&](std::size_t index, pipeline::JobContext& job) {
-    const std::string& path = paths[index];
+    const InputPath& input = paths[index];
+    LoadedFile loaded;
+    if (!input.skipped.empty()) {
+      loaded.error = input.skipped;  // reported when it was collected
+      return loaded;
+    }
+    const std::string& path = input.path;
     ByteSink& err = job.progress();
     if (progress) {
       if (terminal) {
@@ -232,29 +312,36 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
         report(err, {kGraphProgram, ": reading ", shown(path), "\n"});
       }
     }
-    LoadedFile loaded;
     // The file's bytes are counted against the window before they are read; false only
-    // when the run is stopping, and then the result is not used.
-    if (!job.reserve(size_before_reading(path))) return loaded;
-    FileContents contents = read_whole_file(path);
-    // Positions within a file are 32-bit numbers in the graph.
-    if (contents.ok() && contents.size > UINT32_MAX) contents.error = error_text(EFBIG);
-    if (!contents.ok()) {
+    // when the run is stopping, and then the result is not used. A file too large to take
+    // is refused before it is read, and counts for nothing.
+    const std::uint64_t size = input.size <= kMaxInputBytes ? input.size : 0;
+    if (!job.reserve(static_cast<std::size_t>(size))) return loaded;
+    ReadRules rules;
+    rules.max_regular = kMaxInputBytes;
+    rules.max_unsized = std::min<std::size_t>(kMaxUnsizedBytes, kMaxInputBytes);
+    rules.expected = input.identity;
+    const Result<WholeFile> file = read_whole_file(path, rules);
+    if (!file) {
       if (progress && terminal) report(err, {"\r\x1b[K"});
-      report(err, {message_line({shown(path), ": ", contents.error})});
-      loaded.error = std::move(contents.error);
+      report(err, {message_line({shown(path), ": ", file.error().text})});
+      loaded.error = file.error().text;
       return loaded;
     }
-    loaded.scanned = scan_file(contents.bytes(), c_switch);
+    loaded.identity = file->identity;
+    loaded.scanned = scan_file(file->contents.bytes(), c_switch);
     return loaded;
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
     if (!loaded.error.empty()) {
-      builder.add_skipped(paths[index], std::move(loaded.error));
+      builder.add_skipped(paths[index].path, std::move(loaded.error));
       lose();
       return;
     }
-    add_scanned(builder, paths[index], loaded.scanned);
+    // A file whose identity was not known when it was listed is taken once all the same.
+    if (!paths[index].identity && loaded.identity && !taken_.insert(*loaded.identity).second)
+      return;
+    add_scanned(builder, paths[index].path, loaded.scanned);
   };
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{
@@ -360,14 +447,15 @@ GraphExit GraphRun::execute() {
   }
   std::optional<TextDecoder> decoder;
   if (o_.encoding == "shift_jis") {
-    decoder = TextDecoder::open("SHIFT_JIS");
-    if (!decoder) {
+    Result<TextDecoder> opened = TextDecoder::open("SHIFT_JIS");
+    if (!opened) {
       message({"this system cannot decode shift_jis"});
       return GraphExit::kUsage;
     }
+    decoder.emplace(std::move(opened).value());
   }
 
-  const std::vector<std::string> paths = collect_paths();
+  const std::vector<InputPath> paths = collect_paths();
   if (const std::optional<std::string> input = input_named_by_output(paths)) {
     message(
         {"input file '", shown(*input), "' is the same as output file '", shown(o_.output), "'"});

@@ -12,6 +12,7 @@ std::string_view graph_help_text() {
          "\n"
          "Input:\n"
          "      --files-from=LIST  read input paths from LIST, one a line ('-': standard input)\n"
+         "      --files0-from=LIST  the same, each path ended by a NUL byte (find -print0)\n"
          "  -c, --no-line-comments  do not take '//' as the start of a comment\n"
          "      --encoding=ENC     names in JSON: 'bytes' (default) or 'shift_jis'\n"
          "      --jobs=N           read and scan N files at once (default: CORVANE_THREADS,\n"

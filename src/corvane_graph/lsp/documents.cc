@@ -5,7 +5,7 @@
 #include <string>
 
 #include "corvane_graph/lsp/file_scan.h"
-#include "platform/file_io.h"
+#include "platform/input_files.h"
 #include "platform/real_path.h"
 
 namespace corvane::lsp {
@@ -21,8 +21,10 @@ void Session::index_from_disk(const Place& place) {
   // A link that leads out of the workspace is never read.
   const Result<std::string> real = real_path(place.path);
   if (real.ok() && is_inside(*real, folders_[place.folder].real)) {
-    const FileContents contents = read_whole_file(*real);
-    if (contents.ok() && contents.size <= UINT32_MAX) scan = scan_text(contents.bytes(), encoding_);
+    const Result<WholeFile> file = read_whole_file(*real);
+    if (file.ok() && file->contents.size <= UINT32_MAX) {
+      scan = scan_text(file->contents.bytes(), encoding_);
+    }
   }
   const std::lock_guard lock(index_mutex_);
   if (open_.contains(place.path)) return;

@@ -11,7 +11,7 @@
 #include "corvane_graph/lsp/uri.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
-#include "platform/file_io.h"
+#include "platform/input_files.h"
 #include "platform/folder_watch.h"
 #include "platform/real_path.h"
 
@@ -145,8 +145,10 @@ void Session::index_workspace() {
   std::vector<Place> places;
   for (std::uint32_t i = 0; i < folders_.size() && !stopping_.load(); ++i) {
     DirectoryListing listing = list_sources(folders_[i].real);
-    for (const std::string& error : listing.errors) log(2, error);
-    for (std::string& path : listing.files) places.push_back({std::move(path), i});
+    for (const UnreadableDirectory& dir : listing.unreadable) {
+      log(2, dir.path + ": " + dir.reason.text);
+    }
+    for (ListedFile& file : listing.files) places.push_back({std::move(file.path), i});
   }
   // Each file is read and scanned on a worker, and put in the index here, in input order.
   struct Scanned {
@@ -171,10 +173,10 @@ void Session::index_workspace() {
           Result<std::string> real = real_path(places[index].path);
           if (!real.ok() || !is_inside(*real, folders_[places[index].folder].real)) return scanned;
           scanned.real = std::move(*real);
-          FileContents contents = read_whole_file(scanned.real);
-          if (!contents.ok() || contents.size > UINT32_MAX) return scanned;
-          if (!job.reserve(contents.size)) return scanned;
-          scanned.scan = scan_text(contents.bytes(), encoding_);
+          const Result<WholeFile> file = read_whole_file(scanned.real);
+          if (!file.ok() || file->contents.size > UINT32_MAX) return scanned;
+          if (!job.reserve(file->contents.size)) return scanned;
+          scanned.scan = scan_text(file->contents.bytes(), encoding_);
           scanned.uri = uri_of(scanned.real, places[index].folder);
           return scanned;
         },

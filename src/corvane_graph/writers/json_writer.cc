@@ -132,7 +132,7 @@ void JsonDocument::bytes_member(std::string_view k, std::string_view bytes) {
 void JsonDocument::name_member(NameId name) {
   const std::string_view bytes = graph_.names[name];
   if (options_.decoder != nullptr) {
-    if (const std::optional<std::string> decoded = options_.decoder->decode(bytes)) {
+    if (const Result<std::string> decoded = options_.decoder->decode(bytes)) {
       key("name");
       string(*decoded);
       return;

@@ -61,7 +61,7 @@ TEST(JsonWriterTest, KeepsBytesThatAreNotUtf8InHex) {
 }
 
 TEST(JsonWriterTest, DecodesNamesWhenAskedAndKeepsThoseThatDoNotDecode) {
-  const std::optional<TextDecoder> sjis = TextDecoder::open("SHIFT_JIS");
+  const Result<TextDecoder> sjis = TextDecoder::open("SHIFT_JIS");
   ASSERT_TRUE(sjis);
   const CallGraph g = testing::graph_of({{"a.c", "int \x83\x65(void) { bad\x83(); }\n"}});
   const json d = document(g, &*sjis);

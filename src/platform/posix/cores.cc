@@ -6,7 +6,7 @@
 
 namespace corvane {
 
-std::size_t usable_cores() {
+Result<std::size_t> usable_cores() {
 #ifdef __linux__
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -15,7 +15,9 @@ std::size_t usable_cores() {
     if (count > 0) return static_cast<std::size_t>(count);
   }
 #endif
-  return std::thread::hardware_concurrency();
+  const unsigned count = std::thread::hardware_concurrency();
+  if (count == 0) return SystemError{0, "the number of processors is unknown"};
+  return std::size_t{count};
 }
 
 }  // namespace corvane

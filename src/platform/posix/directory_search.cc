@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "platform/startup.h"
@@ -18,10 +19,11 @@ struct DirCloser {
 
 // Names that begin with '.' never match; only regular files and directories do, symbolic
 // links followed. Names are compared case-sensitively.
-std::vector<std::string> find_matches(const std::string& dir_part, std::string_view pattern) {
+Result<std::vector<std::string>> find_matches(const std::string& dir_part,
+                                              std::string_view pattern) {
   std::vector<std::string> names;
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(dir_part.empty() ? "." : dir_part.c_str()));
-  if (!dir) return names;
+  if (!dir) return system_error(errno);
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.' || !wildcard_match(pattern, name)) continue;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/posix/retry.h"
 
 namespace corvane {
@@ -12,27 +14,22 @@ namespace {
 using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
-constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
-
 // Files are opened with O_NONBLOCK, so that opening a FIFO never waits for its other end.
 // On a regular file the flag changes nothing about reads and writes, which always complete,
 // so it is left set rather than cleared with one more system call per file.
 
 }  // namespace
 
-FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size,
-                       std::optional<FileIdentity> identity)
-    : handle_(handle), regular_(regular), size_(size), identity_(identity) {}
-
-std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
+Result<std::unique_ptr<FileReader>> FileReader::open(const std::string& path, FollowLinks follow) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   if (follow == FollowLinks::kNo) flags |= O_NOFOLLOW;
   const int fd = retry_interrupted([&] { return ::open(path.c_str(), flags); });
-  if (fd < 0) return nullptr;
+  if (fd < 0) return system_error(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int failure = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
-    return nullptr;
+    return system_error(failure);
   }
   const bool regular = S_ISREG(st.st_mode);
   return std::unique_ptr<FileReader>(new FileReader(
@@ -44,44 +41,26 @@ FileReader::~FileReader() {
   ::close(descriptor(handle_));
 }
 
-std::optional<std::uint64_t> FileReader::measured_size() const {
+Result<std::uint64_t> FileReader::measured_size() const {
   if (regular_) return size_;
   struct stat st {};
-  if (::fstat(descriptor(handle_), &st) != 0) return std::nullopt;
+  if (::fstat(descriptor(handle_), &st) != 0) return system_error(errno);
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(descriptor(handle_)))
-    return std::nullopt;
+    return system_error(ESPIPE);
   const off_t end = ::lseek(descriptor(handle_), 0, SEEK_END);
-  if (end < 0 || ::lseek(descriptor(handle_), 0, SEEK_SET) < 0) return std::nullopt;
+  if (end < 0 || ::lseek(descriptor(handle_), 0, SEEK_SET) < 0) return system_error(errno);
   return static_cast<std::uint64_t>(end);
 }
 
-std::optional<FileIdentity> FileReader::identity() const {
-  return identity_;
+Result<FileIdentity> FileReader::identity() const {
+  if (!identity_) return system_error(ENOTSUP);
+  return *identity_;
 }
 
-std::size_t FileReader::read_some(char* dest, std::size_t n) {
-  if (limit_ < n) n = static_cast<std::size_t>(limit_);
-  if (n == 0) return 0;
+std::size_t FileReader::read_raw(char* dest, std::size_t n) {
   const ssize_t got = retry_interrupted([&] { return ::read(descriptor(handle_), dest, n); });
-  if (got <= 0) return 0;  // end of file, or a read error taken as the end
-  limit_ -= static_cast<std::uint64_t>(got);
-  return static_cast<std::size_t>(got);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;  // a read error taken as the end
 }
-
-bool FileReader::refill() {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
-  const std::size_t n = read_some(buffer_.get(), kReadBuffer);
-  if (n == 0) return false;
-  pos_ = buffer_.get();
-  end_ = buffer_.get() + n;
-  return true;
-}
-
-std::size_t FileReader::read_unbuffered(std::span<char> dest) {
-  return read_some(dest.data(), dest.size());
-}
-
-FdSink::FdSink(int fd, std::size_t capacity) : ByteSink(capacity), fd_(fd) {}
 
 bool FdSink::drain(std::span<const char> bytes) {
   while (!bytes.empty()) {

@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <climits>
 #include <utility>
 
+#include "platform/intermediate_appender.h"
 #include "platform/posix/retry.h"
 
 namespace corvane {
@@ -19,7 +21,6 @@ namespace {
 using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
-constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
 constexpr std::size_t kReadBuffer = std::size_t{1} << 20;
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -62,111 +63,55 @@ class DescriptorReader final : public ByteReader {
 
 }  // namespace
 
-// Appends to the file through a descriptor it does not own, counting the bytes delivered.
-class IntermediateFile::Appender final : public ByteSink {
- public:
-  explicit Appender(int fd) : ByteSink(kWriteBuffer), fd_(fd) {}
-
-  std::uint64_t delivered() const { return delivered_; }
-
- protected:
-  bool drain(std::span<const char> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = retry_interrupted([&] { return ::write(fd_, bytes.data(), bytes.size()); });
-      if (n <= 0) return false;
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-      delivered_ += static_cast<std::uint64_t>(n);
-    }
-    return true;
+bool IntermediateFile::Appender::drain(std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n =
+        retry_interrupted([&] { return ::write(descriptor(handle_), bytes.data(), bytes.size()); });
+    if (n <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    delivered_ += static_cast<std::uint64_t>(n);
   }
+  return true;
+}
 
- private:
-  int fd_;
-  std::uint64_t delivered_ = 0;
-};
-
-IntermediateFile::IntermediateFile(std::string path, NativeHandle handle)
-    : path_(std::move(path)), handle_(handle) {}
-
-std::optional<IntermediateFile> IntermediateFile::create(const std::string& path) {
+Result<IntermediateFile> IntermediateFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
   // then belongs to a file that is no longer at the path, so open the path again.
   for (;;) {
     // Anything but a regular file at the path is refused before it is opened, so that no
     // device or FIFO is ever opened; the checks on the open file below settle any race.
     struct stat before {};
-    if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return std::nullopt;
+    if (::lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+      return system_error(EEXIST);
 
     // Appends always go to the end, even after the file has been read back.
     constexpr int kFlags =
         O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     const int fd =
         retry_interrupted([&] { return ::open(path.c_str(), kFlags, S_IRUSR | S_IWUSR); });
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return system_error(errno);
     IntermediateFile file(path, fd);
 
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) return std::nullopt;
-    if (retry_interrupted([&] { return ::flock(fd, LOCK_EX); }) != 0) return std::nullopt;
+    if (::fstat(fd, &opened) != 0) return system_error(errno);
+    if (!S_ISREG(opened.st_mode)) return system_error(EEXIST);
+    if (retry_interrupted([&] { return ::flock(fd, LOCK_EX); }) != 0) return system_error(errno);
 
     struct stat at_path {};
     if (::lstat(path.c_str(), &at_path) != 0 || !same_file(opened, at_path)) continue;
     // A file that has another name too (a hard link) holds someone else's data as well;
     // emptying it would destroy them.
-    if (at_path.st_nlink != 1) return std::nullopt;
+    if (at_path.st_nlink != 1) return system_error(EMLINK);
 
-    if (::ftruncate(fd, 0) != 0) return std::nullopt;
+    if (::ftruncate(fd, 0) != 0) return system_error(errno);
     return file;
   }
-}
-
-IntermediateFile::IntermediateFile(IntermediateFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(std::exchange(other.handle_, kNoHandle)),
-      size_(std::exchange(other.size_, 0)),
-      writer_(std::move(other.writer_)),
-      delivered_before_(other.delivered_before_) {}
-
-IntermediateFile& IntermediateFile::operator=(IntermediateFile&& other) noexcept {
-  if (this != &other) {
-    release();
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    size_ = std::exchange(other.size_, 0);
-    writer_ = std::move(other.writer_);
-    delivered_before_ = other.delivered_before_;
-  }
-  return *this;
-}
-
-IntermediateFile::~IntermediateFile() {
-  release();
 }
 
 void IntermediateFile::release() {
   writer_.reset();
   if (handle_ != kNoHandle) ::close(descriptor(handle_));  // closing it drops the lock
   handle_ = kNoHandle;
-}
-
-ByteSink& IntermediateFile::begin_append() {
-  assert(handle_ != kNoHandle && "the file is held");
-  // A failed sink stays failed: the next source gets a fresh one.
-  if (writer_ == nullptr) writer_ = std::make_unique<Appender>(descriptor(handle_));
-  delivered_before_ = writer_->delivered();
-  return *writer_;
-}
-
-AppendResult IntermediateFile::end_append() {
-  const std::uint64_t size_before = size_;
-  if (writer_->flush()) {
-    size_ += writer_->delivered() - delivered_before_;
-    return AppendResult::kWritten;
-  }
-  // A source whose lines don't all reach the disk (a full disk, a size limit) leaves none
-  // of them: the part written could hold definition lines that the caller does not count.
-  writer_.reset();
-  return cut_back(size_before);
 }
 
 AppendResult IntermediateFile::cut_back(std::uint64_t size_before) {
@@ -214,15 +159,14 @@ AppendRun IntermediateFile::append_each(std::span<const std::string_view> source
   return {next, AppendResult::kWritten};
 }
 
-std::optional<FileIdentity> IntermediateFile::identity() const {
+Result<FileIdentity> IntermediateFile::identity() const {
   assert(handle_ != kNoHandle && "the file is held");
   struct stat st {};
-  if (::fstat(descriptor(handle_), &st) != 0) return std::nullopt;
+  if (::fstat(descriptor(handle_), &st) != 0) return system_error(errno);
   return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::optional<std::size_t> IntermediateFile::read_at(std::uint64_t offset,
-                                                     std::span<char> into) const {
+Result<std::size_t> IntermediateFile::read_at(std::uint64_t offset, std::span<char> into) const {
   assert(handle_ != kNoHandle && "the file is held");
   std::size_t done = 0;
   while (done < into.size()) {
@@ -236,21 +180,24 @@ std::optional<std::size_t> IntermediateFile::read_at(std::uint64_t offset,
   return done;
 }
 
-std::unique_ptr<ByteReader> IntermediateFile::read_back() {
+Result<std::unique_ptr<ByteReader>> IntermediateFile::read_back() {
   assert(handle_ != kNoHandle && "the file is held");
-  if (::lseek(descriptor(handle_), 0, SEEK_SET) != 0) return nullptr;
-  return std::make_unique<DescriptorReader>(descriptor(handle_));
+  if (::lseek(descriptor(handle_), 0, SEEK_SET) != 0) return system_error(errno);
+  return std::unique_ptr<ByteReader>(std::make_unique<DescriptorReader>(descriptor(handle_)));
 }
 
-bool IntermediateFile::remove() {
-  const bool removed = remove_name();
+Result<void> IntermediateFile::remove() {
+  Result<void> removed = remove_name();
   release();
   return removed;
 }
 
-bool IntermediateFile::remove_name() {
-  return handle_ != kNoHandle && path_names(path_, descriptor(handle_)) &&
-         ::unlink(path_.c_str()) == 0;
+Result<void> IntermediateFile::remove_name() {
+  if (handle_ == kNoHandle) return system_error(EBADF);
+  // Another file in its place is not this one's to delete.
+  if (!path_names(path_, descriptor(handle_))) return system_error(ENOENT);
+  if (::unlink(path_.c_str()) != 0) return system_error(errno);
+  return {};
 }
 
 }  // namespace corvane

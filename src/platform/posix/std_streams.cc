@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-bool ensure_standard_streams() {
+Result<void> ensure_standard_streams() {
   for (const int fd : std::array{0, 1, 2}) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is `fd` itself, since every one below it is open by now.
@@ -16,14 +16,15 @@ bool ensure_standard_streams() {
     do {
       opened = ::open("/dev/null", O_RDWR);
     } while (opened == -1 && errno == EINTR);
-    if (opened == -1) return false;
+    if (opened == -1) return system_error(errno);
     if (opened != fd) {
       const int moved = ::dup2(opened, fd);
+      const int failure = errno;
       ::close(opened);
-      if (moved != fd) return false;
+      if (moved != fd) return system_error(failure);
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <cerrno>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,9 +18,9 @@ bool is_invalid(iconv_t handle) {
 
 }  // namespace
 
-std::optional<TextDecoder> TextDecoder::open(const std::string& from) {
+Result<TextDecoder> TextDecoder::open(const std::string& from) {
   iconv_t handle = ::iconv_open("UTF-8", from.c_str());
-  if (is_invalid(handle)) return std::nullopt;
+  if (is_invalid(handle)) return system_error(errno);
   return TextDecoder(handle);
 }
 
@@ -37,7 +39,7 @@ TextDecoder::~TextDecoder() {
   if (handle_ != nullptr) ::iconv_close(handle_);
 }
 
-std::optional<std::string> TextDecoder::decode(std::string_view bytes) const {
+Result<std::string> TextDecoder::decode(std::string_view bytes) const {
   iconv_t handle = handle_;
   ::iconv(handle, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   std::vector<char> in(bytes.begin(), bytes.end());
@@ -47,10 +49,10 @@ std::optional<std::string> TextDecoder::decode(std::string_view bytes) const {
   char* out_pos = out.data();
   std::size_t out_left = out.size();
   if (::iconv(handle, &in_pos, &in_left, &out_pos, &out_left) == static_cast<std::size_t>(-1)) {
-    return std::nullopt;
+    return system_error(EILSEQ);
   }
   if (::iconv(handle, nullptr, nullptr, &out_pos, &out_left) == static_cast<std::size_t>(-1)) {
-    return std::nullopt;
+    return system_error(EILSEQ);
   }
   out.resize(out.size() - out_left);
   return out;

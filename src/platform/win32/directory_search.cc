@@ -4,6 +4,8 @@
 
 #include "bytes/shift_jis.h"
 #include "platform/startup.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/system_reason.h"
 
 namespace corvane::platform_detail {
 namespace {
@@ -22,29 +24,19 @@ std::string folded(std::string_view s) {
   return out;
 }
 
-class SearchCloser {
- public:
-  explicit SearchCloser(HANDLE search) : search_(search) {}
-  ~SearchCloser() { ::FindClose(search_); }
-  SearchCloser(const SearchCloser&) = delete;
-  SearchCloser& operator=(const SearchCloser&) = delete;
-
- private:
-  HANDLE search_;
-};
-
 }  // namespace
 
 // Every entry of the directory is listed and matched here, not by the system's own pattern
 // matching, which also matches short 8.3 names and treats "*.*" as "*". Hidden and system
 // entries and names that begin with '.' never match; names are compared without regard to
 // the case of letters.
-std::vector<std::string> find_matches(const std::string& dir_part, std::string_view pattern) {
+Result<std::vector<std::string>> find_matches(const std::string& dir_part,
+                                              std::string_view pattern) {
   std::vector<std::string> names;
   const std::string everything = dir_part + "*";
   WIN32_FIND_DATAA entry{};
   const HANDLE search = ::FindFirstFileA(everything.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  if (search == INVALID_HANDLE_VALUE) return SystemError{0, reason_of(::GetLastError())};
   const SearchCloser closer(search);
   const std::string wanted = folded(pattern);
   do {

@@ -4,17 +4,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/system_reason.h"
 
 namespace corvane {
 namespace {
 
 using platform_detail::as_handle;
 using platform_detail::from_handle;
+using platform_detail::reason_of;
 
-constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 constexpr std::size_t kTextChunk = std::size_t{8} * 1024;
 
 }  // namespace
@@ -51,20 +53,16 @@ std::size_t write_text(HANDLE handle, std::span<const char> bytes, bool& failed)
 
 }  // namespace platform_detail
 
-FileReader::FileReader(NativeHandle handle, bool regular, std::uint64_t size,
-                       std::optional<FileIdentity> identity)
-    : handle_(handle), regular_(regular), size_(size), identity_(identity) {}
-
 // A directory can't be opened without FILE_FLAG_BACKUP_SEMANTICS, so it is a file that
 // can't be opened, as on DOS. Others may read and write the file meanwhile, not delete it.
 // Its size and attributes are asked for alone: the whole BY_HANDLE_FILE_INFORMATION costs a
 // query of the volume, many times the rest of the work on a small source under Wine.
-std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLinks follow) {
+Result<std::unique_ptr<FileReader>> FileReader::open(const std::string& path, FollowLinks follow) {
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (follow == FollowLinks::kNo) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) return SystemError{0, reason_of(::GetLastError())};
   const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
   FILE_BASIC_INFO basic{};
   LARGE_INTEGER size{};
@@ -73,8 +71,13 @@ std::unique_ptr<FileReader> FileReader::open(const std::string& path, FollowLink
        (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
        (follow == FollowLinks::kNo && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) ||
        !::GetFileSizeEx(h, &size))) {
+    const bool directory = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD code = ::GetLastError();
     ::CloseHandle(h);
-    return nullptr;
+    if (directory) return system_error(EISDIR);
+    if (follow == FollowLinks::kNo && (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      return system_error(ELOOP);
+    return SystemError{0, reason_of(code)};
   }
   return std::unique_ptr<FileReader>(
       new FileReader(from_handle(h), disk, disk ? static_cast<std::uint64_t>(size.QuadPart) : 0));
@@ -87,44 +90,28 @@ FileReader::~FileReader() {
 // A disk file has the size it had when it was opened, and a character device other than
 // the console (NUL) has nothing to give; a pipe or the console has no size that could be
 // measured.
-std::optional<std::uint64_t> FileReader::measured_size() const {
+Result<std::uint64_t> FileReader::measured_size() const {
   if (regular_) return size_;
   const HANDLE h = as_handle(handle_);
   DWORD console_mode = 0;
-  if (::GetFileType(h) == FILE_TYPE_CHAR && !::GetConsoleMode(h, &console_mode)) return 0;
-  return std::nullopt;
+  if (::GetFileType(h) == FILE_TYPE_CHAR && !::GetConsoleMode(h, &console_mode))
+    return std::uint64_t{0};
+  return system_error(ESPIPE);
 }
 
 // Asked for only when wanted: it costs a query of the volume.
-std::optional<FileIdentity> FileReader::identity() const {
-  return platform_detail::identity_of(as_handle(handle_));
+Result<FileIdentity> FileReader::identity() const {
+  if (const std::optional<FileIdentity> id = platform_detail::identity_of(as_handle(handle_)))
+    return *id;
+  return SystemError{0, reason_of(::GetLastError())};
 }
 
-std::size_t FileReader::read_some(char* dest, std::size_t n) {
-  if (limit_ < n) n = static_cast<std::size_t>(limit_);
+std::size_t FileReader::read_raw(char* dest, std::size_t n) {
   n = std::min<std::size_t>(n, std::numeric_limits<DWORD>::max());
-  if (n == 0) return 0;
   DWORD got = 0;
-  if (!::ReadFile(as_handle(handle_), dest, static_cast<DWORD>(n), &got, nullptr) || got == 0)
-    return 0;  // end of file, or a read error taken as the end
-  limit_ -= got;
-  return got;
+  if (!::ReadFile(as_handle(handle_), dest, static_cast<DWORD>(n), &got, nullptr)) return 0;
+  return got;  // 0 at the end of the file; a read error taken as the end
 }
-
-bool FileReader::refill() {
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBuffer);
-  const std::size_t n = read_some(buffer_.get(), kReadBuffer);
-  if (n == 0) return false;
-  pos_ = buffer_.get();
-  end_ = buffer_.get() + n;
-  return true;
-}
-
-std::size_t FileReader::read_unbuffered(std::span<char> dest) {
-  return read_some(dest.data(), dest.size());
-}
-
-FdSink::FdSink(int fd, std::size_t capacity) : ByteSink(capacity), fd_(fd) {}
 
 // The standard streams are written in text mode: each LF as CR LF.
 bool FdSink::drain(std::span<const char> bytes) {

@@ -1,5 +1,5 @@
-// Conversions between NativeHandle and HANDLE, a file's identity and text-mode output; for
-// the platform's Windows sources only.
+// Conversions between NativeHandle and HANDLE, a file's identity, the end of a directory
+// search and text-mode output; for the platform's Windows sources only.
 #pragma once
 
 #include <windows.h>
@@ -33,17 +33,21 @@ inline std::optional<FileIdentity> identity_of(HANDLE handle) {
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// Ends a directory search of FindFirstFileA when it goes out of scope.
+class SearchCloser {
+ public:
+  explicit SearchCloser(HANDLE search) : search_(search) {}
+  ~SearchCloser() { ::FindClose(search_); }
+  SearchCloser(const SearchCloser&) = delete;
+  SearchCloser& operator=(const SearchCloser&) = delete;
+
+ private:
+  HANDLE search_;
+};
+
 // Writes all of `bytes` to `handle` at its current position, each LF as CR LF as text mode
 // stores it. Returns the number of bytes that reached the file, which is all of them
 // (with the added CRs) unless a write failed; `failed` tells which.
 std::size_t write_text(HANDLE handle, std::span<const char> bytes, bool& failed);
-
-// Returns the error number of the C runtime that stands for the system's error `code`; 0
-// for a code without one.
-int errno_of(DWORD code);
-
-// Returns the reason for the system's error `code`, worded as on other systems where the C
-// runtime has a text for it.
-std::string reason_of(DWORD code);
 
 }  // namespace corvane::platform_detail

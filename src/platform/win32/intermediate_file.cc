@@ -3,20 +3,23 @@
 #include <windows.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "bytes/dos_text.h"
+#include "platform/intermediate_appender.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/system_reason.h"
 
 namespace corvane {
 namespace {
 
 using platform_detail::as_handle;
 using platform_detail::from_handle;
+using platform_detail::reason_of;
 
-constexpr std::size_t kWriteBuffer = std::size_t{64} * 1024;
 constexpr std::size_t kReadBuffer = std::size_t{64} * 1024;
 
 // Returns true when the full form of `path` names a device (NUL, CON, COM1 and the like,
@@ -125,32 +128,17 @@ class TextModeReader final : public ByteReader {
 
 }  // namespace
 
-// Appends to the file through a handle it does not own, in text mode, counting the bytes
-// that reach the file.
-class IntermediateFile::Appender final : public ByteSink {
- public:
-  explicit Appender(HANDLE handle) : ByteSink(kWriteBuffer), handle_(handle) {}
+// The file is written in text mode: each LF as CR LF.
+bool IntermediateFile::Appender::drain(std::span<const char> bytes) {
+  const HANDLE h = as_handle(handle_);
+  LARGE_INTEGER none{};
+  if (!::SetFilePointerEx(h, none, nullptr, FILE_END)) return false;
+  bool failed = false;
+  delivered_ += platform_detail::write_text(h, bytes, failed);
+  return !failed;
+}
 
-  std::uint64_t delivered() const { return delivered_; }
-
- protected:
-  bool drain(std::span<const char> bytes) override {
-    LARGE_INTEGER none{};
-    if (!::SetFilePointerEx(handle_, none, nullptr, FILE_END)) return false;
-    bool failed = false;
-    delivered_ += platform_detail::write_text(handle_, bytes, failed);
-    return !failed;
-  }
-
- private:
-  HANDLE handle_;
-  std::uint64_t delivered_ = 0;
-};
-
-IntermediateFile::IntermediateFile(std::string path, NativeHandle handle)
-    : path_(std::move(path)), handle_(handle) {}
-
-std::optional<IntermediateFile> IntermediateFile::create(const std::string& path) {
+Result<IntermediateFile> IntermediateFile::create(const std::string& path) {
   // Another run may delete or replace the file while this one waits for the lock; the lock
   // then belongs to a file that is no longer at the path, so open the path again. A file
   // that another run has deleted keeps its name until the last handle on it is closed, so
@@ -158,7 +146,7 @@ std::optional<IntermediateFile> IntermediateFile::create(const std::string& path
   constexpr int kAttemptsWhileNameIsBusy = 200;
   int busy = 0;
   for (;;) {
-    if (!may_open(path)) return std::nullopt;
+    if (!may_open(path)) return system_error(EEXIST);
     const HANDLE h =
         ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -169,17 +157,17 @@ std::optional<IntermediateFile> IntermediateFile::create(const std::string& path
         ::Sleep(10);
         continue;
       }
-      return std::nullopt;
+      return SystemError{0, reason_of(::GetLastError())};
     }
     IntermediateFile file(path, from_handle(h));
 
     BY_HANDLE_FILE_INFORMATION opened{};
     if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &opened) ||
         (opened.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-      return std::nullopt;
+      return system_error(EEXIST);
     OVERLAPPED whole{};
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
-      return std::nullopt;
+      return SystemError{0, reason_of(::GetLastError())};
 
     if (!path_names(path, h)) {
       busy = 1;
@@ -188,61 +176,19 @@ std::optional<IntermediateFile> IntermediateFile::create(const std::string& path
     // A file that has another name too (a hard link) holds someone else's data as well;
     // emptying it would destroy them.
     BY_HANDLE_FILE_INFORMATION locked{};
-    if (!::GetFileInformationByHandle(h, &locked) || locked.nNumberOfLinks != 1)
-      return std::nullopt;
+    if (!::GetFileInformationByHandle(h, &locked))
+      return SystemError{0, reason_of(::GetLastError())};
+    if (locked.nNumberOfLinks != 1) return system_error(EMLINK);
 
-    if (!move_to(h, 0) || !::SetEndOfFile(h)) return std::nullopt;
+    if (!move_to(h, 0) || !::SetEndOfFile(h)) return SystemError{0, reason_of(::GetLastError())};
     return file;
   }
-}
-
-IntermediateFile::IntermediateFile(IntermediateFile&& other) noexcept
-    : path_(std::move(other.path_)),
-      handle_(std::exchange(other.handle_, kNoHandle)),
-      size_(std::exchange(other.size_, 0)),
-      writer_(std::move(other.writer_)),
-      delivered_before_(other.delivered_before_) {}
-
-IntermediateFile& IntermediateFile::operator=(IntermediateFile&& other) noexcept {
-  if (this != &other) {
-    release();
-    path_ = std::move(other.path_);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-    size_ = std::exchange(other.size_, 0);
-    writer_ = std::move(other.writer_);
-    delivered_before_ = other.delivered_before_;
-  }
-  return *this;
-}
-
-IntermediateFile::~IntermediateFile() {
-  release();
 }
 
 void IntermediateFile::release() {
   writer_.reset();
   if (handle_ != kNoHandle) ::CloseHandle(as_handle(handle_));  // closing it drops the lock
   handle_ = kNoHandle;
-}
-
-ByteSink& IntermediateFile::begin_append() {
-  assert(handle_ != kNoHandle && "the file is held");
-  // A failed sink stays failed: the next source gets a fresh one.
-  if (writer_ == nullptr) writer_ = std::make_unique<Appender>(as_handle(handle_));
-  delivered_before_ = writer_->delivered();
-  return *writer_;
-}
-
-AppendResult IntermediateFile::end_append() {
-  const std::uint64_t size_before = size_;
-  if (writer_->flush()) {
-    size_ += writer_->delivered() - delivered_before_;
-    return AppendResult::kWritten;
-  }
-  // A source whose lines don't all reach the disk (a full disk, a quota) leaves none of
-  // them: the part written could hold definition lines that the caller does not count.
-  writer_.reset();
-  return cut_back(size_before);
 }
 
 AppendResult IntermediateFile::cut_back(std::uint64_t size_before) {
@@ -265,35 +211,43 @@ AppendRun IntermediateFile::append_each(std::span<const std::string_view> source
   return {sources.size(), AppendResult::kWritten};
 }
 
-std::optional<FileIdentity> IntermediateFile::identity() const {
+Result<FileIdentity> IntermediateFile::identity() const {
   assert(handle_ != kNoHandle && "the file is held");
-  return platform_detail::identity_of(as_handle(handle_));
+  if (const std::optional<FileIdentity> id = platform_detail::identity_of(as_handle(handle_)))
+    return *id;
+  return SystemError{0, reason_of(::GetLastError())};
 }
 
 // The file is read back in text mode, each CR LF as one LF, which only a reader from the
 // first byte can do.
-std::optional<std::size_t> IntermediateFile::read_at(std::uint64_t /*offset*/,
-                                                     std::span<char> /*into*/) const {
-  return std::nullopt;
+Result<std::size_t> IntermediateFile::read_at(std::uint64_t /*offset*/,
+                                              std::span<char> /*into*/) const {
+  return system_error(ENOTSUP);
 }
 
-std::unique_ptr<ByteReader> IntermediateFile::read_back() {
+Result<std::unique_ptr<ByteReader>> IntermediateFile::read_back() {
   assert(handle_ != kNoHandle && "the file is held");
-  if (!move_to(as_handle(handle_), 0)) return nullptr;
-  return std::make_unique<TextModeReader>(as_handle(handle_));
+  if (!move_to(as_handle(handle_), 0)) return SystemError{0, reason_of(::GetLastError())};
+  return std::unique_ptr<ByteReader>(std::make_unique<TextModeReader>(as_handle(handle_)));
 }
 
 // The path is checked to name this very file before it is deleted, so that a file that has
 // taken its place meanwhile is left alone. The name goes once the lock's handle is closed.
-bool IntermediateFile::remove() {
-  const bool removed = handle_ != kNoHandle && path_names(path_, as_handle(handle_)) &&
-                       ::DeleteFileA(path_.c_str()) != 0;
+Result<void> IntermediateFile::remove() {
+  Result<void> removed;
+  if (handle_ == kNoHandle) {
+    removed = system_error(EBADF);
+  } else if (!path_names(path_, as_handle(handle_))) {
+    removed = system_error(ENOENT);  // another file in its place is not this one's to delete
+  } else if (::DeleteFileA(path_.c_str()) == 0) {
+    removed = SystemError{0, reason_of(::GetLastError())};
+  }
   release();
   return removed;
 }
 
 // The name lasts until the handle is closed, so the file is closed at once.
-bool IntermediateFile::remove_name() {
+Result<void> IntermediateFile::remove_name() {
   return remove();
 }
 

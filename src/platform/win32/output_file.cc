@@ -13,6 +13,7 @@
 
 #include "platform/file_io.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/system_reason.h"
 
 // A console's Ctrl+C or Ctrl+Break ends the program without a chance to remove the temporary
 // file (the handler would run on a thread of its own while the file is open); such a file
