@@ -27,6 +27,12 @@ using platform_detail::errno_of;
 using platform_detail::from_handle;
 using platform_detail::reason_of;
 
+// Returns true when `path` names a directory (following links).
+bool is_directory(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Returns the failure of the system's error `code`.
 SystemError failure_of(DWORD code) {
   const int number = errno_of(code);
