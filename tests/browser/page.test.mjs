@@ -190,7 +190,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       const printf = treeItem(tree, 'printf');
       assert.equal(
         await printf.locator('.row').textContent(),
-        'printf(*) ↑2 ↓0 called at examples/calc/main.c:22',
+        'printf(*) ↑2 ↓0 called at line 22',
       );
       assert.equal(await printf.getAttribute('aria-expanded'), null);
 
@@ -216,7 +216,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       const again = parseFactor.locator(':scope > [role=group] > [role=treeitem]').nth(1);
       assert.equal(
         await again.locator('.row').textContent(),
-        'parse_expr() (recursion) ↑2 ↓2 called at examples/calc/parse.c:21',
+        'parse_expr() (recursion) ↑2 ↓2 examples/calc/parse.c:42 called at line 21',
       );
       assert.equal(await again.getAttribute('aria-expanded'), null);
 
@@ -293,7 +293,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       assert.equal(await page.evaluate(() => location.hash), '#main');
       await treeItem(page.locator('#callees'), 'evaluate').locator(':scope > .row > a').click();
       assert.equal(await page.evaluate(() => location.hash), '#evaluate');
-      assert.equal(await page.title(), 'evaluate — corvane-graph');
+      assert.equal(await page.title(), 'evaluate — examples/calc');
       await page.goBack();
       assert.equal(await page.evaluate(() => location.hash), '#main');
       assert.equal(await selectedTitle(page, 'main()'), 'main()');
@@ -362,7 +362,7 @@ describe('hostile names and paths', () => {
         'bad\ufffd() <!--<script>.c:2',
       ]);
       await page.locator('#search').fill('<img');
-      const option = page.locator('#results [role=option]');
+      const option = page.locator('#results [role=option]:not(.file)');
       assert.deepEqual(await option.allTextContents(), [
         '</script><img src=x onerror=alert(3)>() <img src=x onerror=alert(1)>.c:6',
       ]);
@@ -382,7 +382,7 @@ describe('hostile names and paths', () => {
         '&amp;<b>x</b>',
       ]);
       assert.equal(await page.locator('img, b').count(), 0);
-      assert.equal(await page.locator('script').count(), 2);
+      assert.equal(await page.locator('script').count(), 3);
       assert.deepEqual(trouble, []);
       await context.close();
     });

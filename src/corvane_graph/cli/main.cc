@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "corvane_graph/cli/run.h"
-#include "platform/files.h"
 #include "platform/file_io.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
   const std::span<char*> all(argv, static_cast<std::size_t>(argc));

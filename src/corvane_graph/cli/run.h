@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "corvane_graph/cli/options.h"
 #include "bytes/byte_sink.h"
+#include "corvane_graph/cli/options.h"
 
 namespace corvane {
 
