@@ -1,14 +1,18 @@
-// The call graph page in headless chromium: time to ready, search response and the time to
-// open a tree node, on a real page or on a generated graph of a given size.
+// The call graph page in headless chromium: time to the first paint ("Loading…") and to
+// ready, the JS heap, search response, the time to open a tree node and the arrow keys with
+// 25,000 rows open, on a real page or on a generated graph of a given size; and, given the
+// program and a list of sources, the time and memory of writing the page side by side with
+// the JSON.
 //
 //   node bench/page_bench.mjs --page PAGE.html [--runs N]
 //   node bench/page_bench.mjs --functions 40000 --calls 250000 [--runs N] [--keep DIR]
+//   node bench/page_bench.mjs --write corvane-graph --files-from LIST [--cwd DIR] [--runs N]
 //
 // A generated graph is written as JSON (the schema of doc/corvane-graph-json.md) and made
 // into a page with $CORVANE_MAKE_PAGE (build/default/tests/browser/corvane_make_page by
 // default) or, when $CORVANE_GRAPH is set, not at all: give --page a page it made.
 // Needs `npm ci` in tests/browser (playwright-core) and Debian's chromium.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createWriteStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -25,8 +29,46 @@ const { values: opt } = parseArgs({
     runs: { type: 'string', default: '3' },
     keep: { type: 'string' },
     seed: { type: 'string', default: '1' },
+    write: { type: 'string' },
+    'files-from': { type: 'string' },
+    cwd: { type: 'string' },
   },
 });
+
+// Writing: the program's JSON and its page of the same sources, one after the other, each
+// under GNU time (wall seconds, peak resident memory), the medians of the runs.
+if (opt.write) {
+  const runs = Number(opt.runs);
+  const out = mkdtempSync(join(tmpdir(), 'page-bench-write-'));
+  const result = {};
+  for (const format of ['json', 'html']) {
+    const wall = [];
+    const peak = [];
+    for (let r = 0; r < runs; r++) {
+      const run = spawnSync(
+        '/usr/bin/time',
+        ['-f', '%e %M', opt.write, '--format', format, '-o', join(out, `graph.${format}`),
+          '--files-from', resolve(opt['files-from'])],
+        { cwd: opt.cwd ?? process.cwd(), encoding: 'utf8', maxBuffer: 1 << 30 },
+      );
+      const last = run.stderr.trim().split('\n').pop().split(' ');
+      wall.push(Number(last[0]));
+      peak.push(Number(last[1]) / 1024);
+    }
+    const size = statSync(join(out, `graph.${format}`)).size / 1048576;
+    result[format] = { wall: median(wall), peak: median(peak), size };
+    console.log(
+      `${format}: ${median(wall).toFixed(2)} s, peak ${median(peak).toFixed(0)} MB, ` +
+        `${size.toFixed(1)} MiB (runs: ${wall.join(', ')} s)`,
+    );
+  }
+  console.log(
+    `page / JSON: time ${(result.html.wall / result.json.wall).toFixed(2)}, ` +
+      `memory ${(result.html.peak / result.json.peak).toFixed(2)}`,
+  );
+  rmSync(out, { recursive: true, force: true });
+  process.exit(0);
+}
 
 // A small fixed pseudo-random sequence, so that every run measures the same graph.
 function random(seed) {
@@ -151,6 +193,8 @@ try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   const ready = [];
+  const paint = [];
+  const heap = [];
   const steps = []; // [data arrived and parsed, graph indexed] of each run, from navigation
   for (let r = 0; r < Number(opt.runs); r++) {
     await page.goto('about:blank');
@@ -163,10 +207,20 @@ try {
     );
     ready.push(marks[2]);
     steps.push(marks);
+    paint.push(
+      await page.evaluate(
+        () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN,
+      ),
+    );
+    const client = await context.newCDPSession(page);
+    await client.send('HeapProfiler.collectGarbage');
+    const { usedSize } = await client.send('Runtime.getHeapUsage');
+    heap.push(usedSize / 1048576);
+    await client.detach();
   }
   const count = await page.evaluate(() => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
-    return { functions: g.functions.length, calls: g.summary.calls };
+    return { functions: g.fnFile.length, calls: g.summary.calls };
   });
 
   // Search: the time from a keystroke's input event to the result list laid out, query by
@@ -205,24 +259,29 @@ try {
   const open = await page.evaluate(async () => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
     // The embedded data leaves the callers out: count them from the calls.
-    const callerCount = new Array(g.functions.length).fill(0);
-    for (const f of g.functions) for (const c of f.calls) if ('to' in c) callerCount[c.to]++;
+    const F = g.fnFile.length;
+    const callerCount = new Array(F).fill(0);
+    for (const to of g.to) if (to < F) callerCount[to]++;
     let most = 0;
     let mostCalled = 0;
-    g.functions.forEach((f, i) => {
-      if (f.calls.length > g.functions[most].calls.length) most = i;
+    for (let i = 0; i < F; i++) {
+      if (g.nCalls[i] > g.nCalls[most]) most = i;
       if (callerCount[i] > callerCount[mostCalled]) mostCalled = i;
-    });
+    }
+    const hashOf = (n) => {
+      const shared = g.duplicates.some((ids) => ids.includes(n));
+      return `#${encodeURIComponent(g.names[n])}${shared ? `@${encodeURIComponent(g.paths[g.fnFile[n]])}` : ''}`;
+    };
     const times = [];
     for (const [n, tree] of [
       [most, 'callees'],
       [mostCalled, 'callers'],
       [mostCalled, 'callees'],
     ]) {
-      location.hash = `#${encodeURIComponent(g.functions[n].name)}`;
+      location.hash = hashOf(n);
       await new Promise((r) => setTimeout(r, 50));
       const items = [
-        ...document.querySelectorAll(`#${tree} > li > ul > li[aria-expanded="false"]`),
+        ...document.querySelectorAll(`#${tree} > li > ul > .batch > li[aria-expanded="false"]`),
       ].slice(0, 30);
       for (const li of items) {
         const t0 = performance.now();
@@ -235,10 +294,50 @@ try {
     location.hash = '#';
     await new Promise((r) => setTimeout(r, 50));
     const t0 = performance.now();
-    location.hash = `#${encodeURIComponent(g.functions[mostCalled].name)}`;
+    location.hash = hashOf(mostCalled);
     await new Promise((r) => requestAnimationFrame(() => r()));
     const select = performance.now() - t0;
-    return { times, select, callers: callerCount[mostCalled] };
+
+    // The arrow keys with 25,000 rows open: the callers of the most called function shown
+    // in full (and, while short of 25,000, the callers of the callers), then Down and Up
+    // through the tree, each key timed from its event to its handler's end.
+    const tree = document.getElementById('callers');
+    const rows = () => tree.querySelectorAll('[role=treeitem]').length;
+    const showAll = () => {
+      for (let more = tree.querySelector('.more'); more; more = tree.querySelector('.more'))
+        more.click();
+    };
+    showAll();
+    for (const li of tree.querySelectorAll(':scope > li > ul > .batch > li[aria-expanded="false"]')) {
+      if (rows() >= 25000) break;
+      li.querySelector('.twisty').click();
+    }
+    showAll();
+    const open = rows();
+    const keys = [];
+    const press = (key) => {
+      const t = performance.now();
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+      keys.push(performance.now() - t);
+    };
+    tree.querySelector('[role=treeitem]').focus();
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    for (let i = 0; i < 300; i++) press('ArrowDown');
+    press('End');
+    for (let i = 0; i < 300; i++) press('ArrowUp');
+    press('Home');
+    // The same keys to the frame that shows them: from the event to the end of the next
+    // frame's work (style, layout, the scroll to the focused row).
+    const frames = [];
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    await frame();
+    for (const key of [...Array(40).fill('ArrowDown'), 'End', ...Array(40).fill('ArrowUp'), 'Home']) {
+      const t = performance.now();
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+      await frame();
+      frames.push(performance.now() - t);
+    }
+    return { times, select, callers: callerCount[mostCalled], open, keys, frames };
   });
 
   const bytes = statSync(pagePath).size;
@@ -247,7 +346,9 @@ try {
   console.log(
     `size: ${(bytes / 1048576).toFixed(1)} MiB, ${(bytes / count.functions).toFixed(0)} bytes per function`,
   );
+  console.log(`first paint: median ${fmt(median(paint))} (runs: ${paint.map(fmt).join(', ')})`);
   console.log(`ready: median ${fmt(median(ready))} (runs: ${ready.map(fmt).join(', ')})`);
+  console.log(`JS heap after ready: median ${median(heap).toFixed(1)} MiB`);
   console.log(
     `  of which: data read and parsed ${fmt(median(steps.map((m) => m[0])))}, ` +
       `indexed ${fmt(median(steps.map((m) => m[1] - m[0])))}, ` +
@@ -260,6 +361,10 @@ try {
     `open a node: median ${fmt(median(open.times))}, worst ${fmt(Math.max(...open.times))} (${open.times.length} nodes)`,
   );
   console.log(`select the most called function (${open.callers} callers): ${fmt(open.select)}`);
+  console.log(
+    `arrow keys with ${open.open} rows open: median ${fmt(median(open.keys))}, worst ${fmt(Math.max(...open.keys))} (${open.keys.length} keys); ` +
+      `to the frame that shows the key: median ${fmt(median(open.frames))}, worst ${fmt(Math.max(...open.frames))}`,
+  );
   await context.close();
 } finally {
   await browser.close();

@@ -392,7 +392,12 @@
   function renderSource(graph, box, file, lines, from, to, calls, mark) {
     const frag = document.createDocumentFragment();
     const ident = /[A-Za-z_$][A-Za-z0-9_$]*/g;
+    let chunk = null; // 100 lines at a time, left out of the browser's work out of sight
     for (let ln = from; ln <= to; ln++) {
+      if ((ln - from) % 100 === 0) {
+        chunk = el('div', 'chunk');
+        frag.append(chunk);
+      }
       const row = el('div', ln === mark ? 'line mark-line' : 'line');
       row.dataset.line = String(ln);
       const href = graph.linkTo(file, ln);
@@ -417,7 +422,7 @@
         code.textContent = text;
       }
       row.append(num, code);
-      frag.append(row);
+      chunk.append(row);
     }
     box.replaceChildren(frag);
   }
@@ -648,26 +653,33 @@
       return out;
     }
 
-    // Lays out the next batch of the children of `li`, with an item to show more.
+    // Lays out the next batch of the children of `li`, with an item to show more. A batch
+    // stands in an element of its own (no role of its own in the tree), which the browser
+    // leaves out of its work while it is out of sight: a key or a frame costs the same
+    // with 100 rows open or 25,000.
     layOut(li) {
       const all = li.cvChildren;
       const shown = li.cvShown;
       const from = li.cvFrom;
       const to = Math.min(shown.length, from + CHILD_BATCH);
-      const frag = document.createDocumentFragment();
+      const batch = el('div', 'batch');
+      batch.setAttribute('role', 'none');
       for (let i = from; i < to; i++) {
         const c = all[shown[i]];
-        frag.append(this.makeItem(c.node, li, c, shown[i]));
+        batch.append(this.makeItem(c.node, li, c, shown[i]));
       }
       li.cvFrom = to;
+      if (li.cvMoreItem) li.cvMoreItem.remove();
+      li.cvMoreItem = null;
+      if (to > from) li.cvGroup.append(batch);
       if (to < shown.length) {
         const more = el('li', 'more', `Show more (${shown.length - to} left)`);
         more.setAttribute('role', 'treeitem');
         more.tabIndex = -1;
         more.cvMore = li;
-        frag.append(more);
+        li.cvMoreItem = more;
+        li.cvGroup.append(more);
       }
-      li.cvGroup.append(frag);
     }
 
     // Lays out the root's children again after the filter changed.
@@ -695,10 +707,42 @@
     showMore(more) {
       const li = more.cvMore;
       const focused = document.activeElement === more;
-      const at = more.previousElementSibling;
-      more.remove();
+      const before = li.cvGroup.childElementCount;
       this.layOut(li);
-      if (focused) this.focus(at ? at.nextElementSibling : li.cvGroup.firstElementChild);
+      const batch = li.cvGroup.children[before - 1];
+      if (focused) this.focus(batch?.firstElementChild ?? null);
+    }
+
+    // Returns the first and the last item below `li` (a batch's or the "show more" one).
+    firstChild(li) {
+      const first = li.cvGroup?.firstElementChild;
+      return first?.classList.contains('batch') ? first.firstElementChild : (first ?? null);
+    }
+
+    lastChild(li) {
+      const last = li.cvGroup?.lastElementChild;
+      return last?.classList.contains('batch') ? last.lastElementChild : (last ?? null);
+    }
+
+    // Returns the item after `li` among its siblings, across batches, or null.
+    nextSibling(li) {
+      if (li.nextElementSibling) return li.nextElementSibling;
+      const after = li.parentElement.classList.contains('batch')
+        ? li.parentElement.nextElementSibling
+        : null;
+      return after?.classList.contains('batch') ? after.firstElementChild : (after ?? null);
+    }
+
+    previousSibling(li) {
+      if (li.previousElementSibling) return li.previousElementSibling;
+      const box = li.parentElement.classList.contains('batch') ? li.parentElement : li;
+      const before = box.previousElementSibling;
+      return before?.classList.contains('batch') ? before.lastElementChild : (before ?? null);
+    }
+
+    // Returns the items laid out below `li`.
+    childItems(li) {
+      return li.cvGroup ? li.cvGroup.querySelectorAll(':scope > .batch > li, :scope > .more') : [];
     }
 
     // Returns the path of child indexes from the root to `li`, as "i.j.k" ('' for the root).
@@ -730,11 +774,10 @@
           if (li.getAttribute('aria-expanded') !== 'true') this.expand(li);
           let child = null;
           for (;;) {
-            for (const c of li.cvGroup?.children ?? []) {
+            for (const c of this.childItems(li)) {
               if (c.cvIndex === index && !c.cvMore) child = c;
             }
             if (child || li.cvFrom >= (li.cvShown?.length ?? 0)) break;
-            li.cvGroup.lastElementChild.remove(); // the "show more" item
             this.layOut(li);
           }
           li = child;
@@ -742,27 +785,25 @@
         }
         if (!li) continue;
         this.expand(li);
-        while (li.cvGroup && li.cvFrom < Math.min(from, li.cvShown.length)) {
-          li.cvGroup.lastElementChild.remove();
-          this.layOut(li);
-        }
+        while (li.cvGroup && li.cvFrom < Math.min(from, li.cvShown.length)) this.layOut(li);
       }
     }
 
     // Returns the item below `li` in the tree as seen, or null: found from its place, not
     // by listing the open items.
     next(li) {
-      if (li.getAttribute('aria-expanded') === 'true' && li.cvGroup.firstElementChild)
-        return li.cvGroup.firstElementChild;
+      if (li.getAttribute('aria-expanded') === 'true' && this.firstChild(li))
+        return this.firstChild(li);
       for (let p = li; p; p = this.parentItem(p)) {
-        if (p.nextElementSibling) return p.nextElementSibling;
+        const after = this.nextSibling(p);
+        if (after) return after;
       }
       return null;
     }
 
     // Returns the item above `li` in the tree as seen, or null.
     previous(li) {
-      const before = li.previousElementSibling;
+      const before = this.previousSibling(li);
       if (!before) return this.parentItem(li);
       return this.last(before);
     }
@@ -770,8 +811,7 @@
     // Returns the last item seen at or below `li`.
     last(li) {
       let p = li;
-      while (p.getAttribute('aria-expanded') === 'true' && p.cvGroup.lastElementChild)
-        p = p.cvGroup.lastElementChild;
+      while (p.getAttribute('aria-expanded') === 'true' && this.lastChild(p)) p = this.lastChild(p);
       return p;
     }
 
@@ -787,10 +827,19 @@
     }
 
     // Moves the focus to `li`, the one item of the tree reached with Tab.
+    // The focus moves at once; the tree scrolls to it at the next frame, so that a key
+    // never waits for the layout of every open row.
     focus(li) {
       if (!li) return;
       this.focusable(li);
-      li.focus();
+      li.focus({ preventScroll: true });
+      if (!this.scrollPending) {
+        this.scrollPending = true;
+        requestAnimationFrame(() => {
+          this.scrollPending = false;
+          if (this.current?.isConnected) this.current.firstChild.scrollIntoView({ block: 'nearest' });
+        });
+      }
     }
 
     onKey(e) {
@@ -809,7 +858,7 @@
           else if (expanded === 'false') {
             this.expand(li);
             this.page.saveSoon();
-          } else if (expanded === 'true') this.focus(li.cvGroup.firstElementChild);
+          } else if (expanded === 'true') this.focus(this.firstChild(li));
           break;
         case 'ArrowLeft':
           if (expanded === 'true') {

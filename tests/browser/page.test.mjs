@@ -117,8 +117,10 @@ async function selectedTitle(page, expected) {
   return page.locator('#sel-title').textContent();
 }
 
+// The items below an open item: in batches, then the "show more" item.
+const KIDS = ':scope > [role=group] > .batch > [role=treeitem]';
 async function childNames(item) {
-  return item.locator(':scope > [role=group] > [role=treeitem] > .row > a.name').allTextContents();
+  return item.locator(KIDS + ' > .row > a.name').allTextContents();
 }
 
 const treeItem = (tree, name) =>
@@ -205,15 +207,15 @@ for (const [kind, path] of Object.entries(calcPages)) {
       assert.deepEqual(await childNames(evaluate), ['parse_expr']);
       await page.keyboard.press('ArrowRight');
       await page.keyboard.press('ArrowRight'); // opens parse_expr
-      const parseExpr = evaluate.locator(':scope > [role=group] > [role=treeitem]');
+      const parseExpr = evaluate.locator(KIDS);
       assert.deepEqual(await childNames(parseExpr), ['parse_term', 'skip_blanks']);
       // By clicking: parse_term, then parse_factor, whose parse_expr is already on the path.
-      const parseTerm = parseExpr.locator(':scope > [role=group] > [role=treeitem]').first();
+      const parseTerm = parseExpr.locator(KIDS).first();
       await parseTerm.locator(':scope > .row > .twisty').click();
-      const parseFactor = parseTerm.locator(':scope > [role=group] > [role=treeitem]').first();
+      const parseFactor = parseTerm.locator(KIDS).first();
       await parseFactor.locator(':scope > .row').click({ position: { x: 2, y: 5 } });
       assert.deepEqual(await childNames(parseFactor), ['skip_blanks', 'parse_expr', 'strtol']);
-      const again = parseFactor.locator(':scope > [role=group] > [role=treeitem]').nth(1);
+      const again = parseFactor.locator(KIDS).nth(1);
       assert.equal(
         await again.locator('.row').textContent(),
         'parse_expr() (recursion) ↑2 ↓2 examples/calc/parse.c:42 called at line 21',
@@ -251,7 +253,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       const tree = page.locator('#callers');
       const root = tree.locator(':scope > [role=treeitem]');
       assert.deepEqual(
-        await root.locator(':scope > [role=group] > [role=treeitem] > .row').allTextContents(),
+        await root.locator(KIDS + ' > .row').allTextContents(),
         [
           'parse_factor() ↑1 ↓3 calls it at examples/calc/parse.c:18, 22',
           'parse_term() ↑1 ↓2 calls it at examples/calc/parse.c:35',
@@ -325,7 +327,9 @@ for (const [kind, path] of Object.entries(calcPages)) {
 
 test('a node of many callers lays them out a hundred at a time', async () => {
   const { page, context, trouble } = await open(widePage, '#hub');
-  const rows = page.locator('#callers > [role=treeitem] > [role=group] > [role=treeitem]');
+  const rows = page.locator(
+    '#callers > [role=treeitem] > [role=group] > .batch > [role=treeitem], #callers > [role=treeitem] > [role=group] > .more',
+  );
   assert.equal(await rows.count(), 101);
   assert.equal(await rows.last().textContent(), 'Show more (150 left)');
   assert.equal(
