@@ -1248,10 +1248,7 @@
 
     // Scrolls `section` into sight when it stands out of it (in one column, below the roots).
     reveal(section) {
-      if (this.first) {
-        this.first = false;
-        if (window.scrollY > 0) return; // a reload keeps its place
-      }
+      if (this.first && window.scrollY > 0) return; // a reload keeps its place
       const box = section.getBoundingClientRect();
       if (box.top >= window.innerHeight * 0.75 || box.bottom <= 0) section.scrollIntoView({ block: 'start' });
     }
@@ -1343,6 +1340,7 @@
       );
       window.addEventListener('pagehide', () => this.save());
       this.show();
+      this.first = false;
     }
   }
 

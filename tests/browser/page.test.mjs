@@ -451,3 +451,275 @@ describe('hostile names and paths', () => {
     await context.close();
   });
 });
+
+// ---- The page as a code browser ------------------------------------------------------------
+
+const repo = join(here, '..', '..');
+const graphProgram = process.env.CORVANE_GRAPH;
+
+// Makes the program's page of `inputs` (run in `cwd`) with `options`; returns its path.
+function programPage(name, cwd, options, inputs) {
+  const path = join(out, name);
+  execFileSync(graphProgram, ['--format', 'html', '-o', path, ...options, ...inputs], {
+    cwd,
+    stdio: ['ignore', 'ignore', 'ignore'],
+  });
+  return path;
+}
+
+// Returns the texts of the lines of the source panel, without their numbers.
+const sourceLines = (page, box = '#source') =>
+  page.locator(`${box} .line .code`).allTextContents();
+
+describe('the source beside the graph', { skip: !graphProgram }, () => {
+  let calcSource;
+  before(() => {
+    calcSource = programPage(
+      'calc-source.html',
+      repo,
+      ['--embed-sources', '--link=vscode://file/{abspath}:{line}'],
+      ['examples/calc'],
+    );
+  });
+
+  test('a selected function shows its source, its calls as links', async () => {
+    const { page, context, trouble } = await open(calcSource, '#main');
+    await page.waitForSelector('#source .line', { state: 'attached' });
+    const lines = await sourceLines(page);
+    assert.match(lines[0], /main\(/);
+    assert.equal(lines.at(-1), '}');
+    const calls = page.locator('#source a.call');
+    const names = await calls.allTextContents();
+    for (const name of ['read_line', 'evaluate', 'report_error', 'printf', 'exit'])
+      assert.ok(names.includes(name), names.join(' '));
+    assert.equal(
+      await calls.filter({ hasText: /^evaluate$/ }).first().getAttribute('href'),
+      '#evaluate',
+    );
+    // The line numbers link to the editor, every part of the path encoded.
+    const abs = join(repo, 'examples', 'calc', 'main.c').split('/').map(encodeURIComponent).join('/');
+    assert.equal(
+      await page.locator('#source .line[data-line="13"] a.ln').getAttribute('href'),
+      `vscode://file/${abs}:13`,
+    );
+    assert.equal(await page.locator('#sel-where a.editor').getAttribute('href'), `vscode://file/${abs}:13`);
+    // A call followed: its function's source comes up.
+    await calls.filter({ hasText: /^evaluate$/ }).first().click();
+    assert.equal(await selectedTitle(page, 'evaluate()'), 'evaluate()');
+    await page.waitForFunction(() => document.querySelector('#source .line .code')?.textContent.includes('evaluate'));
+    assert.match((await sourceLines(page))[0], /evaluate/);
+    // A caller's line: the line of the call, in the caller's source.
+    await page.goto(pathToFileURL(calcSource).href + '#skip_blanks');
+    await page.waitForSelector('body[data-ready="true"]');
+    const site = page.locator('#callers .call-line').first();
+    assert.equal(await site.getAttribute('href'), `vscode://file/${join(repo, 'examples/calc/parse.c').split('/').map(encodeURIComponent).join('/')}:18`);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('a file is found by its path and lists its functions, with its source', async () => {
+    const { page, context, trouble } = await open(calcSource);
+    await page.locator('#search').fill('parse.c');
+    const option = page.locator('#results [role=option].file');
+    assert.deepEqual(await option.allTextContents(), ['examples/calc/parse.c file, 4 functions']);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => location.hash), '#@examples%2Fcalc%2Fparse.c');
+    assert.deepEqual(await page.locator('#file-functions a.name').allTextContents(), [
+      'skip_blanks',
+      'parse_factor',
+      'parse_term',
+      'parse_expr',
+    ]);
+    await page.waitForSelector('#file-source .line', { state: 'attached' });
+    assert.equal(await page.title(), 'examples/calc/parse.c — examples/calc');
+    assert.equal(await page.locator('#file-source a.call', { hasText: 'parse_term' }).getAttribute('href'), '#parse_term');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('a hostile link template is refused by the program', () => {
+    for (const link of ['javascript:alert(1)//{path}', 'data:text/html,x', 'https://h/{file}']) {
+      let status = 0;
+      let stderr = '';
+      try {
+        execFileSync(graphProgram, ['--format', 'html', `--link=${link}`, 'examples/calc'], {
+          cwd: repo,
+          stdio: ['ignore', 'ignore', 'pipe'],
+        });
+      } catch (e) {
+        status = e.status;
+        stderr = e.stderr.toString();
+      }
+      assert.equal(status, 2, link);
+      assert.match(stderr, /invalid --link/);
+    }
+  });
+
+  // Bytes a source may hold that must stay text: markup, a line separator, NUL, bytes
+  // that are no UTF-8.
+  for (const bypassCSP of [false, true]) {
+    test(`hostile source bytes are shown as text${bypassCSP ? ' (policy bypassed)' : ''}`, async () => {
+      const dir = mkdtempSync(join(out, 'src-'));
+      writeFileSync(
+        join(dir, 'evil.c'),
+        Buffer.concat([
+          Buffer.from('int evil(void)\n{\n  s = "</script><script>alert(1)</script>";\n'),
+          Buffer.from('  t = "<img src=x onerror=alert(2)>\u2028";\n  n = "'),
+          Buffer.from([0xff, 0xfe]),
+          Buffer.from('";\n  helper();\n}\nint helper(void) { return 0; }\n/* '),
+          // The scan stops at a NUL; the page shows it as a sign.
+          Buffer.from([0x00]),
+          Buffer.from(' */\n'),
+        ]),
+      );
+      const path = programPage(`evil${bypassCSP}.html`, dir, ['--embed-sources'], ['evil.c']);
+      const { page, context, trouble } = await open(path, '#evil', { bypassCSP });
+      await page.waitForSelector('#source .line', { state: 'attached' });
+      assert.deepEqual(await sourceLines(page), [
+        'int evil(void)',
+        '{',
+        '  s = "</script><script>alert(1)</script>";',
+        '  t = "<img src=x onerror=alert(2)>\u2028";',
+        '  n = "\ufffd\ufffd";',
+        '  helper();',
+        '}',
+      ]);
+      await page.goto(pathToFileURL(path).href + '#@evil.c');
+      await page.waitForSelector('#file-source .line', { state: 'attached' });
+      assert.equal((await sourceLines(page, '#file-source')).at(-1), '/* \u2400 */');
+      assert.equal(await page.locator('#source a.call').textContent(), 'helper');
+      assert.equal(await page.locator('img, #source script, #source b').count(), 0);
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+  }
+});
+
+describe('links to an editor or a repository', () => {
+  const linked = join(out, 'hostile-linked.html');
+  const refused = join(out, 'hostile-refused.html');
+  makePage(join(here, 'fixtures', 'hostile.json'), linked, [
+    '--link=https://host/repo/blob/REV/{path}#L{line}',
+  ]);
+  makePage(join(here, 'fixtures', 'hostile.json'), refused, ['--link=javascript:alert(5)//{path}']);
+
+  test('fill the template with each value URL-encoded', async () => {
+    const { page, context, trouble } = await open(linked, '#init@dir%231%2Fa%40b%2520c.c');
+    assert.equal(
+      await page.locator('#sel-where a.editor').getAttribute('href'),
+      'https://host/repo/blob/REV/dir%231/a%40b%2520c.c#L1',
+    );
+    await page.goto(pathToFileURL(linked).href + '#main');
+    assert.equal(
+      await page.locator('#callees .call-line').first().getAttribute('href'),
+      'https://host/repo/blob/REV/%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.c#L3',
+    );
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('a template of another scheme is refused by the page too', async () => {
+    const { page, context, trouble } = await open(refused, '#main');
+    assert.equal(await page.locator('a[href^="javascript" i]').count(), 0);
+    assert.equal(await page.locator('a.editor').count(), 0);
+    assert.match(await page.locator('#generator').textContent(), /link template was refused/);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+describe('state, window sizes and ways in', () => {
+  test('Back restores the opened trees; reload keeps them and the selection', async () => {
+    const { page, context, trouble } = await open(calcPages.fixture, '#main');
+    const tree = page.locator('#callees');
+    for (const name of ['evaluate', 'parse_expr', 'parse_term']) {
+      await treeItem(tree, name).first().locator(':scope > .row > .twisty').click();
+    }
+    const openRows = await tree.locator('[role=treeitem]').count();
+    assert.ok(openRows > 6, String(openRows));
+    await treeItem(tree, 'parse_factor').first().locator(':scope > .row > a').click();
+    assert.equal(await selectedTitle(page, 'parse_factor()'), 'parse_factor()');
+    await page.goBack();
+    assert.equal(await selectedTitle(page, 'main()'), 'main()');
+    assert.equal(await tree.locator('[role=treeitem]').count(), openRows);
+    assert.equal(await treeItem(tree, 'parse_term').first().getAttribute('aria-expanded'), 'true');
+    await page.waitForTimeout(400); // what is open is kept a moment after it changes
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await page.locator('#sel-title').textContent(), 'main()');
+    assert.equal(await tree.locator('[role=treeitem]').count(), openRows);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('in a window 700 px wide the selection comes into sight', async () => {
+    const { page, context, trouble } = await open(widePage, '', {
+      viewport: { width: 700, height: 600 },
+    });
+    await page.locator('#roots a', { hasText: /^caller190$/ }).click();
+    assert.equal(await selectedTitle(page, 'caller190()'), 'caller190()');
+    const box = await page.locator('#sel-title').boundingBox();
+    assert.ok(box.y >= 0 && box.y < 600, JSON.stringify(box));
+    assert.equal(
+      await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth),
+      0,
+    );
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('the children of a node can be filtered', async () => {
+    const { page, context, trouble } = await open(widePage, '#hub');
+    const filter = page.locator('#callers-filter');
+    assert.equal(await filter.isVisible(), true);
+    await filter.fill('caller25');
+    assert.deepEqual(await childNames(page.locator('#callers > [role=treeitem]')), [
+      'caller25',
+      'caller250',
+    ]);
+    await filter.fill('f17.c');
+    assert.deepEqual(await childNames(page.locator('#callers > [role=treeitem]')), ['caller17']);
+    await filter.fill('nothing');
+    assert.equal(await page.locator('#callers-none').textContent(), 'Nothing matches the filter.');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('many roots in many directories are grouped by directory', async () => {
+    const n = 300;
+    const graph = {
+      schema: 'corvane-graph',
+      version: 1,
+      generator: 'test',
+      options: {},
+      files: Array.from({ length: 3 }, (_, i) => ({ path: `d${i}/x.c`, status: 'scanned', lines: 999 })),
+      functions: Array.from({ length: n }, (_, i) => ({
+        id: i,
+        name: `r${i}`,
+        file: Math.floor(i / 100),
+        line: 1 + (i % 100),
+        calls: [],
+        callers: [],
+      })),
+      undefined: [],
+      roots: Array.from({ length: n }, (_, i) => i),
+      duplicates: [],
+      summary: { files: 3, skipped: 0, functions: n, calls: 0, undefined: 0 },
+    };
+    writeFileSync(join(out, 'groups.json'), JSON.stringify(graph));
+    makePage(join(out, 'groups.json'), join(out, 'groups.html'), ['--title=<b>three</b>']);
+    const { page, context, trouble } = await open(join(out, 'groups.html'));
+    assert.equal(await page.title(), '<b>three</b> — corvane-graph');
+    assert.equal(await page.locator('h1').textContent(), '<b>three</b>');
+    assert.deepEqual(await page.locator('#roots > li > details > summary').allTextContents(), [
+      'd0/ (100)',
+      'd1/ (100)',
+      'd2/ (100)',
+    ]);
+    await page.locator('#roots > li > details > summary').nth(1).click();
+    assert.equal(await page.locator('#roots > li details[open] li').count(), 100);
+    assert.equal(await page.locator('#roots > li details[open] li a').first().textContent(), 'r100');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
