@@ -220,7 +220,7 @@ try {
   }
   const count = await page.evaluate(() => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
-    return { functions: g.fnFile.length, calls: g.summary.calls };
+    return { functions: g.summary.functions, calls: g.summary.calls };
   });
 
   // Search: the time from a keystroke's input event to the result list laid out, query by
@@ -258,8 +258,29 @@ try {
   // each child item of their trees (laying out its children, up to a batch of 200).
   const open = await page.evaluate(async () => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
+    // The data's columns (see web/page.js): base64 digits of five bits, lowest first.
+    const column = (text) => {
+      const a = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+      const out = [];
+      let v = 0;
+      let shift = 0;
+      for (const c of text) {
+        const d = a.indexOf(c);
+        v |= (d & 31) << shift;
+        if (d < 32) {
+          out.push(v);
+          v = 0;
+          shift = 0;
+        } else shift += 5;
+      }
+      return out;
+    };
+    g.to = column(g.to);
+    g.nCalls = column(g.nCalls);
+    const perFile = column(g.fileFunctions);
+    g.fnFile = perFile.flatMap((k, i) => Array(k).fill(i));
     // The embedded data leaves the callers out: count them from the calls.
-    const F = g.fnFile.length;
+    const F = g.summary.functions;
     const callerCount = new Array(F).fill(0);
     for (const to of g.to) if (to < F) callerCount[to]++;
     let most = 0;

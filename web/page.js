@@ -48,36 +48,36 @@
       this.d = d;
       this.paths = d.paths;
       this.names = d.names;
-      this.fnFile = d.fnFile;
-      this.fnLine = d.fnLine;
-      this.F = d.fnFile.length;
+      const F = d.summary.functions;
+      const total = d.summary.calls;
+      this.F = F;
       this.count = d.names.length;
-      const F = this.F;
-      const count = this.count;
-      // The calls of function f are to[callStart[f] .. callStart[f+1]); the lines of call k
-      // are fnLine + at[lineStart[k] .. lineStart[k+1]).
-      this.callStart = new Int32Array(F + 1);
-      for (let f = 0; f < F; f++) this.callStart[f + 1] = this.callStart[f] + d.nCalls[f];
-      this.to = Int32Array.from(d.to);
-      const total = this.to.length;
-      this.lineStart = new Int32Array(total + 1);
-      for (let k = 0; k < total; k++) this.lineStart[k + 1] = this.lineStart[k] + d.nLines[k];
-      this.at = d.at;
-      // The callers of each node, ascending: those of n are callerIds[callerStart[n] ..
-      // callerStart[n+1]).
-      this.callerStart = new Int32Array(count + 1);
-      for (let k = 0; k < total; k++) this.callerStart[this.to[k] + 1]++;
-      for (let n = 0; n < count; n++) this.callerStart[n + 1] += this.callerStart[n];
-      this.callerIds = new Int32Array(total);
-      const next = this.callerStart.slice(0, count);
-      for (let f = 0; f < F; f++) {
-        for (let k = this.callStart[f]; k < this.callStart[f + 1]; k++)
-          this.callerIds[next[this.to[k]]++] = f;
-      }
+      this.fileLines = column(d.fileLines, this.paths.length); // lines + 1; 0: skipped
       // The functions of each file: they come file by file.
+      const perFile = column(d.fileFunctions, this.paths.length);
       this.fileStart = new Int32Array(this.paths.length + 1);
-      for (let f = 0; f < F; f++) this.fileStart[this.fnFile[f] + 1]++;
-      for (let i = 0; i < this.paths.length; i++) this.fileStart[i + 1] += this.fileStart[i];
+      this.fnFile = new Int32Array(F);
+      for (let i = 0; i < this.paths.length; i++) {
+        this.fileStart[i + 1] = this.fileStart[i] + perFile[i];
+        this.fnFile.fill(i, this.fileStart[i], this.fileStart[i + 1]);
+      }
+      this.fnLine = column(d.fnLine, F);
+      // The calls of function f are to[callStart[f] .. callStart[f+1]); the lines of call k
+      // are fnLine[f] + at[lineStart[k] .. lineStart[k+1]).
+      const nCalls = column(d.nCalls, F);
+      this.callStart = new Int32Array(F + 1);
+      for (let f = 0; f < F; f++) this.callStart[f + 1] = this.callStart[f] + nCalls[f];
+      this.to = column(d.to, total);
+      const nLines = column(d.nLines, total);
+      this.lineStart = new Int32Array(total + 1);
+      for (let k = 0; k < total; k++) this.lineStart[k + 1] = this.lineStart[k] + nLines[k];
+      this.at = column(d.at, this.lineStart[total]);
+      for (let i = 0; i < this.at.length; i++) this.at[i] = unfold(this.at[i]);
+      const roots = column(d.roots);
+      for (let i = 0, r = 0; i < roots.length; i++) roots[i] = r += unfold(roots[i]);
+      this.roots = roots;
+      this.callerStart = null; // made at the first need: see callersIndex()
+      this.callerIds = null;
       this.nameHex = new Map();
       for (let i = 0; i + 1 < d.nameHex.length; i += 2) this.nameHex.set(d.nameHex[i], d.nameHex[i + 1]);
       // Names defined more than once; every other name stands for one node.
@@ -131,12 +131,32 @@
       return n < this.F ? this.callStart[n + 1] - this.callStart[n] : 0;
     }
 
+    // Derives the callers of each node from the calls, ascending: those of n are
+    // callerIds[callerStart[n] .. callerStart[n+1]). Made once, after the page is ready or
+    // at the first need.
+    callersIndex() {
+      if (this.callerStart !== null) return;
+      const count = this.count;
+      const total = this.to.length;
+      this.callerStart = new Int32Array(count + 1);
+      for (let k = 0; k < total; k++) this.callerStart[this.to[k] + 1]++;
+      for (let n = 0; n < count; n++) this.callerStart[n + 1] += this.callerStart[n];
+      this.callerIds = new Int32Array(total);
+      const next = this.callerStart.slice(0, count);
+      for (let f = 0; f < this.F; f++) {
+        for (let k = this.callStart[f]; k < this.callStart[f + 1]; k++)
+          this.callerIds[next[this.to[k]]++] = f;
+      }
+    }
+
     // Returns the ids of the functions that call `n`, ascending.
     callers(n) {
+      this.callersIndex();
       return this.callerIds.subarray(this.callerStart[n], this.callerStart[n + 1]);
     }
 
     callerCount(n) {
+      this.callersIndex();
       return this.callerStart[n + 1] - this.callerStart[n];
     }
 
@@ -236,6 +256,42 @@
       return this.pathIndex;
     }
   }
+
+  // The digits of the data's columns: base64's alphabet, each digit five bits of a number,
+  // lowest first; a digit from the upper half says more digits follow.
+  const DIGIT = (() => {
+    const t = new Int8Array(128);
+    const a = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+    for (let i = 0; i < a.length; i++) t[a.charCodeAt(i)] = i;
+    return t;
+  })();
+
+  // Returns the numbers of a column; `count` of them when it is known beforehand.
+  function column(text, count) {
+    if (count === undefined) {
+      count = 0;
+      for (let i = 0; i < text.length; i++) if (DIGIT[text.charCodeAt(i) & 127] < 32) count++;
+    }
+    const out = new Int32Array(count);
+    let k = 0;
+    let v = 0;
+    let shift = 0;
+    for (let i = 0; i < text.length; i++) {
+      const d = DIGIT[text.charCodeAt(i) & 127];
+      v |= (d & 31) << shift;
+      if (d < 32) {
+        out[k++] = v;
+        v = 0;
+        shift = 0;
+      } else {
+        shift += 5;
+      }
+    }
+    return out;
+  }
+
+  // Returns the number that `z` holds folded (0, 1, 2, 3 ... for 0, -1, 1, -2 ...).
+  const unfold = (z) => (z >>> 1) ^ -(z & 1);
 
   // Returns `template` when it is a usable link template: a scheme of SCHEMES before any
   // placeholder, and no placeholder but {path}, {abspath} and {line}; else null.
@@ -983,7 +1039,7 @@
     // grouped by directory, each group laid out when it is opened.
     showRoots() {
       const g = this.graph;
-      const roots = g.d.roots;
+      const roots = g.roots;
       $('roots-title').textContent = `Roots (${roots.length.toLocaleString('en')})`;
       const dirOf = (n) => {
         const p = g.fileOf(n);
@@ -1295,7 +1351,7 @@
       document.title = `${g.paths[file]} — ${g.d.title}`;
       $('file-title').replaceChildren(siteText(g.paths[file], []));
       const fns = g.functionsOf(file);
-      const lines = g.d.fileLines[file];
+      const lines = g.fileLines[file] - 1;
       $('file-note').textContent =
         lines < 0
           ? 'This file was skipped.'
@@ -1362,8 +1418,11 @@
 
   function start() {
     let graph;
+    performance.mark('corvane-start');
     try {
-      const data = JSON.parse($('graph-data').textContent);
+      const text = $('graph-data').textContent;
+      performance.mark('corvane-text');
+      const data = JSON.parse(text);
       performance.mark('corvane-parsed');
       graph = new Graph(data);
       performance.mark('corvane-indexed');
@@ -1377,6 +1436,7 @@
     // The search index is made while the reader looks, not before the page is ready.
     const idle = window.requestIdleCallback ?? ((f) => setTimeout(f, 200));
     idle(() => {
+      graph.callersIndex();
       graph.searchNames();
       graph.searchPaths();
     });

@@ -21,6 +21,12 @@ namespace {
 
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
+// Returns `n` folded onto the numbers from 0: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...
+std::uint64_t zigzag(std::int64_t n) {
+  return n < 0 ? (static_cast<std::uint64_t>(-(n + 1)) << 1) | 1U
+               : static_cast<std::uint64_t>(n) << 1;
+}
+
 void write_number(std::int64_t n, ByteSink& out) {
   std::array<char, 24> buffer{};
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n);
@@ -97,16 +103,24 @@ class PageData {
     out_.write("\":");
   }
   void string(std::string_view utf8) { write_script_safe_string(utf8, out_); }
-  // Writes the array of `count` numbers that `at(i)` gives.
+  // Writes the column of `count` numbers that `at(i)` gives as one string of base64 digits,
+  // each number five bits a digit, lowest first, every digit but its last from the upper
+  // half of the alphabet: a third of the bytes of JSON numbers, read by a loop, not a parser.
   template <typename At>
-  void numbers(std::string_view k, std::size_t count, At at) {
+  void column(std::string_view k, std::size_t count, At at) {
     key(k);
-    out_.put('[');
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) out_.put(',');
-      write_number(static_cast<std::int64_t>(at(i)), out_);
+    out_.put('"');
+    for (std::size_t i = 0; i < count; ++i) digits(static_cast<std::uint64_t>(at(i)));
+    out_.put('"');
+  }
+  void digits(std::uint64_t v) {
+    constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (v >= 32) {
+      out_.put(kDigits[32 + (v & 31U)]);
+      v >>= 5;
     }
-    out_.put(']');
+    out_.put(kDigits[v]);
   }
   // Returns the text of `bytes` as the page shows it, and sets `hex` when it is not their
   // own (they are no UTF-8, or do not decode).
@@ -179,10 +193,14 @@ void PageData::files() {
     string(hexes[i].second);
   }
   out_.put(']');
-  // The lines of each file; -1 for a skipped one, whose reason is in "reasons".
-  numbers("fileLines", g_.files.size(), [&](std::size_t i) {
-    return g_.files[i].scanned() ? std::int64_t{g_.files[i].lines} : std::int64_t{-1};
+  // The lines of each file plus one; 0 for a skipped one, whose reason is in "reasons".
+  column("fileLines", g_.files.size(), [&](std::size_t i) {
+    return g_.files[i].scanned() ? std::uint64_t{g_.files[i].lines} + 1 : 0;
   });
+  // The functions of each file: they come file by file.
+  std::vector<std::uint32_t> per_file(g_.files.size());
+  for (const Function& f : g_.functions) ++per_file[f.file];
+  column("fileFunctions", per_file.size(), [&](std::size_t i) { return per_file[i]; });
   key("reasons");
   out_.put('[');
   bool first = true;
@@ -228,35 +246,32 @@ void PageData::write() {
   files();
   names();
   const std::size_t F = g_.functions.size();
-  numbers("fnFile", F, [&](std::size_t f) { return g_.functions[f].file; });
-  numbers("fnLine", F, [&](std::size_t f) { return g_.functions[f].line; });
+  column("fnLine", F, [&](std::size_t f) { return g_.functions[f].line; });
   // The calls of each function, one per distinct name: how many, then for each the node it
   // goes to (an undefined name u is node F + u), how many lines it is made at and those
-  // lines, less the line of the function.
-  numbers("nCalls", F, [&](std::size_t f) {
+  // lines, less the line of the function (folded, in case a hand-made graph has one before).
+  column("nCalls", F, [&](std::size_t f) {
     return g_.functions[f].callees_end - g_.functions[f].callees_begin;
   });
-  numbers("to", g_.callees.size(), [&](std::size_t c) {
+  column("to", g_.callees.size(), [&](std::size_t c) {
     const Callee& callee = g_.callees[c];
     return callee.target == kNoId ? F + callee.undefined : std::size_t{callee.target};
   });
-  numbers("nLines", g_.callees.size(),
-          [&](std::size_t c) { return g_.callees[c].lines_end - g_.callees[c].lines_begin; });
+  column("nLines", g_.callees.size(),
+         [&](std::size_t c) { return g_.callees[c].lines_end - g_.callees[c].lines_begin; });
   key("at");
-  out_.put('[');
-  bool first = true;
+  out_.put('"');
   for (std::size_t f = 0; f < F; ++f) {
     const std::int64_t base = g_.functions[f].line;
     for (const Callee& c : g_.calls_of(static_cast<FunctionId>(f))) {
-      for (const std::uint32_t line : g_.lines_of(c)) {
-        if (!first) out_.put(',');
-        first = false;
-        write_number(std::int64_t{line} - base, out_);
-      }
+      for (const std::uint32_t line : g_.lines_of(c)) digits(zigzag(std::int64_t{line} - base));
     }
   }
-  out_.put(']');
-  numbers("roots", g_.roots.size(), [&](std::size_t i) { return g_.roots[i]; });
+  out_.put('"');
+  // The roots, each as its difference from the one before (folded).
+  column("roots", g_.roots.size(), [&](std::size_t i) {
+    return zigzag(std::int64_t{g_.roots[i]} - (i == 0 ? 0 : std::int64_t{g_.roots[i - 1]}));
+  });
   key("duplicates");
   out_.put('[');
   for (std::size_t d = 0; d < g_.duplicates.size(); ++d) {

@@ -36,6 +36,28 @@ json data_of(const std::string& page) {
   return json::parse(element(page, R"(<script type="application/json" id="graph-data">)"));
 }
 
+// Returns the numbers of a column as the page reads it (see PageData::column).
+std::vector<std::uint64_t> column(const json& text) {
+  constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint64_t> out;
+  std::uint64_t v = 0;
+  int shift = 0;
+  for (const char c : text.get<std::string>()) {
+    const std::size_t d = kDigits.find(c);
+    v |= std::uint64_t{d & 31U} << shift;
+    shift += 5;
+    if (d < 32) {
+      out.push_back(v);
+      v = 0;
+      shift = 0;
+    }
+  }
+  return out;
+}
+
+using Numbers = std::vector<std::uint64_t>;
+
 TEST(PageData, EscapesWhatCouldEndTheElement) {
   struct Case {
     std::string_view text;
@@ -57,6 +79,16 @@ TEST(PageData, EscapesWhatCouldEndTheElement) {
   }
 }
 
+TEST(PageData, ColumnsHoldLargeNumbersInFiveBitDigits) {
+  GraphBuilder builder;
+  builder.begin_file("a.c", 1);
+  builder.add_definition("f", 4000000000U);
+  builder.end_file();
+  const json d = data_of(page_of(builder.finish()));
+  EXPECT_EQ(column(d["fnLine"]), (Numbers{4000000000U}));
+  EXPECT_EQ(d["fnLine"].get<std::string>().size(), 7U);  // 32 bits in seven digits
+}
+
 TEST(PageData, HoldsTheGraphInColumns) {
   GraphBuilder builder;
   testing::scan_into(builder, "d/a.c",
@@ -73,17 +105,17 @@ TEST(PageData, HoldsTheGraphInColumns) {
   EXPECT_EQ(d["link"], "https://h/{path}");
   EXPECT_EQ(d["paths"], json::parse(R"(["d/a.c", "d/gone<.c", "d/b\ufffd.c"])"));
   EXPECT_EQ(d["pathHex"], json::parse(R"([2, "642f62ff2e63"])"));
-  EXPECT_EQ(d["fileLines"], json::parse("[5, -1, 2]"));
+  EXPECT_EQ(column(d["fileLines"]), (Numbers{6, 0, 3}));
+  EXPECT_EQ(column(d["fileFunctions"]), (Numbers{2, 0, 2}));
   EXPECT_EQ(d["reasons"], json::parse(R"([1, "No such file or directory"])"));
   EXPECT_EQ(d["names"], json::parse(R"(["main", "f", "f", "ba\ufffd", "puts"])"));
   EXPECT_EQ(d["nameHex"], json::parse(R"([3, "626180"])"));
-  EXPECT_EQ(d["fnFile"], json::parse("[0, 0, 2, 2]"));
-  EXPECT_EQ(d["fnLine"], json::parse("[1, 5, 1, 2]"));
-  EXPECT_EQ(d["nCalls"], json::parse("[2, 1, 0, 0]"));
-  EXPECT_EQ(d["to"], json::parse("[1, 4, 1]"));
-  EXPECT_EQ(d["nLines"], json::parse("[2, 1, 1]"));
-  EXPECT_EQ(d["at"], json::parse("[2, 2, 2, 0]"));  // less the line of the function
-  EXPECT_EQ(d["roots"], json::parse("[0, 2, 3]"));
+  EXPECT_EQ(column(d["fnLine"]), (Numbers{1, 5, 1, 2}));
+  EXPECT_EQ(column(d["nCalls"]), (Numbers{2, 1, 0, 0}));
+  EXPECT_EQ(column(d["to"]), (Numbers{1, 4, 1}));
+  EXPECT_EQ(column(d["nLines"]), (Numbers{2, 1, 1}));
+  EXPECT_EQ(column(d["at"]), (Numbers{4, 4, 4, 0}));  // less the line of the function, folded
+  EXPECT_EQ(column(d["roots"]), (Numbers{0, 4, 2}));  // 0, 2, 3 as folded differences
   EXPECT_EQ(d["duplicates"], json::parse("[[1, 2]]"));
   EXPECT_EQ(d["sources"], false);
   EXPECT_FALSE(d.contains("absPaths"));
