@@ -35,6 +35,9 @@ const { values: opt } = parseArgs({
   },
 });
 
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const fmt = (ms) => `${ms.toFixed(1)} ms`;
+
 // Writing: the program's JSON and its page of the same sources, one after the other, each
 // under GNU time (wall seconds, peak resident memory), the medians of the runs.
 if (opt.write) {
@@ -170,8 +173,6 @@ async function generate(path, nFunctions, nCalls, seed) {
   return { functions: nFunctions, calls: total };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
 let pagePath = opt.page;
 let scratch = null;
@@ -335,30 +336,27 @@ try {
     }
     showAll();
     const open = rows();
+    // Each key as a person presses them: after the frame that showed the last one. Timed
+    // are its handler (from the event to the focus moved) and the whole way to the end of
+    // the next frame's work (style, layout, the scroll to the focused row, paint).
     const keys = [];
-    const press = (key) => {
+    const frames = [];
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    tree.querySelector('[role=treeitem]').focus();
+    await frame();
+    await frame();
+    const sequence = [...Array(300).fill('ArrowDown'), 'End', ...Array(300).fill('ArrowUp'), 'Home'];
+    for (const key of sequence) {
       const t = performance.now();
       document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
       keys.push(performance.now() - t);
-    };
-    tree.querySelector('[role=treeitem]').focus();
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    for (let i = 0; i < 300; i++) press('ArrowDown');
-    press('End');
-    for (let i = 0; i < 300; i++) press('ArrowUp');
-    press('Home');
-    // The same keys to the frame that shows them: from the event to the end of the next
-    // frame's work (style, layout, the scroll to the focused row).
-    const frames = [];
-    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    await frame();
-    for (const key of [...Array(40).fill('ArrowDown'), 'End', ...Array(40).fill('ArrowUp'), 'Home']) {
-      const t = performance.now();
-      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
       await frame();
       frames.push(performance.now() - t);
     }
-    return { times, select, callers: callerCount[mostCalled], open, keys, frames };
+    const slowest = keys
+      .map((t, i) => `${sequence[i]} ${t.toFixed(1)} ms`)
+      .filter((_, i) => keys[i] >= 5);
+    return { times, select, callers: callerCount[mostCalled], open, keys, frames, slowest };
   });
 
   const bytes = statSync(pagePath).size;
@@ -386,6 +384,7 @@ try {
     `arrow keys with ${open.open} rows open: median ${fmt(median(open.keys))}, worst ${fmt(Math.max(...open.keys))} (${open.keys.length} keys); ` +
       `to the frame that shows the key: median ${fmt(median(open.frames))}, worst ${fmt(Math.max(...open.frames))}`,
   );
+  console.log(`  keys of 5 ms or more: ${open.slowest.join(', ') || 'none'}`);
   await context.close();
 } finally {
   await browser.close();

@@ -464,9 +464,11 @@
       const here = calls?.get(ln);
       if (here) {
         let last = 0;
+        const linked = new Set(); // the first use of a name on its line is the call
         for (const m of text.matchAll(ident)) {
           const node = here.get(m[0]);
-          if (node === undefined) continue;
+          if (node === undefined || linked.has(m[0])) continue;
+          linked.add(m[0]);
           if (m.index > last) code.append(text.slice(last, m.index));
           const a = el('a', graph.isDefined(node) ? 'call' : 'call undef', m[0]);
           a.href = graph.hashOf(node);
@@ -562,6 +564,11 @@
       this.root = null;
       ul.addEventListener('keydown', (e) => this.onKey(e));
       ul.addEventListener('click', (e) => this.onClick(e));
+      // The focused row is marked by a class of its own, not by a selector on the item's
+      // :focus, whose change would make the browser look again at every row below an open
+      // item.
+      ul.addEventListener('focusin', (e) => e.target.firstChild?.classList?.add('focused'));
+      ul.addEventListener('focusout', (e) => e.target.firstChild?.classList?.remove('focused'));
       this.filter.addEventListener('input', () => {
         this.refilter();
         this.page.saveSoon();

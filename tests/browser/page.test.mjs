@@ -717,6 +717,8 @@ describe('state, window sizes and ways in', () => {
       'd2/ (100)',
     ]);
     await page.locator('#roots > li > details > summary').nth(1).click();
+    // A group is laid out when its toggle event comes, a moment after the click.
+    await page.locator('#roots > li details[open] li').first().waitFor();
     assert.equal(await page.locator('#roots > li details[open] li').count(), 100);
     assert.equal(await page.locator('#roots > li details[open] li a').first().textContent(), 'r100');
     assert.deepEqual(trouble, []);
