@@ -8,6 +8,7 @@
   const MAX_RESULTS = 50; // names listed at once in the search results
   const MAX_FILES = 10; // files listed at once in the search results
   const CHILD_BATCH = 100; // tree children laid out per step
+  const BATCH_ROWS = 50; // tree rows the browser skips together while out of sight
   const ROOT_BATCH = 200; // roots (or groups of roots) laid out per step
   const FILTER_FROM = 10; // a tree whose root has more children than this gets a filter
   const SOURCE_MAX_LINES = 3000; // lines of one function's source shown at most
@@ -725,16 +726,21 @@
       const shown = li.cvShown;
       const from = li.cvFrom;
       const to = Math.min(shown.length, from + CHILD_BATCH);
-      const batch = el('div', 'batch');
-      batch.setAttribute('role', 'none');
+      const frag = document.createDocumentFragment();
+      let batch = null;
       for (let i = from; i < to; i++) {
+        if ((i - from) % BATCH_ROWS === 0) {
+          batch = el('div', 'batch');
+          batch.setAttribute('role', 'none');
+          frag.append(batch);
+        }
         const c = all[shown[i]];
         batch.append(this.makeItem(c.node, li, c, shown[i]));
       }
       li.cvFrom = to;
       if (li.cvMoreItem) li.cvMoreItem.remove();
       li.cvMoreItem = null;
-      if (to > from) li.cvGroup.append(batch);
+      li.cvGroup.append(frag);
       if (to < shown.length) {
         const more = el('li', 'more', `Show more (${shown.length - to} left)`);
         more.setAttribute('role', 'treeitem');
@@ -772,7 +778,7 @@
       const focused = document.activeElement === more;
       const before = li.cvGroup.childElementCount;
       this.layOut(li);
-      const batch = li.cvGroup.children[before - 1];
+      const batch = li.cvGroup.children[before - 1]; // where the "show more" item stood
       if (focused) this.focus(batch?.firstElementChild ?? null);
     }
 

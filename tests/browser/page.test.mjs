@@ -517,6 +517,21 @@ describe('the source beside the graph', { skip: !graphProgram }, () => {
     await context.close();
   });
 
+  test("a caller's line of a call shows that line in the caller's source", async () => {
+    const plain = programPage('calc-plain-source.html', repo, ['--embed-sources'], ['examples/calc']);
+    const { page, context, trouble } = await open(plain, '#skip_blanks');
+    await page.waitForSelector('#source .line', { state: 'attached' });
+    const line = page.locator('#callers .call-line', { hasText: /^22$/ }).first();
+    assert.equal(await line.evaluate((e) => e.tagName), 'SPAN');
+    await line.click();
+    await page.waitForFunction(() => document.querySelector('#source-title').textContent !== 'Source');
+    assert.equal(await page.locator('#source-title').textContent(), 'Source of parse_factor');
+    assert.equal(await page.locator('#source .mark-line').getAttribute('data-line'), '22');
+    assert.match(await page.locator('#source .mark-line .code').textContent(), /skip_blanks\(s\)/);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('a file is found by its path and lists its functions, with its source', async () => {
     const { page, context, trouble } = await open(calcSource);
     await page.locator('#search').fill('parse.c');
