@@ -896,19 +896,12 @@
     }
 
     // Moves the focus to `li`, the one item of the tree reached with Tab.
-    // The focus moves at once; the tree scrolls to it at the next frame, so that a key
-    // never waits for the layout of every open row.
+    // Moves the focus to `li` and brings its row (not the rows below it) into sight.
     focus(li) {
       if (!li) return;
       this.focusable(li);
       li.focus({ preventScroll: true });
-      if (!this.scrollPending) {
-        this.scrollPending = true;
-        requestAnimationFrame(() => {
-          this.scrollPending = false;
-          if (this.current?.isConnected) this.current.firstChild.scrollIntoView({ block: 'nearest' });
-        });
-      }
+      li.firstChild.scrollIntoView({ block: 'nearest' });
     }
 
     onKey(e) {
