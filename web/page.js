@@ -756,13 +756,17 @@
       const li = this.root;
       if (!li?.cvGroup) return;
       li.cvGroup.replaceChildren();
+      li.cvMoreItem = null;
       li.cvShown = this.selection(li);
       li.cvFrom = 0;
       this.layOut(li);
-      const q = this.filter.value.trim();
-      $(`${this.ul.id}-none`).hidden = !(q !== '' && li.cvShown.length === 0) && this.childCount(li.cvNode) > 0;
-      if (q !== '' && li.cvShown.length === 0) $(`${this.ul.id}-none`).textContent = 'Nothing matches the filter.';
-      else $(`${this.ul.id}-none`).textContent = this.direction === 'callees' ? 'It calls no function.' : 'No function calls it.';
+      const none = $(`${this.ul.id}-none`);
+      const filtered = this.filter.value.trim() !== '' && li.cvShown.length === 0;
+      none.hidden = !filtered && this.childCount(li.cvNode) > 0;
+      if (filtered) none.textContent = 'Nothing matches the filter.';
+      else
+        none.textContent =
+          this.direction === 'callees' ? 'It calls no function.' : 'No function calls it.';
       if (this.current && !this.current.isConnected) this.focusable(li);
     }
 
@@ -1232,8 +1236,11 @@
           } catch {
             // shown as it stands
           }
-          heading.textContent = 'No such function';
-          text.textContent = `The graph has no function named “${name}”.`;
+          const file = name.startsWith('@');
+          heading.textContent = file ? 'No such file' : 'No such function';
+          text.textContent = file
+            ? `The graph has no file “${name.slice(1)}”.`
+            : `The graph has no function named “${name}”.`;
         }
         return;
       }

@@ -547,6 +547,8 @@ describe('the source beside the graph', { skip: !graphProgram }, () => {
     ]);
     await page.waitForSelector('#file-source .line', { state: 'attached' });
     assert.equal(await page.title(), 'examples/calc/parse.c — examples/calc');
+    await page.goto(pathToFileURL(calcSource).href + '#@no%2Fsuch.c');
+    assert.equal(await page.locator('#empty h2').textContent(), 'No such file');
     assert.equal(await page.locator('#file-source a.call', { hasText: 'parse_term' }).getAttribute('href'), '#parse_term');
     assert.deepEqual(trouble, []);
     await context.close();
