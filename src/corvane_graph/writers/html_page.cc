@@ -1,7 +1,9 @@
 #include "corvane_graph/writers/html_page.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -303,17 +305,24 @@ void PageData::write() {
 // Writes one line per file: the base64 of its bytes as gzip, read again from disk; an empty
 // line for a file skipped or no longer readable. Files are read and compressed on workers.
 void write_sources(const CallGraph& graph, std::size_t threads, ByteSink& out) {
-  const pipeline::Window window{
-      .threads = threads <= 1 ? 0 : threads, .items = 4 * threads, .bytes = std::size_t{64} << 20};
+  // At most 64 MB of files in flight; a larger file is read alone.
+  const pipeline::Window window{.threads = threads <= 1 ? 0 : threads,
+                                .items = 4 * std::max<std::size_t>(threads, 1),
+                                .bytes = std::size_t{64} << 20};
   pipeline::run_in_order(
       graph.files.size(), window,
       [&](std::size_t index, pipeline::JobContext& job) {
         const GraphFile& file = graph.files[index];
-        StringSink text;
         if (!file.scanned()) return std::string();
-        FileContents contents = read_whole_file(file.path);
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(file.path, unknown);
+        // False only when the run is stopping; the result is not used then.
+        if (!job.reserve(unknown || size > SIZE_MAX ? 0 : static_cast<std::size_t>(size))) {
+          return std::string();
+        }
+        const FileContents contents = read_whole_file(file.path);
         if (!contents.ok()) return std::string();
-        [[maybe_unused]] const bool reserved = job.reserve(contents.size);
+        StringSink text;
         write_base64(gzip(contents.bytes()), text);
         return std::string(text.str());
       },
