@@ -80,7 +80,8 @@
       this.callerStart = null; // made at the first need: see callersIndex()
       this.callerIds = null;
       this.nameHex = new Map();
-      for (let i = 0; i + 1 < d.nameHex.length; i += 2) this.nameHex.set(d.nameHex[i], d.nameHex[i + 1]);
+      for (let i = 0; i + 1 < d.nameHex.length; i += 2)
+        this.nameHex.set(d.nameHex[i], d.nameHex[i + 1]);
       // Names defined more than once; every other name stands for one node.
       this.shared = new Map();
       for (const ids of d.duplicates) this.shared.set(this.names[ids[0]], ids);
@@ -243,7 +244,8 @@
       const path = (p) => p.split('/').map(encodeURIComponent).join('/');
       return this.link.replace(/\{(path|abspath|line)\}/g, (_, k) => {
         if (k === 'line') return encodeURIComponent(String(line));
-        return path(k === 'path' ? this.paths[file] : (this.d.absPaths?.[file] ?? this.paths[file]));
+        const abs = this.d.absPaths?.[file] ?? this.paths[file];
+        return path(k === 'path' ? this.paths[file] : abs);
       });
     }
 
@@ -1029,7 +1031,11 @@
       ].join(' · ');
       const reasons = g.d.reasons;
       if (reasons.length > 0) {
-        $('skipped-title').textContent = plural(reasons.length / 2, 'file skipped', 'files skipped');
+        $('skipped-title').textContent = plural(
+          reasons.length / 2,
+          'file skipped',
+          'files skipped',
+        );
         const list = $('skipped-list');
         for (let i = 0; i + 1 < reasons.length; i += 2) {
           const li = el('li');
@@ -1073,13 +1079,17 @@
         batched($('roots'), $('roots-more'), roots, rootItem);
         return;
       }
-      $('roots-note').textContent = `Functions that no other function calls, in ${plural(groups.size, 'directory', 'directories')}.`;
+      const dirs = plural(groups.size, 'directory', 'directories');
+      $('roots-note').textContent = `Functions that no other function calls, in ${dirs}.`;
       $('roots').classList.add('groups');
       batched($('roots'), $('roots-more'), [...groups], ([dir, list]) => {
         const li = el('li');
         const details = el('details');
         const summary = el('summary');
-        summary.append(siteText(dir === '' ? './' : dir, [], 'span', 'path'), ` (${list.length.toLocaleString('en')})`);
+        summary.append(
+          siteText(dir === '' ? './' : dir, [], 'span', 'path'),
+          ` (${list.length.toLocaleString('en')})`,
+        );
         details.append(summary);
         details.addEventListener(
           'toggle',
@@ -1151,7 +1161,11 @@
           li.cvFile = file;
           li.classList.add('file');
           const k = g.fileStart[file + 1] - g.fileStart[file];
-          li.append(siteText(g.paths[file], [], 'span', 'path'), ' ', el('span', 'muted', `file, ${plural(k, 'function', 'functions')}`));
+          li.append(
+            siteText(g.paths[file], [], 'span', 'path'),
+            ' ',
+            el('span', 'muted', `file, ${plural(k, 'function', 'functions')}`),
+          );
           frag.append(li);
         }
         active = -1;
@@ -1319,7 +1333,8 @@
     reveal(section) {
       if (this.first && window.scrollY > 0) return; // a reload keeps its place
       const box = section.getBoundingClientRect();
-      if (box.top >= window.innerHeight * 0.75 || box.bottom <= 0) section.scrollIntoView({ block: 'start' });
+      if (box.top >= window.innerHeight * 0.75 || box.bottom <= 0)
+        section.scrollIntoView({ block: 'start' });
     }
 
     // Shows the source of function `f` in the source panel, line `mark` marked (-1: none).
