@@ -1,14 +1,18 @@
-// The call graph page in headless chromium: time to ready, search response and the time to
-// open a tree node, on a real page or on a generated graph of a given size.
+// The call graph page in headless chromium: time to the first paint ("Loading…") and to
+// ready, the JS heap, search response, the time to open a tree node and the arrow keys with
+// 25,000 rows open, on a real page or on a generated graph of a given size; and, given the
+// program and a list of sources, the time and memory of writing the page side by side with
+// the JSON.
 //
 //   node bench/page_bench.mjs --page PAGE.html [--runs N]
 //   node bench/page_bench.mjs --functions 40000 --calls 250000 [--runs N] [--keep DIR]
+//   node bench/page_bench.mjs --write corvane-graph --files-from LIST [--cwd DIR] [--runs N]
 //
 // A generated graph is written as JSON (the schema of doc/corvane-graph-json.md) and made
 // into a page with $CORVANE_MAKE_PAGE (build/default/tests/browser/corvane_make_page by
 // default) or, when $CORVANE_GRAPH is set, not at all: give --page a page it made.
 // Needs `npm ci` in tests/browser (playwright-core) and Debian's chromium.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createWriteStream, existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -25,8 +29,49 @@ const { values: opt } = parseArgs({
     runs: { type: 'string', default: '3' },
     keep: { type: 'string' },
     seed: { type: 'string', default: '1' },
+    write: { type: 'string' },
+    'files-from': { type: 'string' },
+    cwd: { type: 'string' },
   },
 });
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const fmt = (ms) => `${ms.toFixed(1)} ms`;
+
+// Writing: the program's JSON and its page of the same sources, one after the other, each
+// under GNU time (wall seconds, peak resident memory), the medians of the runs.
+if (opt.write) {
+  const runs = Number(opt.runs);
+  const out = mkdtempSync(join(tmpdir(), 'page-bench-write-'));
+  const result = {};
+  for (const format of ['json', 'html']) {
+    const wall = [];
+    const peak = [];
+    for (let r = 0; r < runs; r++) {
+      const run = spawnSync(
+        '/usr/bin/time',
+        ['-f', '%e %M', opt.write, '--format', format, '-o', join(out, `graph.${format}`),
+          '--files-from', resolve(opt['files-from'])],
+        { cwd: opt.cwd ?? process.cwd(), encoding: 'utf8', maxBuffer: 1 << 30 },
+      );
+      const last = run.stderr.trim().split('\n').pop().split(' ');
+      wall.push(Number(last[0]));
+      peak.push(Number(last[1]) / 1024);
+    }
+    const size = statSync(join(out, `graph.${format}`)).size / 1048576;
+    result[format] = { wall: median(wall), peak: median(peak), size };
+    console.log(
+      `${format}: ${median(wall).toFixed(2)} s, peak ${median(peak).toFixed(0)} MB, ` +
+        `${size.toFixed(1)} MiB (runs: ${wall.join(', ')} s)`,
+    );
+  }
+  console.log(
+    `page / JSON: time ${(result.html.wall / result.json.wall).toFixed(2)}, ` +
+      `memory ${(result.html.peak / result.json.peak).toFixed(2)}`,
+  );
+  rmSync(out, { recursive: true, force: true });
+  process.exit(0);
+}
 
 // A small fixed pseudo-random sequence, so that every run measures the same graph.
 function random(seed) {
@@ -128,8 +173,6 @@ async function generate(path, nFunctions, nCalls, seed) {
   return { functions: nFunctions, calls: total };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
 let pagePath = opt.page;
 let scratch = null;
@@ -151,6 +194,8 @@ try {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   const ready = [];
+  const paint = [];
+  const heap = [];
   const steps = []; // [data arrived and parsed, graph indexed] of each run, from navigation
   for (let r = 0; r < Number(opt.runs); r++) {
     await page.goto('about:blank');
@@ -163,10 +208,20 @@ try {
     );
     ready.push(marks[2]);
     steps.push(marks);
+    paint.push(
+      await page.evaluate(
+        () => performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? NaN,
+      ),
+    );
+    const client = await context.newCDPSession(page);
+    await client.send('HeapProfiler.collectGarbage');
+    const { usedSize } = await client.send('Runtime.getHeapUsage');
+    heap.push(usedSize / 1048576);
+    await client.detach();
   }
   const count = await page.evaluate(() => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
-    return { functions: g.functions.length, calls: g.summary.calls };
+    return { functions: g.summary.functions, calls: g.summary.calls };
   });
 
   // Search: the time from a keystroke's input event to the result list laid out, query by
@@ -204,25 +259,51 @@ try {
   // each child item of their trees (laying out its children, up to a batch of 200).
   const open = await page.evaluate(async () => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
+    // The data's columns (see web/page.js): base64 digits of five bits, lowest first.
+    const column = (text) => {
+      const a = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
+      const out = [];
+      let v = 0;
+      let shift = 0;
+      for (const c of text) {
+        const d = a.indexOf(c);
+        v |= (d & 31) << shift;
+        if (d < 32) {
+          out.push(v);
+          v = 0;
+          shift = 0;
+        } else shift += 5;
+      }
+      return out;
+    };
+    g.to = column(g.to);
+    g.nCalls = column(g.nCalls);
+    const perFile = column(g.fileFunctions);
+    g.fnFile = perFile.flatMap((k, i) => Array(k).fill(i));
     // The embedded data leaves the callers out: count them from the calls.
-    const callerCount = new Array(g.functions.length).fill(0);
-    for (const f of g.functions) for (const c of f.calls) if ('to' in c) callerCount[c.to]++;
+    const F = g.summary.functions;
+    const callerCount = new Array(F).fill(0);
+    for (const to of g.to) if (to < F) callerCount[to]++;
     let most = 0;
     let mostCalled = 0;
-    g.functions.forEach((f, i) => {
-      if (f.calls.length > g.functions[most].calls.length) most = i;
+    for (let i = 0; i < F; i++) {
+      if (g.nCalls[i] > g.nCalls[most]) most = i;
       if (callerCount[i] > callerCount[mostCalled]) mostCalled = i;
-    });
+    }
+    const hashOf = (n) => {
+      const shared = g.duplicates.some((ids) => ids.includes(n));
+      return `#${encodeURIComponent(g.names[n])}${shared ? `@${encodeURIComponent(g.paths[g.fnFile[n]])}` : ''}`;
+    };
     const times = [];
     for (const [n, tree] of [
       [most, 'callees'],
       [mostCalled, 'callers'],
       [mostCalled, 'callees'],
     ]) {
-      location.hash = `#${encodeURIComponent(g.functions[n].name)}`;
+      location.hash = hashOf(n);
       await new Promise((r) => setTimeout(r, 50));
       const items = [
-        ...document.querySelectorAll(`#${tree} > li > ul > li[aria-expanded="false"]`),
+        ...document.querySelectorAll(`#${tree} > li > ul > .batch > li[aria-expanded="false"]`),
       ].slice(0, 30);
       for (const li of items) {
         const t0 = performance.now();
@@ -235,10 +316,47 @@ try {
     location.hash = '#';
     await new Promise((r) => setTimeout(r, 50));
     const t0 = performance.now();
-    location.hash = `#${encodeURIComponent(g.functions[mostCalled].name)}`;
+    location.hash = hashOf(mostCalled);
     await new Promise((r) => requestAnimationFrame(() => r()));
     const select = performance.now() - t0;
-    return { times, select, callers: callerCount[mostCalled] };
+
+    // The arrow keys with 25,000 rows open: the callers of the most called function shown
+    // in full (and, while short of 25,000, the callers of the callers), then Down and Up
+    // through the tree, each key timed from its event to its handler's end.
+    const tree = document.getElementById('callers');
+    const rows = () => tree.querySelectorAll('[role=treeitem]').length;
+    const showAll = () => {
+      for (let more = tree.querySelector('.more'); more; more = tree.querySelector('.more'))
+        more.click();
+    };
+    showAll();
+    for (const li of tree.querySelectorAll(':scope > li > ul > .batch > li[aria-expanded="false"]')) {
+      if (rows() >= 25000) break;
+      li.querySelector('.twisty').click();
+    }
+    showAll();
+    const open = rows();
+    // Each key as a person presses them: after the frame that showed the last one. Timed
+    // are its handler (from the event to the focus moved) and the whole way to the end of
+    // the next frame's work (style, layout, the scroll to the focused row, paint).
+    const keys = [];
+    const frames = [];
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    tree.querySelector('[role=treeitem]').focus();
+    await frame();
+    await frame();
+    const sequence = [...Array(300).fill('ArrowDown'), 'End', ...Array(300).fill('ArrowUp'), 'Home'];
+    for (const key of sequence) {
+      const t = performance.now();
+      document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+      keys.push(performance.now() - t);
+      await frame();
+      frames.push(performance.now() - t);
+    }
+    const slowest = keys
+      .map((t, i) => `${sequence[i]} ${t.toFixed(1)} ms`)
+      .filter((_, i) => keys[i] >= 5);
+    return { times, select, callers: callerCount[mostCalled], open, keys, frames, slowest };
   });
 
   const bytes = statSync(pagePath).size;
@@ -247,7 +365,9 @@ try {
   console.log(
     `size: ${(bytes / 1048576).toFixed(1)} MiB, ${(bytes / count.functions).toFixed(0)} bytes per function`,
   );
+  console.log(`first paint: median ${fmt(median(paint))} (runs: ${paint.map(fmt).join(', ')})`);
   console.log(`ready: median ${fmt(median(ready))} (runs: ${ready.map(fmt).join(', ')})`);
+  console.log(`JS heap after ready: median ${median(heap).toFixed(1)} MiB`);
   console.log(
     `  of which: data read and parsed ${fmt(median(steps.map((m) => m[0])))}, ` +
       `indexed ${fmt(median(steps.map((m) => m[1] - m[0])))}, ` +
@@ -260,6 +380,11 @@ try {
     `open a node: median ${fmt(median(open.times))}, worst ${fmt(Math.max(...open.times))} (${open.times.length} nodes)`,
   );
   console.log(`select the most called function (${open.callers} callers): ${fmt(open.select)}`);
+  console.log(
+    `arrow keys with ${open.open} rows open: median ${fmt(median(open.keys))}, worst ${fmt(Math.max(...open.keys))} (${open.keys.length} keys); ` +
+      `to the frame that shows the key: median ${fmt(median(open.frames))}, worst ${fmt(Math.max(...open.frames))}`,
+  );
+  console.log(`  keys of 5 ms or more: ${open.slowest.join(', ') || 'none'}`);
   await context.close();
 } finally {
   await browser.close();

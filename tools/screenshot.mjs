@@ -1,10 +1,11 @@
 // Makes doc/page.png (and doc/page-dark.png): the page of the bundled example, opened on
-// `main` with its callees open down to a recursion, and a search under way.
+// `main` with its callees open down to a recursion, and a search under way; and, when the
+// page holds the sources, doc/page-source.png: parse_factor with its source beside the trees.
 //
 //   node tools/screenshot.mjs PAGE.html [OUT_DIR]
 //
 // PAGE.html is the example's page, e.g. from
-//   corvane-graph --format html -o calc.html examples/calc
+//   corvane-graph --format html --embed-sources -o calc.html examples/calc
 // Needs `npm ci` in tests/browser (playwright-core) and Debian's chromium.
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -46,6 +47,21 @@ try {
     console.log(`wrote ${resolve(outDir, file)}`);
     await context.close();
   }
+  const context = await browser.newContext({
+    viewport: { width: 1500, height: 760 },
+    deviceScaleFactor: 1,
+    colorScheme: 'light',
+  });
+  const page = await context.newPage();
+  await page.goto(`${pathToFileURL(resolve(pagePath)).href}#parse_factor`);
+  await page.waitForSelector('body[data-ready="true"]');
+  if (await page.locator('#source-panel').isVisible()) {
+    await page.waitForSelector('#source .line');
+    await page.locator('#callers .twisty').nth(1).click();
+    await page.screenshot({ path: resolve(outDir, 'page-source.png') });
+    console.log(`wrote ${resolve(outDir, 'page-source.png')}`);
+  }
+  await context.close();
 } finally {
   await browser.close();
 }

@@ -1,5 +1,6 @@
 # Assembles the call graph page from web/page.html, page.css and page.js and writes it as a C++
-# source holding the text before and after the place of the graph's data.
+# source holding the page's text cut at its slots: the title, the graph's data and the
+# embedded sources.
 #
 #   cmake -DWEB_DIR=<dir of page.*> -DOUTPUT=<file.cc> -P assemble.cmake
 #
@@ -73,11 +74,17 @@ string(TOLOWER "${js}" js_lower)
 if(css_lower MATCHES "</style" OR js_lower MATCHES "</script" OR js_lower MATCHES "<!--")
   message(FATAL_ERROR "page.css or page.js holds text that would end its element")
 endif()
-foreach(placeholder @PAGE_CSS@ @PAGE_JS@ @PAGE_CSS_HASH@ @PAGE_JS_HASH@ @GRAPH_DATA@)
+foreach(placeholder @PAGE_CSS@ @PAGE_JS@ @PAGE_CSS_HASH@ @PAGE_JS_HASH@ @GRAPH_DATA@ @SOURCE_DATA@)
   string(FIND "${html}" "${placeholder}" first)
   string(FIND "${html}" "${placeholder}" last REVERSE)
   if(first EQUAL -1 OR NOT first EQUAL last)
     message(FATAL_ERROR "page.html must hold ${placeholder} exactly once")
+  endif()
+endforeach()
+set(slots TITLE GRAPH_DATA SOURCE_DATA)
+foreach(slot IN LISTS slots)
+  if(css MATCHES "@${slot}@" OR js MATCHES "@${slot}@")
+    message(FATAL_ERROR "page.css or page.js holds the placeholder @${slot}@")
   endif()
 endforeach()
 
@@ -85,34 +92,58 @@ csp_hash("${css}" css_hash)
 csp_hash("${js}" js_hash)
 string(REPLACE "@PAGE_CSS_HASH@" "${css_hash}" html "${html}")
 string(REPLACE "@PAGE_JS_HASH@" "${js_hash}" html "${html}")
-# The script and the style go in last, so nothing in them is taken for a placeholder.
-string(FIND "${html}" "@GRAPH_DATA@" data_at)
-string(SUBSTRING "${html}" 0 ${data_at} head)
-math(EXPR tail_at "${data_at} + 12")
-string(SUBSTRING "${html}" ${tail_at} -1 tail)
-string(REPLACE "@PAGE_CSS@" "${css}" head "${head}")
-string(REPLACE "@PAGE_CSS@" "${css}" tail "${tail}")
-string(REPLACE "@PAGE_JS@" "${js}" head "${head}")
-string(REPLACE "@PAGE_JS@" "${js}" tail "${tail}")
+# The style and the script go in before the page is cut at its slots; neither holds a slot's
+# placeholder (checked above), so nothing in them is taken for one.
+string(REPLACE "@PAGE_CSS@" "${css}" html "${html}")
+string(REPLACE "@PAGE_JS@" "${js}" html "${html}")
 
-cxx_literal("${head}" head_literal)
-cxx_literal("${tail}" tail_literal)
+# The page cut at each slot, in order: the text before the slot, then the slot.
+set(pieces "")
+set(rest "${html}")
+set(done FALSE)
+while(NOT done)
+  set(best -1)
+  set(best_slot "")
+  foreach(slot IN LISTS slots)
+    string(FIND "${rest}" "@${slot}@" at)
+    if(NOT at EQUAL -1 AND (best EQUAL -1 OR at LESS best))
+      set(best ${at})
+      set(best_slot ${slot})
+    endif()
+  endforeach()
+  if(best EQUAL -1)
+    cxx_literal("${rest}" literal)
+    string(APPEND pieces "    {\n${literal}    , PageSlot::kEnd},\n")
+    set(done TRUE)
+    continue()
+  endif()
+  string(SUBSTRING "${rest}" 0 ${best} before)
+  string(LENGTH "@${best_slot}@" marker_length)
+  math(EXPR after "${best} + ${marker_length}")
+  string(SUBSTRING "${rest}" ${after} -1 rest)
+  cxx_literal("${before}" literal)
+  if(best_slot STREQUAL "TITLE")
+    set(kind kTitle)
+  elseif(best_slot STREQUAL "GRAPH_DATA")
+    set(kind kGraphData)
+  else()
+    set(kind kSourceData)
+  endif()
+  string(APPEND pieces "    {\n${literal}    , PageSlot::${kind}},\n")
+endwhile()
+
 set(source "// Generated from web/page.html, page.css and page.js by web/assemble.cmake; do not edit.
 #include \"corvane_graph/writers/page_template.h\"
 
 namespace corvane {
 namespace {
 
-constexpr char kHead[] =
-${head_literal};
-constexpr char kTail[] =
-${tail_literal};
+constexpr PagePiece kPieces[] = {
+${pieces}};
 
 }  // namespace
 
-std::string_view page_head() { return {kHead, sizeof kHead - 1}; }
-
-std::string_view page_tail() { return {kTail, sizeof kTail - 1}; }
+std::span<const PagePiece> page_pieces() { return kPieces; }
 
 }  // namespace corvane
 ")

@@ -43,10 +43,11 @@ export async function launch() {
   return chromium.launch({ executablePath, headless: true, args });
 }
 
-// Writes the page of the graph in `jsonPath` to `htmlPath` with the test tool that wraps
-// JSON into the page ($CORVANE_MAKE_PAGE).
-export function makePage(jsonPath, htmlPath) {
+// Writes the page of the graph in `jsonPath` to `htmlPath` with the test tool that makes
+// the page of a graph given as JSON ($CORVANE_MAKE_PAGE), with its `options` (--title=,
+// --link=).
+export function makePage(jsonPath, htmlPath, options = []) {
   const tool = process.env.CORVANE_MAKE_PAGE;
   if (!tool) throw new Error('CORVANE_MAKE_PAGE is not set');
-  execFileSync(tool, [jsonPath, htmlPath], { stdio: 'inherit' });
+  execFileSync(tool, [jsonPath, htmlPath, ...options], { stdio: 'inherit' });
 }

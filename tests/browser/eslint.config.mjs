@@ -30,7 +30,12 @@ export default [
     // The functions these hand to page.evaluate() run inside the page, on its globals.
     files: ['tests/browser/page.test.mjs', 'bench/page_bench.mjs'],
     languageOptions: {
-      globals: { document: 'readonly', location: 'readonly', requestAnimationFrame: 'readonly' },
+      globals: {
+        document: 'readonly',
+        location: 'readonly',
+        requestAnimationFrame: 'readonly',
+        KeyboardEvent: 'readonly',
+      },
     },
   },
 ];

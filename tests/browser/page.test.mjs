@@ -117,8 +117,10 @@ async function selectedTitle(page, expected) {
   return page.locator('#sel-title').textContent();
 }
 
+// The items below an open item: in batches, then the "show more" item.
+const KIDS = ':scope > [role=group] > .batch > [role=treeitem]';
 async function childNames(item) {
-  return item.locator(':scope > [role=group] > [role=treeitem] > .row > a.name').allTextContents();
+  return item.locator(KIDS + ' > .row > a.name').allTextContents();
 }
 
 const treeItem = (tree, name) =>
@@ -190,7 +192,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       const printf = treeItem(tree, 'printf');
       assert.equal(
         await printf.locator('.row').textContent(),
-        'printf(*) ↑2 ↓0 called at examples/calc/main.c:22',
+        'printf(*) ↑2 ↓0 called at line 22',
       );
       assert.equal(await printf.getAttribute('aria-expanded'), null);
 
@@ -205,18 +207,18 @@ for (const [kind, path] of Object.entries(calcPages)) {
       assert.deepEqual(await childNames(evaluate), ['parse_expr']);
       await page.keyboard.press('ArrowRight');
       await page.keyboard.press('ArrowRight'); // opens parse_expr
-      const parseExpr = evaluate.locator(':scope > [role=group] > [role=treeitem]');
+      const parseExpr = evaluate.locator(KIDS);
       assert.deepEqual(await childNames(parseExpr), ['parse_term', 'skip_blanks']);
       // By clicking: parse_term, then parse_factor, whose parse_expr is already on the path.
-      const parseTerm = parseExpr.locator(':scope > [role=group] > [role=treeitem]').first();
+      const parseTerm = parseExpr.locator(KIDS).first();
       await parseTerm.locator(':scope > .row > .twisty').click();
-      const parseFactor = parseTerm.locator(':scope > [role=group] > [role=treeitem]').first();
+      const parseFactor = parseTerm.locator(KIDS).first();
       await parseFactor.locator(':scope > .row').click({ position: { x: 2, y: 5 } });
       assert.deepEqual(await childNames(parseFactor), ['skip_blanks', 'parse_expr', 'strtol']);
-      const again = parseFactor.locator(':scope > [role=group] > [role=treeitem]').nth(1);
+      const again = parseFactor.locator(KIDS).nth(1);
       assert.equal(
         await again.locator('.row').textContent(),
-        'parse_expr() (recursion) ↑2 ↓2 called at examples/calc/parse.c:21',
+        'parse_expr() (recursion) ↑2 ↓2 examples/calc/parse.c:42 called at line 21',
       );
       assert.equal(await again.getAttribute('aria-expanded'), null);
 
@@ -251,7 +253,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       const tree = page.locator('#callers');
       const root = tree.locator(':scope > [role=treeitem]');
       assert.deepEqual(
-        await root.locator(':scope > [role=group] > [role=treeitem] > .row').allTextContents(),
+        await root.locator(KIDS + ' > .row').allTextContents(),
         [
           'parse_factor() ↑1 ↓3 calls it at examples/calc/parse.c:18, 22',
           'parse_term() ↑1 ↓2 calls it at examples/calc/parse.c:35',
@@ -293,7 +295,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       assert.equal(await page.evaluate(() => location.hash), '#main');
       await treeItem(page.locator('#callees'), 'evaluate').locator(':scope > .row > a').click();
       assert.equal(await page.evaluate(() => location.hash), '#evaluate');
-      assert.equal(await page.title(), 'evaluate — corvane-graph');
+      assert.equal(await page.title(), 'evaluate — examples/calc');
       await page.goBack();
       assert.equal(await page.evaluate(() => location.hash), '#main');
       assert.equal(await selectedTitle(page, 'main()'), 'main()');
@@ -325,7 +327,9 @@ for (const [kind, path] of Object.entries(calcPages)) {
 
 test('a node of many callers lays them out a hundred at a time', async () => {
   const { page, context, trouble } = await open(widePage, '#hub');
-  const rows = page.locator('#callers > [role=treeitem] > [role=group] > [role=treeitem]');
+  const rows = page.locator(
+    '#callers > [role=treeitem] > [role=group] > .batch > [role=treeitem], #callers > [role=treeitem] > [role=group] > .more',
+  );
   assert.equal(await rows.count(), 101);
   assert.equal(await rows.last().textContent(), 'Show more (150 left)');
   assert.equal(
@@ -362,7 +366,7 @@ describe('hostile names and paths', () => {
         'bad\ufffd() <!--<script>.c:2',
       ]);
       await page.locator('#search').fill('<img');
-      const option = page.locator('#results [role=option]');
+      const option = page.locator('#results [role=option]:not(.file)');
       assert.deepEqual(await option.allTextContents(), [
         '</script><img src=x onerror=alert(3)>() <img src=x onerror=alert(1)>.c:6',
       ]);
@@ -382,7 +386,7 @@ describe('hostile names and paths', () => {
         '&amp;<b>x</b>',
       ]);
       assert.equal(await page.locator('img, b').count(), 0);
-      assert.equal(await page.locator('script').count(), 2);
+      assert.equal(await page.locator('script').count(), 3);
       assert.deepEqual(trouble, []);
       await context.close();
     });
@@ -444,6 +448,297 @@ describe('hostile names and paths', () => {
       0,
       trouble.join('\n'),
     );
+    await context.close();
+  });
+});
+
+// ---- The page as a code browser ------------------------------------------------------------
+
+const repo = join(here, '..', '..');
+const graphProgram = process.env.CORVANE_GRAPH;
+
+// Makes the program's page of `inputs` (run in `cwd`) with `options`; returns its path.
+function programPage(name, cwd, options, inputs) {
+  const path = join(out, name);
+  execFileSync(graphProgram, ['--format', 'html', '-o', path, ...options, ...inputs], {
+    cwd,
+    stdio: ['ignore', 'ignore', 'ignore'],
+  });
+  return path;
+}
+
+// Returns the texts of the lines of the source panel, without their numbers.
+const sourceLines = (page, box = '#source') =>
+  page.locator(`${box} .line .code`).allTextContents();
+
+describe('the source beside the graph', { skip: !graphProgram }, () => {
+  let calcSource;
+  before(() => {
+    calcSource = programPage(
+      'calc-source.html',
+      repo,
+      ['--embed-sources', '--link=vscode://file/{abspath}:{line}'],
+      ['examples/calc'],
+    );
+  });
+
+  test('a selected function shows its source, its calls as links', async () => {
+    const { page, context, trouble } = await open(calcSource, '#main');
+    await page.waitForSelector('#source .line', { state: 'attached' });
+    const lines = await sourceLines(page);
+    assert.match(lines[0], /main\(/);
+    assert.equal(lines.at(-1), '}');
+    const calls = page.locator('#source a.call');
+    const names = await calls.allTextContents();
+    for (const name of ['read_line', 'evaluate', 'report_error', 'printf', 'exit'])
+      assert.ok(names.includes(name), names.join(' '));
+    assert.equal(
+      await calls.filter({ hasText: /^evaluate$/ }).first().getAttribute('href'),
+      '#evaluate',
+    );
+    // The line numbers link to the editor, every part of the path encoded.
+    const abs = join(repo, 'examples', 'calc', 'main.c').split('/').map(encodeURIComponent).join('/');
+    assert.equal(
+      await page.locator('#source .line[data-line="13"] a.ln').getAttribute('href'),
+      `vscode://file/${abs}:13`,
+    );
+    assert.equal(await page.locator('#sel-where a.editor').getAttribute('href'), `vscode://file/${abs}:13`);
+    // A call followed: its function's source comes up.
+    await calls.filter({ hasText: /^evaluate$/ }).first().click();
+    assert.equal(await selectedTitle(page, 'evaluate()'), 'evaluate()');
+    await page.waitForFunction(() => document.querySelector('#source .line .code')?.textContent.includes('evaluate'));
+    assert.match((await sourceLines(page))[0], /evaluate/);
+    // A caller's line: the line of the call, in the caller's source.
+    await page.goto(pathToFileURL(calcSource).href + '#skip_blanks');
+    await page.waitForSelector('body[data-ready="true"]');
+    const site = page.locator('#callers .call-line').first();
+    assert.equal(await site.getAttribute('href'), `vscode://file/${join(repo, 'examples/calc/parse.c').split('/').map(encodeURIComponent).join('/')}:18`);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test("a caller's line of a call shows that line in the caller's source", async () => {
+    const plain = programPage('calc-plain-source.html', repo, ['--embed-sources'], ['examples/calc']);
+    const { page, context, trouble } = await open(plain, '#skip_blanks');
+    await page.waitForSelector('#source .line', { state: 'attached' });
+    const line = page.locator('#callers .call-line', { hasText: /^22$/ }).first();
+    assert.equal(await line.evaluate((e) => e.tagName), 'SPAN');
+    await line.click();
+    await page.waitForFunction(() => document.querySelector('#source-title').textContent !== 'Source');
+    assert.equal(await page.locator('#source-title').textContent(), 'Source of parse_factor');
+    assert.equal(await page.locator('#source .mark-line').getAttribute('data-line'), '22');
+    assert.match(await page.locator('#source .mark-line .code').textContent(), /skip_blanks\(s\)/);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('a file is found by its path and lists its functions, with its source', async () => {
+    const { page, context, trouble } = await open(calcSource);
+    await page.locator('#search').fill('parse.c');
+    const option = page.locator('#results [role=option].file');
+    assert.deepEqual(await option.allTextContents(), ['examples/calc/parse.c file, 4 functions']);
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => location.hash), '#@examples%2Fcalc%2Fparse.c');
+    assert.deepEqual(await page.locator('#file-functions a.name').allTextContents(), [
+      'skip_blanks',
+      'parse_factor',
+      'parse_term',
+      'parse_expr',
+    ]);
+    await page.waitForSelector('#file-source .line', { state: 'attached' });
+    assert.equal(await page.title(), 'examples/calc/parse.c — examples/calc');
+    await page.goto(pathToFileURL(calcSource).href + '#@no%2Fsuch.c');
+    assert.equal(await page.locator('#empty h2').textContent(), 'No such file');
+    assert.equal(await page.locator('#file-source a.call', { hasText: 'parse_term' }).getAttribute('href'), '#parse_term');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('a hostile link template is refused by the program', () => {
+    for (const link of ['javascript:alert(1)//{path}', 'data:text/html,x', 'https://h/{file}']) {
+      let status = 0;
+      let stderr = '';
+      try {
+        execFileSync(graphProgram, ['--format', 'html', `--link=${link}`, 'examples/calc'], {
+          cwd: repo,
+          stdio: ['ignore', 'ignore', 'pipe'],
+        });
+      } catch (e) {
+        status = e.status;
+        stderr = e.stderr.toString();
+      }
+      assert.equal(status, 2, link);
+      assert.match(stderr, /invalid --link/);
+    }
+  });
+
+  // Bytes a source may hold that must stay text: markup, a line separator, NUL, bytes
+  // that are no UTF-8.
+  for (const bypassCSP of [false, true]) {
+    test(`hostile source bytes are shown as text${bypassCSP ? ' (policy bypassed)' : ''}`, async () => {
+      const dir = mkdtempSync(join(out, 'src-'));
+      writeFileSync(
+        join(dir, 'evil.c'),
+        Buffer.concat([
+          Buffer.from('int evil(void)\n{\n  s = "</script><script>alert(1)</script>";\n'),
+          Buffer.from('  t = "<img src=x onerror=alert(2)>\u2028";\n  n = "'),
+          Buffer.from([0xff, 0xfe]),
+          Buffer.from('";\n  helper();\n}\nint helper(void) { return 0; }\n/* '),
+          // The scan stops at a NUL; the page shows it as a sign.
+          Buffer.from([0x00]),
+          Buffer.from(' */\n'),
+        ]),
+      );
+      const path = programPage(`evil${bypassCSP}.html`, dir, ['--embed-sources'], ['evil.c']);
+      const { page, context, trouble } = await open(path, '#evil', { bypassCSP });
+      await page.waitForSelector('#source .line', { state: 'attached' });
+      assert.deepEqual(await sourceLines(page), [
+        'int evil(void)',
+        '{',
+        '  s = "</script><script>alert(1)</script>";',
+        '  t = "<img src=x onerror=alert(2)>\u2028";',
+        '  n = "\ufffd\ufffd";',
+        '  helper();',
+        '}',
+      ]);
+      await page.goto(pathToFileURL(path).href + '#@evil.c');
+      await page.waitForSelector('#file-source .line', { state: 'attached' });
+      assert.equal((await sourceLines(page, '#file-source')).at(-1), '/* \u2400 */');
+      assert.equal(await page.locator('#source a.call').textContent(), 'helper');
+      assert.equal(await page.locator('img, #source script, #source b').count(), 0);
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+  }
+});
+
+describe('links to an editor or a repository', () => {
+  const linked = join(out, 'hostile-linked.html');
+  const refused = join(out, 'hostile-refused.html');
+  makePage(join(here, 'fixtures', 'hostile.json'), linked, [
+    '--link=https://host/repo/blob/REV/{path}#L{line}',
+  ]);
+  makePage(join(here, 'fixtures', 'hostile.json'), refused, ['--link=javascript:alert(5)//{path}']);
+
+  test('fill the template with each value URL-encoded', async () => {
+    const { page, context, trouble } = await open(linked, '#init@dir%231%2Fa%40b%2520c.c');
+    assert.equal(
+      await page.locator('#sel-where a.editor').getAttribute('href'),
+      'https://host/repo/blob/REV/dir%231/a%40b%2520c.c#L1',
+    );
+    await page.goto(pathToFileURL(linked).href + '#main');
+    assert.equal(
+      await page.locator('#callees .call-line').first().getAttribute('href'),
+      'https://host/repo/blob/REV/%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.c#L3',
+    );
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('a template of another scheme is refused by the page too', async () => {
+    const { page, context, trouble } = await open(refused, '#main');
+    assert.equal(await page.locator('a[href^="javascript" i]').count(), 0);
+    assert.equal(await page.locator('a.editor').count(), 0);
+    assert.match(await page.locator('#generator').textContent(), /link template was refused/);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+describe('state, window sizes and ways in', () => {
+  test('Back restores the opened trees; reload keeps them and the selection', async () => {
+    const { page, context, trouble } = await open(calcPages.fixture, '#main');
+    const tree = page.locator('#callees');
+    for (const name of ['evaluate', 'parse_expr', 'parse_term']) {
+      await treeItem(tree, name).first().locator(':scope > .row > .twisty').click();
+    }
+    const openRows = await tree.locator('[role=treeitem]').count();
+    assert.ok(openRows > 6, String(openRows));
+    await treeItem(tree, 'parse_factor').first().locator(':scope > .row > a').click();
+    assert.equal(await selectedTitle(page, 'parse_factor()'), 'parse_factor()');
+    await page.goBack();
+    assert.equal(await selectedTitle(page, 'main()'), 'main()');
+    assert.equal(await tree.locator('[role=treeitem]').count(), openRows);
+    assert.equal(await treeItem(tree, 'parse_term').first().getAttribute('aria-expanded'), 'true');
+    await page.waitForTimeout(400); // what is open is kept a moment after it changes
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await page.locator('#sel-title').textContent(), 'main()');
+    assert.equal(await tree.locator('[role=treeitem]').count(), openRows);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('in a window 700 px wide the selection comes into sight', async () => {
+    const { page, context, trouble } = await open(widePage, '', {
+      viewport: { width: 700, height: 600 },
+    });
+    await page.locator('#roots a', { hasText: /^caller190$/ }).click();
+    assert.equal(await selectedTitle(page, 'caller190()'), 'caller190()');
+    const box = await page.locator('#sel-title').boundingBox();
+    assert.ok(box.y >= 0 && box.y < 600, JSON.stringify(box));
+    assert.equal(
+      await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth),
+      0,
+    );
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('the children of a node can be filtered', async () => {
+    const { page, context, trouble } = await open(widePage, '#hub');
+    const filter = page.locator('#callers-filter');
+    assert.equal(await filter.isVisible(), true);
+    await filter.fill('caller25');
+    assert.deepEqual(await childNames(page.locator('#callers > [role=treeitem]')), [
+      'caller25',
+      'caller250',
+    ]);
+    await filter.fill('f17.c');
+    assert.deepEqual(await childNames(page.locator('#callers > [role=treeitem]')), ['caller17']);
+    await filter.fill('nothing');
+    assert.equal(await page.locator('#callers-none').textContent(), 'Nothing matches the filter.');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('many roots in many directories are grouped by directory', async () => {
+    const n = 300;
+    const graph = {
+      schema: 'corvane-graph',
+      version: 1,
+      generator: 'test',
+      options: {},
+      files: Array.from({ length: 3 }, (_, i) => ({ path: `d${i}/x.c`, status: 'scanned', lines: 999 })),
+      functions: Array.from({ length: n }, (_, i) => ({
+        id: i,
+        name: `r${i}`,
+        file: Math.floor(i / 100),
+        line: 1 + (i % 100),
+        calls: [],
+        callers: [],
+      })),
+      undefined: [],
+      roots: Array.from({ length: n }, (_, i) => i),
+      duplicates: [],
+      summary: { files: 3, skipped: 0, functions: n, calls: 0, undefined: 0 },
+    };
+    writeFileSync(join(out, 'groups.json'), JSON.stringify(graph));
+    makePage(join(out, 'groups.json'), join(out, 'groups.html'), ['--title=<b>three</b>']);
+    const { page, context, trouble } = await open(join(out, 'groups.html'));
+    assert.equal(await page.title(), '<b>three</b> — corvane-graph');
+    assert.equal(await page.locator('h1').textContent(), '<b>three</b>');
+    assert.deepEqual(await page.locator('#roots > li > details > summary').allTextContents(), [
+      'd0/ (100)',
+      'd1/ (100)',
+      'd2/ (100)',
+    ]);
+    await page.locator('#roots > li > details > summary').nth(1).click();
+    // A group is laid out when its toggle event comes, a moment after the click.
+    await page.locator('#roots > li details[open] li').first().waitFor();
+    assert.equal(await page.locator('#roots > li details[open] li').count(), 100);
+    assert.equal(await page.locator('#roots > li details[open] li a').first().textContent(), 'r100');
+    assert.deepEqual(trouble, []);
     await context.close();
   });
 });

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "corvane_graph/writers/link_template.h"
 #include "pipeline/thread_count.h"
 
 namespace corvane {
@@ -13,6 +14,7 @@ enum class Opt {
   kCallers,
   kClusters,
   kDepth,
+  kEmbedSources,
   kEncoding,
   kFilesFrom,
   kFiles0From,
@@ -21,9 +23,11 @@ enum class Opt {
   kHelp,
   kJis,
   kJobs,
+  kLink,
   kNoLineComments,
   kOutput,
   kProgress,
+  kTitle,
   kVersion,
 };
 
@@ -34,10 +38,11 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 15> kOptions{{
+constexpr std::array<OptionEntry, 18> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
+    {"embed-sources", 0, false, Opt::kEmbedSources},
     {"encoding", 0, true, Opt::kEncoding},
     {"files-from", 0, true, Opt::kFilesFrom},
     {"files0-from", 0, true, Opt::kFiles0From},
@@ -46,9 +51,11 @@ constexpr std::array<OptionEntry, 15> kOptions{{
     {"help", 'h', false, Opt::kHelp},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
+    {"link", 0, true, Opt::kLink},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
     {"progress", 0, false, Opt::kProgress},
+    {"title", 0, true, Opt::kTitle},
     {"version", 'V', false, Opt::kVersion},
 }};
 
@@ -85,6 +92,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       o.depth = depth;
       break;
     }
+    case Opt::kEmbedSources:
+      o.embed_sources = true;
+      break;
     case Opt::kEncoding:
       if (value != "bytes" && value != "shift_jis") {
         return "invalid encoding '" + value + "' (bytes or shift_jis)";
@@ -118,6 +128,12 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       o.jobs = pipeline::thread_count(value, 1);
       break;
     }
+    case Opt::kLink:
+      if (std::string reason = link_template_error(value); !reason.empty()) {
+        return "invalid --link '" + value + "': " + reason;
+      }
+      o.link = value;
+      break;
     case Opt::kNoLineComments:
       o.c_switch = true;
       break;
@@ -126,6 +142,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kProgress:
       o.progress = true;
+      break;
+    case Opt::kTitle:
+      o.title = value;
       break;
     case Opt::kVersion:
       if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kVersion;

@@ -427,12 +427,15 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       break;
     }
     case GraphFormat::kHtml: {
-      // The page is one more writer over the JSON text, which it embeds.
-      StringSink json;
-      write_json(graph, json_options(decoder), json);
-      // A failed write leaves `out` failed, and the caller reports it when it flushes or
-      // closes `out`; the JSON text itself is always valid.
-      [[maybe_unused]] const bool written = write_html_page(json.str(), out);
+      PageOptions options{.generator = json_options(decoder).generator,
+                          .title = o_.title,
+                          .link = o_.link,
+                          .embed_sources = o_.embed_sources,
+                          .line_comments = !o_.c_switch,
+                          .decoder = decoder,
+                          .threads = jobs_};
+      // A failed write leaves `out` failed; the caller reports it when it flushes or closes it.
+      [[maybe_unused]] const bool written = write_html_page(graph, options, out);
       break;
     }
   }

@@ -1,234 +1,425 @@
 #include "corvane_graph/writers/html_page.h"
 
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
-#include <rapidjson/writer.h>
-
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "corvane_graph/writers/gzip.h"
 #include "corvane_graph/writers/page_template.h"
+#include "corvane_graph/writers/utf8.h"
+#include "pipeline/run_in_order.h"
+#include "platform/input_files.h"
 
 namespace corvane {
 namespace {
 
-// The output stream of the JSON writer: hands every byte to the sink, with the characters
-// that could end a script element, or a line in older script parsers, as \u escapes. The
-// writer puts them out only inside strings, where the escape means the same character.
-class ScriptSafeStream {
- public:
-  using Ch = char;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 
-  explicit ScriptSafeStream(ByteSink& out) : out_(out) {}
+// Returns `n` folded onto the numbers from 0: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...
+std::uint64_t zigzag(std::int64_t n) {
+  return n < 0 ? (static_cast<std::uint64_t>(-(n + 1)) << 1) | 1U
+               : static_cast<std::uint64_t>(n) << 1;
+}
 
-  void Put(char c) {
-    if (pending_ == 1 && c == '\x80') {
-      pending_ = 2;
-      return;
-    }
-    if (pending_ == 2 && (c == '\xa8' || c == '\xa9')) {
-      out_.write(c == '\xa8' ? "\\u2028" : "\\u2029");
-      pending_ = 0;
-      return;
-    }
-    put_pending();
+void write_number(std::int64_t n, ByteSink& out) {
+  std::array<char, 24> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n);
+  out.write(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+}
+
+// Writes `text` with the characters of HTML markup as entities, for the page's title.
+void write_html_text(std::string_view text, ByteSink& out) {
+  for (const char c : text) {
     switch (c) {
+      case '&':
+        out.write("&amp;");
+        break;
       case '<':
-        out_.write("\\u003c");
+        out.write("&lt;");
         break;
       case '>':
-        out_.write("\\u003e");
+        out.write("&gt;");
         break;
-      case '&':
-        out_.write("\\u0026");
+      case '"':
+        out.write("&quot;");
         break;
-      case '\xe2':  // U+2028 and U+2029 are E2 80 A8 and E2 80 A9
-        pending_ = 1;
+      case '\'':
+        out.write("&#39;");
         break;
       default:
-        out_.put(c);
-        break;
+        out.put(c);
     }
   }
+}
 
-  void Flush() { put_pending(); }
-
- private:
-  // Writes the start of a sequence that turned out to be no line separator.
-  void put_pending() {
-    if (pending_ >= 1) out_.put('\xe2');
-    if (pending_ == 2) out_.put('\x80');
-    pending_ = 0;
+// Writes `bytes` as base64, which stands in a script element of plain text as it is.
+void write_base64(std::string_view bytes, ByteSink& out) {
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+  };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t v = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+    const std::array<char, 4> quad{kAlphabet[v >> 18], kAlphabet[(v >> 12) & 63],
+                                   kAlphabet[(v >> 6) & 63], kAlphabet[v & 63]};
+    out.write(std::string_view(quad.data(), 4));
   }
+  if (i + 1 == bytes.size()) {
+    const std::uint32_t v = byte(i) << 16;
+    out.put(kAlphabet[v >> 18]);
+    out.put(kAlphabet[(v >> 12) & 63]);
+    out.write("==");
+  } else if (i + 2 == bytes.size()) {
+    const std::uint32_t v = (byte(i) << 16) | (byte(i + 1) << 8);
+    out.put(kAlphabet[v >> 18]);
+    out.put(kAlphabet[(v >> 12) & 63]);
+    out.put(kAlphabet[(v >> 6) & 63]);
+    out.put('=');
+  }
+}
 
-  ByteSink& out_;
-  int pending_ = 0;  // bytes of E2 80 held back
-};
-
-// What a JSON container is in the graph, as far as the page's copy needs to know.
-enum class Role {
-  kOther,
-  kRoot,
-  kFunctions,
-  kFunction,
-  kCalls,
-  kCall,
-  kUndefinedNames,
-  kUndefined
-};
-
-// Passes the reader's events on to the writer, leaving out the members the page derives.
-class PageDataFilter {
+// The page's data, written straight from the graph: no JSON document is held or read back.
+class PageData {
  public:
-  explicit PageDataFilter(rapidjson::Writer<ScriptSafeStream>& writer) : writer_(writer) {}
+  PageData(const CallGraph& graph, const PageOptions& options, ByteSink& out)
+      : g_(graph), o_(options), out_(out) {}
 
-  bool Null() {
-    if (held_to_) {  // a call's "to": null is left out with its key
-      held_to_ = false;
-      return true;
-    }
-    return value() || writer_.Null();
-  }
-  bool Bool(bool b) { return value() || (put_held_key() && writer_.Bool(b)); }
-  bool RawNumber(const char* s, rapidjson::SizeType n, bool /*copy*/) {
-    return value() || (put_held_key() && writer_.RawValue(s, n, rapidjson::kNumberType));
-  }
-  bool String(const char* s, rapidjson::SizeType n, bool /*copy*/) {
-    return value() || (put_held_key() && writer_.String(s, n));
-  }
-  // Numbers come as text (kParseNumbersAsStringsFlag), so these are never called.
-  bool Int(int) { return false; }
-  bool Uint(unsigned) { return false; }
-  bool Int64(std::int64_t) { return false; }
-  bool Uint64(std::uint64_t) { return false; }
-  bool Double(double) { return false; }
-
-  bool StartObject() {
-    if (skipping()) {
-      ++skip_depth_;
-      return true;
-    }
-    if (!put_held_key()) return false;
-    stack_.push_back(stack_.empty() ? Role::kRoot : element_role());
-    return writer_.StartObject();
-  }
-  bool Key(const char* s, rapidjson::SizeType n, bool /*copy*/) {
-    if (skipping()) return true;
-    const std::string_view key(s, n);
-    const Role role = stack_.back();
-    key_ = key;
-    if (((role == Role::kFunction || role == Role::kUndefined) &&
-         (key == "id" || key == "callers")) ||
-        (role == Role::kCall && (key == "name" || key == "name_hex"))) {
-      skip_depth_ = 1;  // the member's value is left out with it
-      return true;
-    }
-    if (role == Role::kCall && key == "to") {
-      held_to_ = true;  // written when its value turns out not to be null
-      return true;
-    }
-    return writer_.Key(s, n);
-  }
-  bool EndObject(rapidjson::SizeType members) {
-    if (skipping()) return end_skipped();
-    stack_.pop_back();
-    return writer_.EndObject(members);
-  }
-  bool StartArray() {
-    if (skipping()) {
-      ++skip_depth_;
-      return true;
-    }
-    if (!put_held_key()) return false;
-    const Role parent = stack_.empty() ? Role::kOther : stack_.back();
-    Role role = Role::kOther;
-    if (parent == Role::kRoot && key_ == "functions") role = Role::kFunctions;
-    if (parent == Role::kRoot && key_ == "undefined") role = Role::kUndefinedNames;
-    if (parent == Role::kFunction && key_ == "calls") role = Role::kCalls;
-    stack_.push_back(role);
-    return writer_.StartArray();
-  }
-  bool EndArray(rapidjson::SizeType elements) {
-    if (skipping()) return end_skipped();
-    stack_.pop_back();
-    return writer_.EndArray(elements);
-  }
+  void write();
 
  private:
-  bool skipping() const { return skip_depth_ > 0; }
-
-  // Writes a call's held-back "to" key before a value that is not null; returns false when
-  // the writer fails.
-  bool put_held_key() {
-    if (!held_to_) return true;
-    held_to_ = false;
-    return writer_.Key("to", 2);
+  void key(std::string_view k) {
+    out_.put(first_ ? '{' : ',');
+    first_ = false;
+    out_.put('"');
+    out_.write(k);
+    out_.write("\":");
   }
-
-  // Called for each scalar; returns true when it belongs to a member left out.
-  bool value() {
-    if (skip_depth_ == 0) return false;
-    if (skip_depth_ == 1) skip_depth_ = 0;  // the left-out value was this scalar
-    return true;
+  void string(std::string_view utf8) { write_script_safe_string(utf8, out_); }
+  // Writes the column of `count` numbers that `at(i)` gives as one string of base64 digits,
+  // each number five bits a digit, lowest first, every digit but its last from the upper
+  // half of the alphabet: a third of the bytes of JSON numbers, read by a loop, not a parser.
+  template <typename At>
+  void column(std::string_view k, std::size_t count, At at) {
+    key(k);
+    out_.put('"');
+    for (std::size_t i = 0; i < count; ++i) digits(static_cast<std::uint64_t>(at(i)));
+    out_.put('"');
   }
-
-  bool end_skipped() {
-    --skip_depth_;
-    if (skip_depth_ == 1) skip_depth_ = 0;  // the left-out value is complete
-    return true;
+  void digits(std::uint64_t v) {
+    constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (v >= 32) {
+      out_.put(kDigits[32 + (v & 31U)]);
+      v >>= 5;
+    }
+    out_.put(kDigits[v]);
   }
+  // Returns the text of `bytes` as the page shows it, and sets `hex` when it is not their
+  // own (they are no UTF-8, or do not decode).
+  std::string shown(std::string_view bytes, bool name, std::string& hex) const;
+  void names();
+  void files();
 
-  // Returns the role of an object that starts inside the current container.
-  Role element_role() const {
-    switch (stack_.back()) {
-      case Role::kFunctions:
-        return Role::kFunction;
-      case Role::kCalls:
-        return Role::kCall;
-      case Role::kUndefinedNames:
-        return Role::kUndefined;
-      default:
-        return Role::kOther;
+  const CallGraph& g_;
+  const PageOptions& o_;
+  ByteSink& out_;
+  bool first_ = true;
+};
+
+std::string PageData::shown(std::string_view bytes, bool name, std::string& hex) const {
+  hex.clear();
+  if (name && o_.decoder != nullptr) {
+    if (const Result<std::string> decoded = o_.decoder->decode(bytes)) return *decoded;
+  } else if (is_utf8(bytes)) {
+    return std::string(bytes);
+  }
+  hex = to_hex(bytes);
+  return to_utf8_lossy(bytes);
+}
+
+// "names": the defined functions' names, then the undefined names'; "nameHex": the bytes of
+// those that are not shown as they stand, as [node, hex, ...].
+void PageData::names() {
+  std::vector<std::pair<std::size_t, std::string>> hexes;
+  std::string hex;
+  key("names");
+  out_.put('[');
+  std::size_t node = 0;
+  const auto put = [&](NameId name) {
+    if (node > 0) out_.put(',');
+    string(shown(g_.names[name], true, hex));
+    if (!hex.empty()) hexes.emplace_back(node, hex);
+    ++node;
+  };
+  for (const Function& f : g_.functions) put(f.name);
+  for (const UndefinedName& u : g_.undefined) put(u.name);
+  out_.put(']');
+  key("nameHex");
+  out_.put('[');
+  for (std::size_t i = 0; i < hexes.size(); ++i) {
+    if (i > 0) out_.put(',');
+    write_number(static_cast<std::int64_t>(hexes[i].first), out_);
+    out_.put(',');
+    string(hexes[i].second);
+  }
+  out_.put(']');
+}
+
+void PageData::files() {
+  std::vector<std::pair<std::size_t, std::string>> hexes;
+  std::string hex;
+  key("paths");
+  out_.put('[');
+  for (std::size_t i = 0; i < g_.files.size(); ++i) {
+    if (i > 0) out_.put(',');
+    string(shown(g_.files[i].path, false, hex));
+    if (!hex.empty()) hexes.emplace_back(i, hex);
+  }
+  out_.put(']');
+  key("pathHex");
+  out_.put('[');
+  for (std::size_t i = 0; i < hexes.size(); ++i) {
+    if (i > 0) out_.put(',');
+    write_number(static_cast<std::int64_t>(hexes[i].first), out_);
+    out_.put(',');
+    string(hexes[i].second);
+  }
+  out_.put(']');
+  // The lines of each file plus one; 0 for a skipped one, whose reason is in "reasons".
+  column("fileLines", g_.files.size(), [&](std::size_t i) {
+    return g_.files[i].scanned() ? std::uint64_t{g_.files[i].lines} + 1 : 0;
+  });
+  // The functions of each file: they come file by file.
+  std::vector<std::uint32_t> per_file(g_.files.size());
+  for (const Function& f : g_.functions) ++per_file[f.file];
+  column("fileFunctions", per_file.size(), [&](std::size_t i) { return per_file[i]; });
+  key("reasons");
+  out_.put('[');
+  bool first = true;
+  for (std::size_t i = 0; i < g_.files.size(); ++i) {
+    if (g_.files[i].scanned()) continue;
+    if (!first) out_.put(',');
+    first = false;
+    write_number(static_cast<std::int64_t>(i), out_);
+    out_.put(',');
+    string(to_utf8_lossy(g_.files[i].reason));
+  }
+  out_.put(']');
+  if (o_.link.find("{abspath}") != std::string::npos) {
+    key("absPaths");
+    out_.put('[');
+    for (std::size_t i = 0; i < g_.files.size(); ++i) {
+      if (i > 0) out_.put(',');
+      std::error_code unknown;
+      const std::filesystem::path path(g_.files[i].path);
+      std::filesystem::path absolute = std::filesystem::absolute(path, unknown);
+      if (unknown) absolute = path;
+      string(to_utf8_lossy(absolute.lexically_normal().generic_string()));
+    }
+    out_.put(']');
+  }
+}
+
+void PageData::write() {
+  key("schema");
+  string("corvane-graph-page");
+  key("version");
+  write_number(2, out_);
+  key("generator");
+  string(to_utf8_lossy(o_.generator));
+  key("title");
+  string(to_utf8_lossy(o_.title.empty() ? default_page_title(g_) : o_.title));
+  key("link");
+  string(to_utf8_lossy(o_.link));
+  key("lineComments");
+  out_.write(o_.line_comments ? "true" : "false");
+  key("sources");
+  out_.write(o_.embed_sources ? "true" : "false");
+  files();
+  names();
+  const std::size_t F = g_.functions.size();
+  column("fnLine", F, [&](std::size_t f) { return g_.functions[f].line; });
+  // The calls of each function, one per distinct name: how many, then for each the node it
+  // goes to (an undefined name u is node F + u), how many lines it is made at and those
+  // lines, less the line of the function (folded, in case a hand-made graph has one before).
+  column("nCalls", F, [&](std::size_t f) {
+    return g_.functions[f].callees_end - g_.functions[f].callees_begin;
+  });
+  column("to", g_.callees.size(), [&](std::size_t c) {
+    const Callee& callee = g_.callees[c];
+    return callee.target == kNoId ? F + callee.undefined : std::size_t{callee.target};
+  });
+  column("nLines", g_.callees.size(),
+         [&](std::size_t c) { return g_.callees[c].lines_end - g_.callees[c].lines_begin; });
+  key("at");
+  out_.put('"');
+  for (std::size_t f = 0; f < F; ++f) {
+    const std::int64_t base = g_.functions[f].line;
+    for (const Callee& c : g_.calls_of(static_cast<FunctionId>(f))) {
+      for (const std::uint32_t line : g_.lines_of(c)) digits(zigzag(std::int64_t{line} - base));
     }
   }
+  out_.put('"');
+  // The roots, each as its difference from the one before (folded).
+  column("roots", g_.roots.size(), [&](std::size_t i) {
+    return zigzag(std::int64_t{g_.roots[i]} - (i == 0 ? 0 : std::int64_t{g_.roots[i - 1]}));
+  });
+  key("duplicates");
+  out_.put('[');
+  for (std::size_t d = 0; d < g_.duplicates.size(); ++d) {
+    if (d > 0) out_.put(',');
+    out_.put('[');
+    const std::span<const FunctionId> ids = g_.definitions_of(g_.duplicates[d]);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i > 0) out_.put(',');
+      write_number(ids[i], out_);
+    }
+    out_.put(']');
+  }
+  out_.put(']');
+  key("summary");
+  const std::size_t scanned = g_.scanned_count();
+  out_.write("{\"files\":");
+  write_number(static_cast<std::int64_t>(scanned), out_);
+  out_.write(",\"skipped\":");
+  write_number(static_cast<std::int64_t>(g_.files.size() - scanned), out_);
+  out_.write(",\"functions\":");
+  write_number(static_cast<std::int64_t>(F), out_);
+  out_.write(",\"calls\":");
+  write_number(static_cast<std::int64_t>(g_.call_count()), out_);
+  out_.write(",\"undefined\":");
+  write_number(static_cast<std::int64_t>(g_.undefined.size()), out_);
+  out_.write("}}");
+}
 
-  rapidjson::Writer<ScriptSafeStream>& writer_;
-  std::vector<Role> stack_;
-  std::string key_;       // the last key read: the reader's text lasts only for the call
-  int skip_depth_ = 0;    // 1: the next value is left out; above 1: inside a left-out value
-  bool held_to_ = false;  // a call's "to" key read and not yet written
-};
+// Writes one line per file: the base64 of its bytes as gzip, read again from disk; an empty
+// line for a file skipped or no longer readable. Files are read and compressed on workers.
+void write_sources(const CallGraph& graph, std::size_t threads, ByteSink& out) {
+  // At most 64 MB of files in flight; a larger file is read alone.
+  const pipeline::Window window{.threads = threads <= 1 ? 0 : threads,
+                                .items = 4 * std::max<std::size_t>(threads, 1),
+                                .bytes = std::size_t{64} << 20};
+  pipeline::run_in_order(
+      graph.files.size(), window,
+      [&](std::size_t index, pipeline::JobContext& job) {
+        const GraphFile& file = graph.files[index];
+        if (!file.scanned()) return std::string();
+        const Result<PathFacts> facts = examine_path(file.path);
+        const std::uint64_t size = facts ? facts->size : 0;
+        // False only when the run is stopping; the result is not used then.
+        if (!job.reserve(size > SIZE_MAX ? 0 : static_cast<std::size_t>(size))) {
+          return std::string();
+        }
+        const Result<WholeFile> whole = read_whole_file(file.path);
+        if (!whole) return std::string();
+        StringSink text;
+        write_base64(gzip(whole->contents.bytes()), text);
+        return std::string(text.str());
+      },
+      [&](std::size_t index, std::string&& text) {
+        if (index > 0) out.put('\n');
+        out.write(text);
+      });
+}
 
 }  // namespace
 
-bool write_page_data(std::string_view json, ByteSink& out) {
-  ScriptSafeStream stream(out);
-  rapidjson::Writer<ScriptSafeStream> writer(stream);
-  PageDataFilter filter(writer);
-  rapidjson::MemoryStream in(json.data(), json.size());
-  rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseStopWhenDoneFlag;
-  const bool parsed = !reader.Parse<kFlags>(in, filter).IsError();
-  stream.Flush();
-  // Only white space may follow the value.
-  std::size_t rest = in.Tell();
-  while (rest < json.size() &&
-         (json[rest] == ' ' || json[rest] == '\n' || json[rest] == '\t' || json[rest] == '\r')) {
-    ++rest;
+void write_script_safe_string(std::string_view text, ByteSink& out) {
+  out.put('"');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.put('\\');
+      out.put(c);
+    } else if (b < 0x20 || c == '<' || c == '>' || c == '&') {
+      out.write("\\u00");
+      out.put(kHexDigits[b >> 4]);
+      out.put(kHexDigits[b & 15]);
+    } else if (b == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xa8' || text[i + 2] == '\xa9')) {
+      out.write(text[i + 2] == '\xa8' ? "\\u2028" : "\\u2029");
+      i += 2;
+    } else {
+      out.put(c);
+    }
   }
-  return parsed && rest == json.size() && out.ok();
+  out.put('"');
 }
 
-bool write_html_page(std::string_view json, ByteSink& out) {
-  out.write(page_head());
-  const bool written = write_page_data(json, out);
-  out.write(page_tail());
-  return out.flush() && written;
+std::string default_page_title(const CallGraph& graph) {
+  // The leading directories that every file's path shares, as its parts between slashes.
+  std::vector<std::string_view> common;
+  bool first = true;
+  for (const GraphFile& f : graph.files) {
+    std::string_view rest = f.path;
+    const std::size_t slash = rest.rfind('/');
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash + 1);
+    std::vector<std::string_view> parts;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('/');
+      parts.push_back(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+    }
+    if (first) {
+      common = std::move(parts);
+      first = false;
+      continue;
+    }
+    std::size_t n = 0;
+    while (n < common.size() && n < parts.size() && common[n] == parts[n]) ++n;
+    common.resize(n);
+  }
+  if (first) return "corvane-graph";
+  std::string dir;
+  for (std::size_t i = 0; i < common.size(); ++i) {
+    if (i > 0) dir += '/';
+    dir += common[i];
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  // "." or no directory at all: the current directory, by its name.
+  if (dir.empty() || dir == "." || dir == ".." || dir.ends_with("/.") || dir.ends_with("/..")) {
+    std::error_code unknown;
+    const std::filesystem::path here =
+        std::filesystem::absolute(dir.empty() ? std::string(".") : dir, unknown).lexically_normal();
+    std::filesystem::path name = here.filename();
+    if (name.empty()) name = here.parent_path().filename();
+    const std::string text = unknown ? std::string() : name.generic_string();
+    return text.empty() ? "corvane-graph" : text;
+  }
+  return dir;
+}
+
+bool write_html_page(const CallGraph& graph, const PageOptions& options, ByteSink& out) {
+  const std::string title =
+      to_utf8_lossy(options.title.empty() ? default_page_title(graph) : options.title);
+  for (const PagePiece& piece : page_pieces()) {
+    out.write(piece.text);
+    switch (piece.slot) {
+      case PageSlot::kTitle:
+        write_html_text(title, out);
+        break;
+      case PageSlot::kGraphData:
+        PageData(graph, options, out).write();
+        break;
+      case PageSlot::kSourceData:
+        if (options.embed_sources) write_sources(graph, options.threads, out);
+        break;
+      case PageSlot::kEnd:
+        break;
+    }
+  }
+  return out.flush();
 }
 
 }  // namespace corvane

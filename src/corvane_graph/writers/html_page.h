@@ -1,26 +1,39 @@
 // The html format of corvane-graph: one self-contained page that shows the graph in a browser,
-// with the graph's data inside it.
+// with the graph's data (and, on request, the sources) inside it.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "bytes/byte_sink.h"
+#include "corvane_graph/model/call_graph.h"
+#include "platform/text_decoder.h"
 
 namespace corvane {
 
-// Writes the graph `json` (corvane-graph's JSON, schema version 1) to `out` as the page
-// embeds it: without white space and without the members the page derives from others (the
-// `id` of each function and undefined name, which is its index; their `callers`, which the
-// calls give; the `name` and `name_hex` of each call, which are those of the function or
-// undefined name it refers to; and a call's `"to": null`, the mark of a call to an undefined
-// name, which its `undefined` member gives), and with `<`, `>`, `&`, U+2028 and U+2029 inside
-// strings written as \u escapes, so that nothing in it can end the script element it stands in.
-// Every other member, string and number is written as it stands. Returns false when `json` is not
-// valid JSON (the output then stops where the fault was found) or when a write to `out` failed.
-[[nodiscard]] bool write_page_data(std::string_view json, ByteSink& out);
+struct PageOptions {
+  std::string generator;                 // "corvane-graph 1.07"
+  std::string title;                     // --title; empty: the inputs' common directory
+  std::string link;                      // --link template, checked by the caller; may be empty
+  bool embed_sources = false;            // --embed-sources: each scanned file, gzipped
+  bool line_comments = true;             // false under -c
+  const TextDecoder* decoder = nullptr;  // decodes names when the encoding is not bytes
+  std::size_t threads = 1;               // threads that read and compress the sources
+};
 
-// Writes the whole page with the graph `json` embedded as write_page_data does, and flushes
-// `out`. Returns false when `json` is not valid JSON or a write to `out` failed.
-[[nodiscard]] bool write_html_page(std::string_view json, ByteSink& out);
+// Writes the page of `graph` to `out` and flushes it. The data stands in script elements as
+// web/page.js reads it: columns of numbers and arrays of names and paths in one JSON object, every string with `<`, `>`, `&`, U+2028 and U+2029 as \u escapes
+// so that nothing can end its element; names and paths that are no UTF-8 with each bad byte
+// replaced, and their bytes in hexadecimal beside. Returns false when a write to `out` failed.
+[[nodiscard]] bool write_html_page(const CallGraph& graph, const PageOptions& options,
+                                   ByteSink& out);
+
+// Returns the page's default title: the directory that holds every file of `graph`, or the
+// name of the current directory when that is it, or "corvane-graph" when there is none.
+[[nodiscard]] std::string default_page_title(const CallGraph& graph);
+
+// Writes `text` (UTF-8) to `out` as a JSON string that can stand inside a script element.
+void write_script_safe_string(std::string_view text, ByteSink& out);
 
 }  // namespace corvane

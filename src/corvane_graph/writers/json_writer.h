@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "corvane_graph/model/call_graph.h"
 #include "bytes/byte_sink.h"
+#include "corvane_graph/model/call_graph.h"
 #include "platform/text_decoder.h"
 
 namespace corvane {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "corvane_graph/model/call_graph.h"
 #include "bytes/byte_sink.h"
+#include "corvane_graph/model/call_graph.h"
 #include "texts/glyphs.h"
 
 namespace corvane {
