@@ -24,6 +24,7 @@ enum class Opt {
   kOutput,
   kProgress,
   kVersion,
+  kWarn,
 };
 
 struct OptionEntry {
@@ -33,7 +34,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 14> kOptions{{
+constexpr std::array<OptionEntry, 15> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
@@ -48,6 +49,7 @@ constexpr std::array<OptionEntry, 14> kOptions{{
     {"output", 'o', true, Opt::kOutput},
     {"progress", 0, false, Opt::kProgress},
     {"version", 'V', false, Opt::kVersion},
+    {"warn", 0, true, Opt::kWarn},
 }};
 
 std::optional<GraphFormat> parse_format(std::string_view text) {
@@ -124,6 +126,18 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kVersion:
       if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kVersion;
+      break;
+    case Opt::kWarn:
+      // The last one given wins, as with every option that takes one value.
+      if (value == "duplicates") {
+        o.duplicates = DuplicateWarning::kList;
+      } else if (value == "summary") {
+        o.duplicates = DuplicateWarning::kSummary;
+      } else if (value == "none") {
+        o.duplicates = DuplicateWarning::kNone;
+      } else {
+        return "invalid --warn value '" + value + "' (summary, duplicates or none)";
+      }
       break;
   }
   return {};

@@ -23,6 +23,13 @@ enum class GraphExit : int {
 
 inline constexpr std::uint32_t kNoDepth = UINT32_MAX;
 
+// What a run says about names defined more than once (--warn).
+enum class DuplicateWarning {
+  kNone,     // nothing
+  kSummary,  // one line: how many, and how to see them
+  kList,     // every name with the place of each definition
+};
+
 struct GraphOptions {
   std::vector<std::string> inputs;      // files and directories, in order
   std::vector<std::string> files_from;  // --files-from lists ("-" for standard input)
@@ -30,10 +37,11 @@ struct GraphOptions {
   bool j_switch = false;                // -j: Shift_JIS tree glyphs
   bool clusters = false;
   bool progress = false;
-  std::optional<GraphFormat> format;  // --format; else from -o's extension
-  std::string output;                 // -o; empty for standard output
-  std::string function;               // -f NAME or FILE:NAME
-  std::string callers;                // --callers NAME or FILE:NAME
+  DuplicateWarning duplicates = DuplicateWarning::kSummary;  // --warn
+  std::optional<GraphFormat> format;                         // --format; else from -o's extension
+  std::string output;                                        // -o; empty for standard output
+  std::string function;                                      // -f NAME or FILE:NAME
+  std::string callers;                                       // --callers NAME or FILE:NAME
   std::uint32_t depth = kNoDepth;
   std::string encoding = "bytes";  // "bytes" or "shift_jis"
   // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.

@@ -30,6 +30,14 @@ TEST(GraphOptionsTest, ReadsLongShortAndClusteredOptionsAmongOperands) {
   EXPECT_EQ(parse({"-"}).options.inputs, (std::vector<std::string>{"-"}));
 }
 
+TEST(GraphOptionsTest, SaysHowManyNamesAreDefinedTwiceUnlessToldOtherwise) {
+  EXPECT_EQ(parse({"a.c"}).options.duplicates, DuplicateWarning::kSummary);
+  EXPECT_EQ(parse({"--warn=duplicates", "a.c"}).options.duplicates, DuplicateWarning::kList);
+  EXPECT_EQ(parse({"--warn=none", "a.c"}).options.duplicates, DuplicateWarning::kNone);
+  EXPECT_EQ(parse({"--warn=none", "--warn", "summary", "a.c"}).options.duplicates,
+            DuplicateWarning::kSummary);
+}
+
 TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
   EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
   EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);
@@ -63,6 +71,7 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"--j=2", "a.c"}, "option '--j' is ambiguous; possibilities: '--jis' '--jobs'"},
       {{"-f", "a", "--callers", "b", "a.c"}, "--function and --callers exclude each other"},
       {{"-c"}, "no input files"},
+      {{"--warn=all", "a.c"}, "invalid --warn value 'all' (summary, duplicates or none)"},
   };
   for (const auto& [args, reason] : cases) {
     const ParsedCommand p = parse(args);
@@ -72,8 +81,8 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
 }
 
 TEST(GraphOptionsTest, RejectsAnEmptyValueOfEveryOption) {
-  const std::vector<std::string> with_values = {"callers", "depth",    "encoding", "files-from",
-                                                "format",  "function", "jobs",     "output"};
+  const std::vector<std::string> with_values = {
+      "callers", "depth", "encoding", "files-from", "format", "function", "jobs", "output", "warn"};
   for (const std::string& name : with_values) {
     const std::string reason = "option '--" + name + "' requires a non-empty argument";
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

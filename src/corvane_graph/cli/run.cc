@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/cli/progress_pace.h"
 #include "corvane_graph/cli/usage.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
@@ -217,6 +218,10 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
   const bool progress = o_.progress;
   const bool terminal = s_.err_is_terminal;
   const bool c_switch = o_.c_switch;
+  // On a terminal a file is shown at most ten times a second: a line a file costs a write
+  // and a redraw each, more than the scan of a small file.
+  ProgressPace pace(100);
+  const auto& clock = s_.clock;
   // Each file is read and scanned on a worker; its progress line and message go out
   // through the pipeline, so that they come in input order as in a one-at-a-time run.
   const auto load = [&](std::size_t index, pipeline::JobContext& job) {
@@ -224,8 +229,10 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
     ByteSink& err = job.progress();
     if (progress) {
       if (terminal) {
-        report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
-                     shown(path), "\x1b[K"});
+        if (pace.due(clock())) {
+          report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
+                       shown(path), "\x1b[K"});
+        }
       } else {
         report(err, {kGraphProgram, ": reading ", shown(path), "\n"});
       }
@@ -262,7 +269,14 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
 }
 
 void GraphRun::warn_duplicates(const CallGraph& graph) {
-  if (graph.duplicates.empty()) return;
+  if (graph.duplicates.empty() || o_.duplicates == DuplicateWarning::kNone) return;
+  if (o_.duplicates == DuplicateWarning::kSummary) {
+    // A large tree has thousands: one line says how many, the list is there when asked for.
+    const std::size_t n = graph.duplicates.size();
+    message({"warning: ", std::to_string(n), n == 1 ? " name" : " names",
+             " defined more than once (--warn=duplicates lists ", n == 1 ? "it" : "them", ")"});
+    return;
+  }
   message(
       {"warning: names defined more than once (a call binds to the definition in its "
        "own file, else to the first):"});

@@ -27,6 +27,8 @@ std::string_view graph_help_text() {
          "  -j, --jis              draw the tree with Shift_JIS box characters\n"
          "      --clusters         group the functions of each file (dot)\n"
          "      --progress         show the files as they are read\n"
+         "      --warn=WHAT        names defined more than once: 'summary' (default: how\n"
+         "                         many), 'duplicates' (each with its places) or 'none'\n"
          "  -h, --help             display this help and exit\n"
          "  -V, --version          output version information and exit\n"
          "\n"
