@@ -16,6 +16,7 @@
 #include "corvane_graph/cli/usage.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/html_page.h"
@@ -337,9 +338,22 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       }
       break;
     }
-    case GraphFormat::kJson:
-      write_json(graph, json_options(decoder), out);
+    case GraphFormat::kJson: {
+      // Cut as the tree and the picture are: to the part -f, --callers and --depth ask for.
+      const Reach reach =
+          Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth);
+      JsonCut cut;
+      cut.reach = &reach;
+      cut.callers = !o_.callers.empty();
+      cut.start = o_.callers.empty() ? o_.function : o_.callers;
+      cut.functions = selected.functions;
+      cut.undefined = selected.undefined;
+      cut.depth = o_.depth;
+      JsonOptions options = json_options(decoder);
+      options.cut = &cut;
+      write_json(graph, options, out);
       break;
+    }
     case GraphFormat::kDot: {
       DotOptions options;
       options.clusters = o_.clusters;

@@ -39,7 +39,14 @@ constexpr std::uint32_t kElementsPerPiece = 2048;
 class JsonDocument {
  public:
   JsonDocument(const CallGraph& graph, const JsonOptions& options, ByteSink& out)
-      : graph_(graph), options_(options), stream_(out), w_(stream_) {}
+      : graph_(graph),
+        options_(options),
+        reach_(options.cut != nullptr && options.cut->reach != nullptr &&
+                       !options.cut->reach->whole()
+                   ? options.cut->reach
+                   : nullptr),
+        stream_(out),
+        w_(stream_) {}
 
   void write();
 
@@ -111,8 +118,19 @@ class JsonDocument {
   void duplicates();
   void summary();
 
+  // Returns true when `f` is in the document.
+  [[nodiscard]] bool has(FunctionId f) const { return reach_ == nullptr || reach_->has(f); }
+  void selection();
+
   const CallGraph& graph_;
   const JsonOptions& options_;
+  const Reach* reach_;  // the part written, or null for the whole graph
+  // In a cut document: the functions and the undefined names in it, ascending; the pieces
+  // that workers write see those of the document they belong to.
+  std::vector<FunctionId> own_function_ids_;
+  std::vector<UndefinedId> own_undefined_ids_;
+  const std::vector<FunctionId>* function_ids_ = &own_function_ids_;
+  const std::vector<UndefinedId>* undefined_ids_ = &own_undefined_ids_;
   SinkStream stream_;
   Writer w_;
   std::vector<bool> first_;  // per open object or array: nothing written in it yet
@@ -199,6 +217,8 @@ void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
         StringSink text;
         JsonDocument part(graph_, options_, text);
         part.first_.push_back(piece == 0);
+        part.function_ids_ = function_ids_;
+        part.undefined_ids_ = undefined_ids_;
         const auto begin = static_cast<std::uint32_t>(piece * kElementsPerPiece);
         write_range(part, begin, std::min<std::uint32_t>(count, begin + kElementsPerPiece));
         return std::string(text.str());
@@ -210,14 +230,23 @@ void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
 void JsonDocument::functions() {
   key("functions");
   start_array();
-  elements(static_cast<std::uint32_t>(graph_.functions.size()),
+  if (reach_ != nullptr) {
+    for (FunctionId f = 0; f < graph_.functions.size(); ++f) {
+      if (reach_->has(f)) own_function_ids_.push_back(f);
+    }
+  }
+  const auto count = static_cast<std::uint32_t>(reach_ != nullptr ? function_ids_->size()
+                                                                  : graph_.functions.size());
+  elements(count,
            [](JsonDocument& d, FunctionId begin, FunctionId end) { d.function_range(begin, end); });
   end_array();
 }
 
 // Writes the objects of functions `begin` to `end` - 1 as elements of the open array.
+// In a cut document, `begin` and `end` count the functions in it.
 void JsonDocument::function_range(FunctionId begin, FunctionId end) {
-  for (FunctionId f = begin; f < end; ++f) {
+  for (FunctionId i = begin; i < end; ++i) {
+    const FunctionId f = reach_ != nullptr ? (*function_ids_)[i] : i;
     const Function& fn = graph_.functions[f];
     start_object();
     key("id");
@@ -230,6 +259,7 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
     key("calls");
     start_array();
     for (const Callee& c : graph_.calls_of(f)) {
+      if (reach_ != nullptr && !reach_->keeps(f, c)) continue;
       start_object();
       name_member(c.name);
       key("to");
@@ -246,7 +276,19 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
     }
     end_array();
     key("callers");
-    id_array(graph_.callers_of(f));
+    if (reach_ == nullptr) {
+      id_array(graph_.callers_of(f));
+    } else {
+      start_array();
+      for (const FunctionId caller : graph_.callers_of(f)) {
+        if (reach_->keeps(caller, f)) id(caller);
+      }
+      end_array();
+      if (reach_->cut(graph_, f)) {
+        key("cut");
+        boolean(true);
+      }
+    }
     end_object();
   }
 }
@@ -254,21 +296,38 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
 void JsonDocument::undefined() {
   key("undefined");
   start_array();
-  elements(
-      static_cast<std::uint32_t>(graph_.undefined.size()),
-      [](JsonDocument& d, UndefinedId begin, UndefinedId end) { d.undefined_range(begin, end); });
+  if (reach_ != nullptr) {
+    for (UndefinedId u = 0; u < graph_.undefined.size(); ++u) {
+      if (reach_->has_undefined(u)) own_undefined_ids_.push_back(u);
+    }
+  }
+  const auto count = static_cast<std::uint32_t>(reach_ != nullptr ? undefined_ids_->size()
+                                                                  : graph_.undefined.size());
+  elements(count, [](JsonDocument& d, UndefinedId begin, UndefinedId end) {
+    d.undefined_range(begin, end);
+  });
   end_array();
 }
 
 // Writes the objects of undefined names `begin` to `end` - 1 as elements of the open array.
+// In a cut document, `begin` and `end` count the undefined names in it.
 void JsonDocument::undefined_range(UndefinedId begin, UndefinedId end) {
-  for (UndefinedId u = begin; u < end; ++u) {
+  for (UndefinedId i = begin; i < end; ++i) {
+    const UndefinedId u = reach_ != nullptr ? (*undefined_ids_)[i] : i;
     start_object();
     key("id");
     id(u);
     name_member(graph_.undefined[u].name);
     key("callers");
-    id_array(graph_.callers_of_undefined(u));
+    if (reach_ == nullptr) {
+      id_array(graph_.callers_of_undefined(u));
+    } else {
+      start_array();
+      for (const FunctionId caller : graph_.callers_of_undefined(u)) {
+        if (reach_->keeps_undefined(caller, u)) id(caller);
+      }
+      end_array();
+    }
     end_object();
   }
 }
@@ -303,6 +362,40 @@ void JsonDocument::summary() {
   end_object();
 }
 
+// What a cut document holds: how it was asked for and where it starts.
+void JsonDocument::selection() {
+  const JsonCut& cut = *options_.cut;
+  key("selection");
+  start_object();
+  key("direction");
+  string(cut.callers ? "callers" : "callees");
+  if (cut.start.empty()) {
+    key("start");
+    null();
+  } else {
+    bytes_member("start", cut.start);
+  }
+  key("starts");
+  if (cut.functions.empty() && cut.undefined == kNoId) {
+    id_array(graph_.roots);
+  } else {
+    id_array(cut.functions);
+  }
+  key("undefined");
+  if (cut.undefined == kNoId) {
+    null();
+  } else {
+    id(cut.undefined);
+  }
+  key("depth");
+  if (cut.depth == kNoId) {
+    null();
+  } else {
+    uint32(cut.depth);
+  }
+  end_object();
+}
+
 void JsonDocument::write() {
   start_object();
   key("schema");
@@ -318,11 +411,16 @@ void JsonDocument::write() {
   key("encoding");
   string(to_utf8_lossy(options_.encoding));
   end_object();
+  if (reach_ != nullptr) selection();
   files();
   functions();
   undefined();
   key("roots");
-  id_array(graph_.roots);
+  start_array();
+  for (const FunctionId f : graph_.roots) {
+    if (has(f)) id(f);
+  }
+  end_array();
   duplicates();
   summary();
   end_object();
