@@ -55,6 +55,7 @@ constexpr std::array<OptionEntry, 15> kOptions{{
 std::optional<GraphFormat> parse_format(std::string_view text) {
   if (text == "tree") return GraphFormat::kTree;
   if (text == "json") return GraphFormat::kJson;
+  if (text == "jsonl") return GraphFormat::kJsonLines;
   if (text == "dot") return GraphFormat::kDot;
   if (text == "html") return GraphFormat::kHtml;
   return std::nullopt;
@@ -96,7 +97,7 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kFormat:
       o.format = parse_format(value);
-      if (!o.format) return "invalid format '" + value + "' (tree, json, dot or html)";
+      if (!o.format) return "invalid format '" + value + "' (tree, json, jsonl, dot or html)";
       break;
     case Opt::kFunction:
       o.function = value;
@@ -245,6 +246,7 @@ std::optional<GraphFormat> format_from_path(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view ext = base.substr(dot + 1);
   if (ext == "json") return GraphFormat::kJson;
+  if (ext == "jsonl") return GraphFormat::kJsonLines;
   if (ext == "dot" || ext == "gv") return GraphFormat::kDot;
   if (ext == "html" || ext == "htm") return GraphFormat::kHtml;
   if (ext == "txt" || ext == "tree") return GraphFormat::kTree;

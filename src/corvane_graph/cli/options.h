@@ -12,7 +12,7 @@
 
 namespace corvane {
 
-enum class GraphFormat { kTree, kJson, kDot, kHtml };
+enum class GraphFormat { kTree, kJson, kJsonLines, kDot, kHtml };
 
 // The exit status of corvane-graph.
 enum class GraphExit : int {

@@ -60,7 +60,7 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"a.c", "--format"}, "option '--format' requires an argument"},
       {{"--clusters=yes", "a.c"}, "option '--clusters' doesn't allow an argument"},
       {{"--c", "a.c"}, "option '--c' is ambiguous; possibilities: '--callers' '--clusters'"},
-      {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, dot or html)"},
+      {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, jsonl, dot or html)"},
       {{"-d", "-1", "a.c"}, "invalid depth '-1'"},
       {{"-d", "2x", "a.c"}, "invalid depth '2x'"},
       {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},
@@ -101,6 +101,7 @@ TEST(GraphOptionsTest, RejectsAnEmptyValueOfEveryOption) {
 
 TEST(GraphOptionsTest, TakesTheFormatFromTheOutputFilesExtension) {
   EXPECT_EQ(format_from_path("g.json"), GraphFormat::kJson);
+  EXPECT_EQ(format_from_path("g.jsonl"), GraphFormat::kJsonLines);
   EXPECT_EQ(format_from_path("dir.x/g.dot"), GraphFormat::kDot);
   EXPECT_EQ(format_from_path("g.gv"), GraphFormat::kDot);
   EXPECT_EQ(format_from_path("g.html"), GraphFormat::kHtml);

@@ -21,6 +21,7 @@
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
+#include "corvane_graph/writers/jsonl_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
@@ -338,7 +339,8 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       }
       break;
     }
-    case GraphFormat::kJson: {
+    case GraphFormat::kJson:
+    case GraphFormat::kJsonLines: {
       // Cut as the tree and the picture are: to the part -f, --callers and --depth ask for.
       const Reach reach =
           Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth);
@@ -351,7 +353,11 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       cut.depth = o_.depth;
       JsonOptions options = json_options(decoder);
       options.cut = &cut;
-      write_json(graph, options, out);
+      if (format == GraphFormat::kJson) {
+        write_json(graph, options, out);
+      } else {
+        write_json_lines(graph, options, out);
+      }
       break;
     }
     case GraphFormat::kDot: {

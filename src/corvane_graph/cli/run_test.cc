@@ -169,7 +169,7 @@ TEST(RunGraphTest, AnswersHelpVersionAndABadCommandLine) {
   EXPECT_TRUE(help.starts_with("Usage: corvane-graph [OPTION]..."));
   // The opening lines name every format by the name --format takes.
   const std::string opening = help.substr(0, help.find("\n\n"));
-  for (const std::string_view format : {"(tree)", "(json)", "(dot)", "(html)"}) {
+  for (const std::string_view format : {"(tree)", "(json)", "(jsonl)", "(dot)", "(html)"}) {
     EXPECT_NE(opening.find(format), std::string::npos) << format;
   }
   const Outcome bad = run({"--depth=x", "a.c"});
@@ -187,6 +187,7 @@ TEST(RunGraphTest, SaysWhyStandardOutputWasLost) {
                                              {"--version"},
                                              {a},
                                              {"--format=json", a},
+                                             {"--format=jsonl", a},
                                              {"--format=dot", a},
                                              {"--format=html", a}}) {
     const Outcome o = run(args, false, Fault::kFull);
@@ -198,7 +199,7 @@ TEST(RunGraphTest, SaysWhyStandardOutputWasLost) {
 TEST(RunGraphTest, EndsWithAMessageWhenMemoryRunsOut) {
   const testing::ScratchDir dir;
   const std::string a = dir.write("a.c", "int main(void) { f(); }\n");
-  for (const std::string format : {"tree", "json", "dot", "html"}) {
+  for (const std::string format : {"tree", "json", "jsonl", "dot", "html"}) {
     const Outcome o = run({"--format=" + format, "--progress", a}, true, Fault::kNoMemory);
     EXPECT_EQ(o.status, GraphExit::kIncomplete) << format;
     EXPECT_TRUE(o.err.ends_with("\r\x1b[Kcorvane-graph: out of memory\n")) << o.err;
