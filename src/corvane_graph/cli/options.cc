@@ -20,6 +20,7 @@ enum class Opt {
   kHelp,
   kJis,
   kJobs,
+  kLocations,
   kNoLineComments,
   kOutput,
   kProgress,
@@ -34,7 +35,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 15> kOptions{{
+constexpr std::array<OptionEntry, 16> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
@@ -45,6 +46,7 @@ constexpr std::array<OptionEntry, 15> kOptions{{
     {"help", 'h', false, Opt::kHelp},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
+    {"locations", 0, false, Opt::kLocations},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
     {"progress", 0, false, Opt::kProgress},
@@ -116,6 +118,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       o.jobs = pipeline::thread_count(value, 1);
       break;
     }
+    case Opt::kLocations:
+      o.locations = true;
+      break;
     case Opt::kNoLineComments:
       o.c_switch = true;
       break;

@@ -37,6 +37,7 @@ struct GraphOptions {
   bool j_switch = false;                // -j: Shift_JIS tree glyphs
   bool clusters = false;
   bool progress = false;
+  bool locations = false;  // --locations: the file and line of every defined node
   DuplicateWarning duplicates = DuplicateWarning::kSummary;  // --warn
   std::optional<GraphFormat> format;                         // --format; else from -o's extension
   std::string output;                                        // -o; empty for standard output

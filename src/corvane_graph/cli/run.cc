@@ -28,6 +28,7 @@
 #include "platform/file_io.h"
 #include "platform/output_file.h"
 #include "platform/text_decoder.h"
+#include "platform/working_directory.h"
 #include "texts/glyphs.h"
 
 namespace corvane {
@@ -330,6 +331,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.glyphs = o_.j_switch ? &kShiftJisGlyphs : &kAsciiGlyphs;
       options.depth = o_.depth;
       options.callers = !o_.callers.empty();
+      options.locations = o_.locations;
       if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
       } else if (!o_.function.empty() || !o_.callers.empty()) {
@@ -353,6 +355,12 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       cut.depth = o_.depth;
       JsonOptions options = json_options(decoder);
       options.cut = &cut;
+      // Paths are kept as given; the directory they are relative to lets a script that runs
+      // elsewhere open them. Without it (the directory is gone) the member is left out.
+      options.locations = o_.locations;
+      if (o_.locations) {
+        if (Result<std::string> base = current_directory()) options.base = std::move(*base);
+      }
       if (format == GraphFormat::kJson) {
         write_json(graph, options, out);
       } else {

@@ -25,6 +25,8 @@ std::string_view graph_help_text() {
          "      --callers=NAME     show who calls NAME instead of what it calls\n"
          "  -d, --depth=N          go at most N calls deep; cut nodes are marked\n"
          "  -j, --jis              draw the tree with Shift_JIS box characters\n"
+         "      --locations        the tree: <FILE:LINE> after each defined name; JSON: the\n"
+         "                         end line of each function, the column of each call\n"
          "      --clusters         group the functions of each file (dot)\n"
          "      --progress         show the files as they are read\n"
          "      --warn=WHAT        names defined more than once: 'summary' (default: how\n"

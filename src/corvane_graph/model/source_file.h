@@ -25,6 +25,11 @@ class LineMap {
   // scan yields names; an offset lower than the one before restarts the search.
   [[nodiscard]] std::uint32_t line_of(std::size_t offset);
 
+  // Returns the column, from 1, of `offset` on the line that line_of gave for it last.
+  [[nodiscard]] std::uint32_t column_of(std::size_t offset) const {
+    return static_cast<std::uint32_t>(offset - starts_[cursor_] + 1);
+  }
+
  private:
   std::vector<std::uint32_t> starts_;  // the offset of each line's first byte
   std::size_t cursor_ = 0;
@@ -47,6 +52,9 @@ struct ScannedFile {
     std::uint32_t length = 0;
     std::uint32_t line = 0;      // on disk, from 1
     std::uint32_t distinct = 0;  // the index of its text in `hashes`
+    // A definition: the line of the brace that closes the block after it. A call: its
+    // column, from 1.
+    std::uint32_t end_or_column = 0;
     bool definition = false;
   };
   std::uint32_t disk_lines = 0;

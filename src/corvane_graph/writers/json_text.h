@@ -192,6 +192,7 @@ inline void JsonText::header_members(const JsonOptions& options) {
   key("encoding");
   string(to_utf8_lossy(options.encoding));
   end_object();
+  if (options.locations && !options.base.empty()) bytes_member("base", options.base);
 }
 
 inline void JsonText::file_members(FileId i) {

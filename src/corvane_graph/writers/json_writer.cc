@@ -131,6 +131,10 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
     id(fn.file);
     key("line");
     uint32(fn.line);
+    if (options_.locations) {
+      key("end_line");
+      uint32(fn.end_line);
+    }
     key("calls");
     start_array();
     for (const Callee& c : graph_.calls_of(f)) {
@@ -147,6 +151,10 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
       }
       key("lines");
       id_array(graph_.lines_of(c));
+      if (options_.locations) {
+        key("columns");
+        id_array(graph_.columns_of(c));
+      }
       end_object();
     }
     end_array();

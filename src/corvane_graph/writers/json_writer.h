@@ -25,9 +25,13 @@ struct JsonCut {
 };
 
 struct JsonOptions {
-  std::string generator;                 // "corvane-graph 1.07"
-  bool line_comments = true;             // false under -c
-  std::string encoding = "bytes";        // the --encoding given
+  std::string generator;           // "corvane-graph 1.07"
+  bool line_comments = true;       // false under -c
+  std::string encoding = "bytes";  // the --encoding given
+  // --locations: each function's end line, each call's column and `base`.
+  bool locations = false;
+  // The absolute directory that relative paths start from; empty: none written.
+  std::string base;
   const TextDecoder* decoder = nullptr;  // decodes names when the encoding is not bytes
   std::size_t threads = 1;               // threads that write the functions; 1: this one
   // The part to write; null, or a reach of the whole graph, for the whole graph.

@@ -48,6 +48,20 @@ TEST(JsonWriterTest, WritesTheGraphInTheDocumentedShape) {
                                           "undefined":1})"));
 }
 
+TEST(JsonWriterTest, GivesLocationsWhenAsked) {
+  const CallGraph g = testing::graph_of({{"a.c", "int main(void)\n{\n f(); puts(); f();\n}\n"}});
+  JsonOptions options;
+  options.locations = true;
+  options.base = "/home/u/src";
+  StringSink out;
+  write_json(g, options, out);
+  const json d = json::parse(out.str());
+  EXPECT_EQ(d["base"], "/home/u/src");
+  EXPECT_EQ(d["functions"][0]["end_line"], 4);
+  EXPECT_EQ(d["functions"][0]["calls"][0]["columns"], json::parse("[2,15]"));
+  EXPECT_EQ(d["functions"][0]["calls"][1]["columns"], json::parse("[7]"));
+}
+
 TEST(JsonWriterTest, KeepsBytesThatAreNotUtf8InHex) {
   const CallGraph g =
       testing::graph_of({{"dir\xFF/a\n.c", "int ma\x01in(void) { caf\xC3\xA9(); b\x80(); }\n"}});

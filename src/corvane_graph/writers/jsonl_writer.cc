@@ -53,6 +53,10 @@ void JsonLines::function_lines(const std::vector<FunctionId>& ids, std::uint32_t
     id(fn.file);
     key("line");
     uint32(fn.line);
+    if (options_.locations) {
+      key("end_line");
+      uint32(fn.end_line);
+    }
     if (graph_.callers_of(f).empty()) {
       key("root");
       boolean(true);
@@ -78,6 +82,10 @@ void JsonLines::function_lines(const std::vector<FunctionId>& ids, std::uint32_t
       }
       key("lines");
       id_array(graph_.lines_of(c));
+      if (options_.locations) {
+        key("columns");
+        id_array(graph_.columns_of(c));
+      }
       end_line();
     }
   }
