@@ -12,12 +12,15 @@ namespace {
 enum class Opt {
   kCallers,
   kClusters,
+  kDefinedOnly,
   kDepth,
   kEncoding,
   kFilesFrom,
   kFormat,
   kFunction,
   kHelp,
+  kIgnore,
+  kIgnoreFrom,
   kJis,
   kJobs,
   kLocations,
@@ -35,15 +38,18 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 16> kOptions{{
+constexpr std::array<OptionEntry, 19> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
+    {"defined-only", 0, false, Opt::kDefinedOnly},
     {"depth", 'd', true, Opt::kDepth},
     {"encoding", 0, true, Opt::kEncoding},
     {"files-from", 0, true, Opt::kFilesFrom},
     {"format", 0, true, Opt::kFormat},
     {"function", 'f', true, Opt::kFunction},
     {"help", 'h', false, Opt::kHelp},
+    {"ignore", 0, true, Opt::kIgnore},
+    {"ignore-from", 0, true, Opt::kIgnoreFrom},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
     {"locations", 0, false, Opt::kLocations},
@@ -78,6 +84,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
     case Opt::kClusters:
       o.clusters = true;
       break;
+    case Opt::kDefinedOnly:
+      o.defined_only = true;
+      break;
     case Opt::kDepth: {
       std::uint32_t depth = 0;
       const char* end = value.data() + value.size();
@@ -106,6 +115,12 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kHelp:
       if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kHelp;
+      break;
+    case Opt::kIgnore:
+      o.ignore.push_back(value);
+      break;
+    case Opt::kIgnoreFrom:
+      o.ignore_from.push_back(value);
       break;
     case Opt::kJis:
       o.j_switch = true;

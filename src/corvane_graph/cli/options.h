@@ -37,7 +37,10 @@ struct GraphOptions {
   bool j_switch = false;                // -j: Shift_JIS tree glyphs
   bool clusters = false;
   bool progress = false;
-  bool locations = false;  // --locations: the file and line of every defined node
+  bool locations = false;                // --locations: the file and line of every defined node
+  std::vector<std::string> ignore;       // --ignore: called names or patterns left out
+  std::vector<std::string> ignore_from;  // --ignore-from: files of them, one a line
+  bool defined_only = false;             // --defined-only: calls of undefined names left out
   DuplicateWarning duplicates = DuplicateWarning::kSummary;  // --warn
   std::optional<GraphFormat> format;                         // --format; else from -o's extension
   std::string output;                                        // -o; empty for standard output

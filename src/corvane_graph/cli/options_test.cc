@@ -38,6 +38,16 @@ TEST(GraphOptionsTest, SaysHowManyNamesAreDefinedTwiceUnlessToldOtherwise) {
             DuplicateWarning::kSummary);
 }
 
+TEST(GraphOptionsTest, GathersTheNamesToIgnore) {
+  const GraphOptions o = parse({"--ignore=printk", "--ignore-from", "list", "--ignore", "spin_*",
+                                "--defined-only", "--locations", "a.c"})
+                             .options;
+  EXPECT_EQ(o.ignore, (std::vector<std::string>{"printk", "spin_*"}));
+  EXPECT_EQ(o.ignore_from, (std::vector<std::string>{"list"}));
+  EXPECT_TRUE(o.defined_only && o.locations);
+  EXPECT_FALSE(parse({"a.c"}).options.defined_only);
+}
+
 TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
   EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
   EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);

@@ -16,6 +16,7 @@
 #include "corvane_graph/cli/usage.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/name_filter.h"
 #include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/writers/dot_writer.h"
@@ -131,6 +132,7 @@ class GraphRun {
   [[nodiscard]] std::vector<std::string> collect_paths();
   [[nodiscard]] std::optional<std::string> input_named_by_output(
       const std::vector<std::string>& paths) const;
+  [[nodiscard]] NameFilter ignored_names();
   void read_files(const std::vector<std::string>& paths, GraphBuilder& builder);
   void warn_duplicates(const CallGraph& graph);
   [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
@@ -216,11 +218,34 @@ std::optional<std::string> GraphRun::input_named_by_output(
   return std::nullopt;
 }
 
+// Returns the names that --ignore and --ignore-from leave out; a list that can't be read is
+// reported and the run goes on without it.
+NameFilter GraphRun::ignored_names() {
+  NameFilter filter;
+  for (const std::string& name : o_.ignore) filter.add(name);
+  for (const std::string& list : o_.ignore_from) {
+    const FileContents contents =
+        list == "-" ? read_standard_input(ReadAs::kText) : read_whole_file(list, ReadAs::kText);
+    if (!contents.ok()) {
+      message({shown(list), ": ", contents.error});
+      lose();
+      continue;
+    }
+    for (std::string& line : split_lines(contents.bytes())) {
+      if (!line.starts_with('#')) filter.add(std::move(line));
+    }
+  }
+  return filter;
+}
+
 void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& builder) {
   const std::string total = std::to_string(paths.size());
   const bool progress = o_.progress;
   const bool terminal = s_.err_is_terminal;
   const bool c_switch = o_.c_switch;
+  NameFilter ignore = ignored_names();
+  NameFilter* const ignore_used = ignore.empty() ? nullptr : &ignore;
+  if (o_.defined_only) builder.drop_undefined_calls();
   // On a terminal a file is shown at most ten times a second: a line a file costs a write
   // and a redraw each, more than the scan of a small file.
   ProgressPace pace(100);
@@ -262,7 +287,7 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
       lose();
       return;
     }
-    add_scanned(builder, paths[index], loaded.scanned);
+    add_scanned(builder, paths[index], loaded.scanned, ignore_used);
   };
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{

@@ -108,6 +108,21 @@ void GraphBuilder::bind() {
     if (g.first_definition[n] == kNoId) g.first_definition[n] = f;
     ++definition_count[n];
   }
+  if (drop_undefined_) {
+    // The callees of each function close up over those of names no input defines; their
+    // lines stay where they are, unused.
+    std::uint32_t kept = 0;
+    for (FunctionId f = 0; f < function_count; ++f) {
+      Function& fn = g.functions[f];
+      const std::uint32_t begin = kept;
+      for (std::uint32_t i = fn.callees_begin; i < fn.callees_end; ++i) {
+        if (g.first_definition[g.callees[i].name] != kNoId) g.callees[kept++] = g.callees[i];
+      }
+      fn.callees_begin = begin;
+      fn.callees_end = kept;
+    }
+    g.callees.resize(kept);
+  }
   std::vector<std::uint32_t> duplicate_of(name_count, kNoId);
   for (FunctionId f = 0; f < function_count; ++f) {
     const NameId n = g.functions[f].name;

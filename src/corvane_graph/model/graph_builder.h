@@ -41,6 +41,9 @@ class GraphBuilder {
   // Ends the current file.
   void end_file();
 
+  // Makes finish() leave out the calls of names that no input defines.
+  void drop_undefined_calls() { drop_undefined_ = true; }
+
   // Returns the finished graph: calls bound (to a definition in the caller's own file
   // first, else to the first in input order), callers, undefined names, roots and
   // duplicates derived. The builder is empty afterwards.
@@ -52,6 +55,7 @@ class GraphBuilder {
 
   CallGraph graph_;
   FunctionId open_ = kNoId;  // the function whose body is being read
+  bool drop_undefined_ = false;
   // For the open function: by name, the index of its callee plus one, or 0 when the body
   // has not called the name yet; reset for exactly the names it called.
   std::vector<std::uint32_t> local_callee_;

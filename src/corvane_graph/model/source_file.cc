@@ -103,7 +103,8 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
   return scanned;
 }
 
-void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned) {
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned,
+                 NameFilter* ignore) {
   builder.begin_file(std::move(path), scanned.disk_lines);
   // Each distinct name is interned once, when it is first recorded: the names get the
   // same numbers as when every occurrence is interned in turn.
@@ -117,6 +118,8 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
   for (const ScannedFile::Name& name : scanned.names) {
     if (name.definition) {
       builder.add_definition(id_of(name), name.line, name.end_or_column);
+    } else if (ignore != nullptr && ignore->drops(id_of(name), scanned.text(name))) {
+      continue;
     } else if (builder.in_function()) {
       builder.add_call(id_of(name), name.line, name.end_or_column);
     } else {

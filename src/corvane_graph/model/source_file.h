@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/name_filter.h"
 #include "scan/source_text.h"
 
 namespace corvane {
@@ -74,7 +75,9 @@ struct ScannedFile {
 // Corvane's (`c_switch` as its -c). Touches nothing else, so files may be scanned at once.
 [[nodiscard]] ScannedFile scan_file(std::string_view raw, bool c_switch);
 
-// Records the file at `path` with the names of `scanned` in `builder`, as the next file.
-void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned);
+// Records the file at `path` with the names of `scanned` in `builder`, as the next file;
+// the calls of names that `ignore` drops are left out, as if they were not there.
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned,
+                 NameFilter* ignore = nullptr);
 
 }  // namespace corvane
