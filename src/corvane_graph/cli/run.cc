@@ -106,6 +106,14 @@ std::size_t size_before_reading(const std::string& path) {
   return static_cast<std::size_t>(size);
 }
 
+// Returns `path` written the plain way: "." parts and doubled slashes gone, "dir/.." taken
+// away where it can be, no "./" in front. Only the text is looked at.
+std::string normal_path(const std::string& path) {
+  std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
+  while (normal.starts_with("./")) normal.erase(0, 2);
+  return normal;
+}
+
 // The definitions (or the undefined name) that a -f or --callers argument names.
 struct Selected {
   std::vector<FunctionId> functions;
@@ -269,7 +277,8 @@ void GraphRun::read_files(const std::vector<std::string>& paths, GraphBuilder& b
     // The file's bytes are counted against the window before they are read; false only
     // when the run is stopping, and then the result is not used.
     if (!job.reserve(size_before_reading(path))) return loaded;
-    FileContents contents = read_whole_file(path);
+    // "-" is standard input, a source as any other.
+    FileContents contents = path == "-" ? read_standard_input() : read_whole_file(path);
     // Positions within a file are 32-bit numbers in the graph.
     if (contents.ok() && contents.size > UINT32_MAX) contents.error = error_text(EFBIG);
     if (!contents.ok()) {
@@ -328,11 +337,30 @@ std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::stri
   if (!selected.functions.empty()) return selected;
   const std::size_t colon = arg.rfind(':');
   if (colon != std::string::npos) {
-    const std::string_view file = std::string_view(arg).substr(0, colon);
-    for (const FunctionId f : definitions_named(graph, std::string_view(arg).substr(colon + 1))) {
-      if (graph.files[graph.functions[f].file].path == file) selected.functions.push_back(f);
+    const std::string file = arg.substr(0, colon);
+    const std::vector<FunctionId> named =
+        definitions_named(graph, std::string_view(arg).substr(colon + 1));
+    // The file as it was taken, else by the same path written another way ("./a.c",
+    // "src//a.c"), else the same file by any path (an absolute one, a link).
+    const auto pick = [&](const auto& same) {
+      for (const FunctionId f : named) {
+        if (same(graph.files[graph.functions[f].file].path)) selected.functions.push_back(f);
+      }
+      return !selected.functions.empty();
+    };
+    if (pick([&](const std::string& path) { return path == file; })) return selected;
+    const std::string normal = normal_path(file);
+    if (pick([&](const std::string& path) { return normal_path(path) == normal; })) {
+      return selected;
     }
-    if (!selected.functions.empty()) return selected;
+    if (const Result<FileIdentity> identity = identity_of_path(file)) {
+      if (pick([&](const std::string& path) {
+            const Result<FileIdentity> other = identity_of_path(path);
+            return other && *other == *identity;
+          })) {
+        return selected;
+      }
+    }
   }
   if (allow_undefined) {
     if (const std::optional<NameId> name = graph.names.find(arg)) {
@@ -422,6 +450,11 @@ GraphExit GraphRun::execute() {
     format = *o_.format;
   } else if (!o_.output.empty()) {
     format = format_from_path(o_.output).value_or(GraphFormat::kTree);
+  }
+  if (o_.clusters && format != GraphFormat::kDot) {
+    // An option that would change nothing is a mistake the user wants to hear about.
+    message({"--clusters applies only to the dot format"});
+    return GraphExit::kUsage;
   }
   std::optional<TextDecoder> decoder;
   if (o_.encoding == "shift_jis") {

@@ -144,6 +144,27 @@ TEST(RunGraphTest, PicksOneDefinitionByFileOrSaysThatThereIsNone) {
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "corvane-graph: x: no such function in the input\n");
   EXPECT_EQ(run({"--callers", "x", a}).out, "x(*)\n  +---s()\n");
+  // The file named may be written another way than the path it was taken by, or be the
+  // same file by another path.
+  const std::string dir_path = dir.path().string();
+  const std::string spelled[] = {dir_path + "/./b.c", dir_path + "//b.c", dir_path + "/x/../b.c"};
+  for (const std::string& path : spelled) {
+    EXPECT_EQ(run({"-f", path + ":s", a, b}).out, "s() <" + b + ":1>\n  +---y(*)\n") << path;
+  }
+  EXPECT_EQ(run({"--warn=none", "-f", "b.c:s", a, b}).err,
+            "corvane-graph: b.c:s: no such function in the input\n");
+}
+
+TEST(RunGraphTest, RefusesClustersOutsideTheDotFormat) {
+  const testing::ScratchDir dir;
+  const std::string a = dir.write("a.c", "int main(void) { }\n");
+  for (const std::string format : {"tree", "json", "jsonl", "html"}) {
+    const Outcome o = run({"--clusters", "--format=" + format, a});
+    EXPECT_EQ(o.status, GraphExit::kUsage);
+    EXPECT_EQ(o.err, "corvane-graph: --clusters applies only to the dot format\n");
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(run({"--clusters", "--format=dot", a}).status, GraphExit::kOk);
 }
 
 TEST(RunGraphTest, ShowsControlCharactersInMessagesAsQuestionMarks) {
