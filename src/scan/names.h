@@ -15,8 +15,10 @@ namespace corvane {
 // left it, that gets a line, in text order: `offset` is the name's first byte in the text and
 // `definition` is true for a name before an outermost '{'. Keywords and empty tokens are
 // passed over. This is the one walk that decides what the names of a text are.
-template <typename Visit>
-void for_each_name(const SourceText& source, Visit&& visit) {
+// `brace(offset, open)` is called for each brace that counts, in the same order, `open`
+// true for '{'.
+template <typename Visit, typename Brace>
+void for_each_name(const SourceText& source, Visit&& visit, Brace&& brace) {
   const std::span<const char> text = source.with_terminator();
   int depth = 0;  // brace depth; an unmatched '}' takes it below zero
   std::size_t p = 0;
@@ -31,13 +33,20 @@ void for_each_name(const SourceText& source, Visit&& visit) {
       if (!is_keyword(token)) visit(token, start, next == '{');
     }
     if (next == '{') {
+      brace(p, true);
       ++depth;
       ++p;
     } else if (next == '}') {
+      brace(p, false);
       --depth;
       ++p;
     }
   }
+}
+
+template <typename Visit>
+void for_each_name(const SourceText& source, Visit&& visit) {
+  for_each_name(source, visit, [](std::size_t, bool) {});
 }
 
 }  // namespace corvane

@@ -13,6 +13,7 @@ namespace {
 enum class Opt {
   kCallers,
   kClusters,
+  kDefinedOnly,
   kDepth,
   kEmbedSources,
   kEncoding,
@@ -21,14 +22,18 @@ enum class Opt {
   kFormat,
   kFunction,
   kHelp,
+  kIgnore,
+  kIgnoreFrom,
   kJis,
   kJobs,
   kLink,
+  kLocations,
   kNoLineComments,
   kOutput,
   kProgress,
   kTitle,
   kVersion,
+  kWarn,
 };
 
 struct OptionEntry {
@@ -38,9 +43,10 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 18> kOptions{{
+constexpr std::array<OptionEntry, 23> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
+    {"defined-only", 0, false, Opt::kDefinedOnly},
     {"depth", 'd', true, Opt::kDepth},
     {"embed-sources", 0, false, Opt::kEmbedSources},
     {"encoding", 0, true, Opt::kEncoding},
@@ -49,19 +55,24 @@ constexpr std::array<OptionEntry, 18> kOptions{{
     {"format", 0, true, Opt::kFormat},
     {"function", 'f', true, Opt::kFunction},
     {"help", 'h', false, Opt::kHelp},
+    {"ignore", 0, true, Opt::kIgnore},
+    {"ignore-from", 0, true, Opt::kIgnoreFrom},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
     {"link", 0, true, Opt::kLink},
+    {"locations", 0, false, Opt::kLocations},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
     {"progress", 0, false, Opt::kProgress},
     {"title", 0, true, Opt::kTitle},
     {"version", 'V', false, Opt::kVersion},
+    {"warn", 0, true, Opt::kWarn},
 }};
 
 std::optional<GraphFormat> parse_format(std::string_view text) {
   if (text == "tree") return GraphFormat::kTree;
   if (text == "json") return GraphFormat::kJson;
+  if (text == "jsonl") return GraphFormat::kJsonLines;
   if (text == "dot") return GraphFormat::kDot;
   if (text == "html") return GraphFormat::kHtml;
   return std::nullopt;
@@ -81,6 +92,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kClusters:
       o.clusters = true;
+      break;
+    case Opt::kDefinedOnly:
+      o.defined_only = true;
       break;
     case Opt::kDepth: {
       std::uint32_t depth = 0;
@@ -109,13 +123,19 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kFormat:
       o.format = parse_format(value);
-      if (!o.format) return "invalid format '" + value + "' (tree, json, dot or html)";
+      if (!o.format) return "invalid format '" + value + "' (tree, json, jsonl, dot or html)";
       break;
     case Opt::kFunction:
       o.function = value;
       break;
     case Opt::kHelp:
       if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kHelp;
+      break;
+    case Opt::kIgnore:
+      o.ignore.push_back(value);
+      break;
+    case Opt::kIgnoreFrom:
+      o.ignore_from.push_back(value);
       break;
     case Opt::kJis:
       o.j_switch = true;
@@ -133,6 +153,8 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
         return "invalid --link '" + value + "': " + reason;
       }
       o.link = value;
+    case Opt::kLocations:
+      o.locations = true;
       break;
     case Opt::kNoLineComments:
       o.c_switch = true;
@@ -148,6 +170,18 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kVersion:
       if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kVersion;
+      break;
+    case Opt::kWarn:
+      // The last one given wins, as with every option that takes one value.
+      if (value == "duplicates") {
+        o.duplicates = DuplicateWarning::kList;
+      } else if (value == "summary") {
+        o.duplicates = DuplicateWarning::kSummary;
+      } else if (value == "none") {
+        o.duplicates = DuplicateWarning::kNone;
+      } else {
+        return "invalid --warn value '" + value + "' (summary, duplicates or none)";
+      }
       break;
   }
   return {};
@@ -255,6 +289,7 @@ std::optional<GraphFormat> format_from_path(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view ext = base.substr(dot + 1);
   if (ext == "json") return GraphFormat::kJson;
+  if (ext == "jsonl") return GraphFormat::kJsonLines;
   if (ext == "dot" || ext == "gv") return GraphFormat::kDot;
   if (ext == "html" || ext == "htm") return GraphFormat::kHtml;
   if (ext == "txt" || ext == "tree") return GraphFormat::kTree;

@@ -12,7 +12,7 @@
 
 namespace corvane {
 
-enum class GraphFormat { kTree, kJson, kDot, kHtml };
+enum class GraphFormat { kTree, kJson, kJsonLines, kDot, kHtml };
 
 // The exit status of corvane-graph.
 enum class GraphExit : int {
@@ -31,6 +31,13 @@ struct FileList {
   bool operator==(const FileList&) const = default;
 };
 
+// What a run says about names defined more than once (--warn).
+enum class DuplicateWarning {
+  kNone,     // nothing
+  kSummary,  // one line: how many, and how to see them
+  kList,     // every name with the place of each definition
+};
+
 struct GraphOptions {
   std::vector<std::string> inputs;   // files and directories, in order
   std::vector<FileList> files_from;  // --files-from and --files0-from lists, in order
@@ -38,10 +45,15 @@ struct GraphOptions {
   bool j_switch = false;             // -j: Shift_JIS tree glyphs
   bool clusters = false;
   bool progress = false;
-  std::optional<GraphFormat> format;  // --format; else from -o's extension
-  std::string output;                 // -o; empty for standard output
-  std::string function;               // -f NAME or FILE:NAME
-  std::string callers;                // --callers NAME or FILE:NAME
+  bool locations = false;                // --locations: the file and line of every defined node
+  std::vector<std::string> ignore;       // --ignore: called names or patterns left out
+  std::vector<std::string> ignore_from;  // --ignore-from: files of them, one a line
+  bool defined_only = false;             // --defined-only: calls of undefined names left out
+  DuplicateWarning duplicates = DuplicateWarning::kSummary;  // --warn
+  std::optional<GraphFormat> format;                         // --format; else from -o's extension
+  std::string output;                                        // -o; empty for standard output
+  std::string function;                                      // -f NAME or FILE:NAME
+  std::string callers;                                       // --callers NAME or FILE:NAME
   std::uint32_t depth = kNoDepth;
   std::string encoding = "bytes";  // "bytes" or "shift_jis"
   // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.

@@ -32,6 +32,24 @@ TEST(GraphOptionsTest, ReadsLongShortAndClusteredOptionsAmongOperands) {
   EXPECT_EQ(parse({"-"}).options.inputs, (std::vector<std::string>{"-"}));
 }
 
+TEST(GraphOptionsTest, SaysHowManyNamesAreDefinedTwiceUnlessToldOtherwise) {
+  EXPECT_EQ(parse({"a.c"}).options.duplicates, DuplicateWarning::kSummary);
+  EXPECT_EQ(parse({"--warn=duplicates", "a.c"}).options.duplicates, DuplicateWarning::kList);
+  EXPECT_EQ(parse({"--warn=none", "a.c"}).options.duplicates, DuplicateWarning::kNone);
+  EXPECT_EQ(parse({"--warn=none", "--warn", "summary", "a.c"}).options.duplicates,
+            DuplicateWarning::kSummary);
+}
+
+TEST(GraphOptionsTest, GathersTheNamesToIgnore) {
+  const GraphOptions o = parse({"--ignore=printk", "--ignore-from", "list", "--ignore", "spin_*",
+                                "--defined-only", "--locations", "a.c"})
+                             .options;
+  EXPECT_EQ(o.ignore, (std::vector<std::string>{"printk", "spin_*"}));
+  EXPECT_EQ(o.ignore_from, (std::vector<std::string>{"list"}));
+  EXPECT_TRUE(o.defined_only && o.locations);
+  EXPECT_FALSE(parse({"a.c"}).options.defined_only);
+}
+
 TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
   EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
   EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);
@@ -54,7 +72,7 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"a.c", "--format"}, "option '--format' requires an argument"},
       {{"--clusters=yes", "a.c"}, "option '--clusters' doesn't allow an argument"},
       {{"--c", "a.c"}, "option '--c' is ambiguous; possibilities: '--callers' '--clusters'"},
-      {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, dot or html)"},
+      {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, jsonl, dot or html)"},
       {{"-d", "-1", "a.c"}, "invalid depth '-1'"},
       {{"-d", "2x", "a.c"}, "invalid depth '2x'"},
       {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},
@@ -65,6 +83,7 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"--j=2", "a.c"}, "option '--j' is ambiguous; possibilities: '--jis' '--jobs'"},
       {{"-f", "a", "--callers", "b", "a.c"}, "--function and --callers exclude each other"},
       {{"-c"}, "no input files"},
+      {{"--warn=all", "a.c"}, "invalid --warn value 'all' (summary, duplicates or none)"},
   };
   for (const auto& [args, reason] : cases) {
     const ParsedCommand p = parse(args);
@@ -74,8 +93,8 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
 }
 
 TEST(GraphOptionsTest, RejectsAnEmptyValueOfEveryOption) {
-  const std::vector<std::string> with_values = {"callers", "depth",    "encoding", "files-from",
-                                                "format",  "function", "jobs",     "output"};
+  const std::vector<std::string> with_values = {
+      "callers", "depth", "encoding", "files-from", "format", "function", "jobs", "output", "warn"};
   for (const std::string& name : with_values) {
     const std::string reason = "option '--" + name + "' requires a non-empty argument";
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -94,6 +113,7 @@ TEST(GraphOptionsTest, RejectsAnEmptyValueOfEveryOption) {
 
 TEST(GraphOptionsTest, TakesTheFormatFromTheOutputFilesExtension) {
   EXPECT_EQ(format_from_path("g.json"), GraphFormat::kJson);
+  EXPECT_EQ(format_from_path("g.jsonl"), GraphFormat::kJsonLines);
   EXPECT_EQ(format_from_path("dir.x/g.dot"), GraphFormat::kDot);
   EXPECT_EQ(format_from_path("g.gv"), GraphFormat::kDot);
   EXPECT_EQ(format_from_path("g.html"), GraphFormat::kHtml);

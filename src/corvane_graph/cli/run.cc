@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -13,14 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/cli/progress_pace.h"
 #include "corvane_graph/cli/usage.h"
 #include "corvane_graph/lsp/server.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/name_filter.h"
+#include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
+#include "corvane_graph/writers/jsonl_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
@@ -28,6 +33,7 @@
 #include "platform/output_file.h"
 #include "platform/input_files.h"
 #include "platform/text_decoder.h"
+#include "platform/working_directory.h"
 #include "texts/glyphs.h"
 
 namespace corvane {
@@ -161,6 +167,14 @@ struct IdentityHash {
   }
 };
 
+// Returns `path` written the plain way: "." parts and doubled slashes gone, "dir/.." taken
+// away where it can be, no "./" in front. Only the text is looked at.
+std::string normal_path(const std::string& path) {
+  std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
+  while (normal.starts_with("./")) normal.erase(0, 2);
+  return normal;
+}
+
 // The definitions (or the undefined name) that a -f or --callers argument names.
 struct Selected {
   std::vector<FunctionId> functions;
@@ -187,6 +201,7 @@ class GraphRun {
   [[nodiscard]] std::vector<InputPath> collect_paths();
   [[nodiscard]] std::optional<std::string> input_named_by_output(
       const std::vector<InputPath>& paths) const;
+  [[nodiscard]] NameFilter ignored_names();
   void read_files(const std::vector<InputPath>& paths, GraphBuilder& builder);
   void warn_duplicates(const CallGraph& graph);
   [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
@@ -288,11 +303,45 @@ std::optional<std::string> GraphRun::input_named_by_output(
   return std::nullopt;
 }
 
+// Returns the names that --ignore and --ignore-from leave out; a list that can't be read is
+// reported and the run goes on without it.
+NameFilter GraphRun::ignored_names() {
+  NameFilter filter;
+  for (const std::string& name : o_.ignore) filter.add(name);
+  ReadRules rules;
+  rules.as = ReadAs::kText;
+  for (const std::string& list : o_.ignore_from) {
+    const Result<FileContents> contents = [&]() -> Result<FileContents> {
+      if (list == "-") return read_standard_input(rules);
+      Result<WholeFile> file = read_whole_file(list, rules);
+      if (!file) return file.error();
+      return std::move(file->contents);
+    }();
+    if (!contents) {
+      message({shown(list), ": ", contents.error().text});
+      lose();
+      continue;
+    }
+    std::vector<std::size_t> nul_lines;  // a NUL in a pattern matches nothing; such lines go
+    for (std::string& line : split_list(contents->bytes(), false, nul_lines)) {
+      if (!line.starts_with('#')) filter.add(std::move(line));
+    }
+  }
+  return filter;
+}
+
 void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& builder) {
   const std::string total = std::to_string(paths.size());
   const bool progress = o_.progress;
   const bool terminal = s_.err_is_terminal;
   const bool c_switch = o_.c_switch;
+  NameFilter ignore = ignored_names();
+  NameFilter* const ignore_used = ignore.empty() ? nullptr : &ignore;
+  if (o_.defined_only) builder.drop_undefined_calls();
+  // On a terminal a file is shown at most ten times a second: a line a file costs a write
+  // and a redraw each, more than the scan of a small file.
+  ProgressPace pace(100);
+  const auto& clock = s_.clock;
   // Each file is read and scanned on a worker; its progress line and message go out
   // through the pipeline, so that they come in input order as in a one-at-a-time run.
   const auto load = [&](std::size_t index, pipeline::JobContext& job) {
@@ -306,8 +355,10 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
     ByteSink& err = job.progress();
     if (progress) {
       if (terminal) {
-        report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
-                     shown(path), "\x1b[K"});
+        if (pace.due(clock())) {
+          report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
+                       shown(path), "\x1b[K"});
+        }
       } else {
         report(err, {kGraphProgram, ": reading ", shown(path), "\n"});
       }
@@ -321,7 +372,14 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
     rules.max_regular = kMaxInputBytes;
     rules.max_unsized = std::min<std::size_t>(kMaxUnsizedBytes, kMaxInputBytes);
     rules.expected = input.identity;
-    const Result<WholeFile> file = read_whole_file(path, rules);
+    // "-" is standard input, a source as any other.
+    const auto read_input = [&]() -> Result<WholeFile> {
+      if (path != "-") return read_whole_file(path, rules);
+      Result<FileContents> in = read_standard_input(rules);
+      if (!in) return in.error();
+      return WholeFile{std::move(*in), std::nullopt};
+    };
+    const Result<WholeFile> file = read_input();
     if (!file) {
       if (progress && terminal) report(err, {"\r\x1b[K"});
       report(err, {message_line({shown(path), ": ", file.error().text})});
@@ -341,7 +399,7 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
     // A file whose identity was not known when it was listed is taken once all the same.
     if (!paths[index].identity && loaded.identity && !taken_.insert(*loaded.identity).second)
       return;
-    add_scanned(builder, paths[index].path, loaded.scanned);
+    add_scanned(builder, paths[index].path, loaded.scanned, ignore_used);
   };
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{
@@ -351,7 +409,14 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
 }
 
 void GraphRun::warn_duplicates(const CallGraph& graph) {
-  if (graph.duplicates.empty()) return;
+  if (graph.duplicates.empty() || o_.duplicates == DuplicateWarning::kNone) return;
+  if (o_.duplicates == DuplicateWarning::kSummary) {
+    // A large tree has thousands: one line says how many, the list is there when asked for.
+    const std::size_t n = graph.duplicates.size();
+    message({"warning: ", std::to_string(n), n == 1 ? " name" : " names",
+             " defined more than once (--warn=duplicates lists ", n == 1 ? "it" : "them", ")"});
+    return;
+  }
   message(
       {"warning: names defined more than once (a call binds to the definition in its "
        "own file, else to the first):"});
@@ -375,11 +440,30 @@ std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::stri
   if (!selected.functions.empty()) return selected;
   const std::size_t colon = arg.rfind(':');
   if (colon != std::string::npos) {
-    const std::string_view file = std::string_view(arg).substr(0, colon);
-    for (const FunctionId f : definitions_named(graph, std::string_view(arg).substr(colon + 1))) {
-      if (graph.files[graph.functions[f].file].path == file) selected.functions.push_back(f);
+    const std::string file = arg.substr(0, colon);
+    const std::vector<FunctionId> named =
+        definitions_named(graph, std::string_view(arg).substr(colon + 1));
+    // The file as it was taken, else by the same path written another way ("./a.c",
+    // "src//a.c"), else the same file by any path (an absolute one, a link).
+    const auto pick = [&](const auto& same) {
+      for (const FunctionId f : named) {
+        if (same(graph.files[graph.functions[f].file].path)) selected.functions.push_back(f);
+      }
+      return !selected.functions.empty();
+    };
+    if (pick([&](const std::string& path) { return path == file; })) return selected;
+    const std::string normal = normal_path(file);
+    if (pick([&](const std::string& path) { return normal_path(path) == normal; })) {
+      return selected;
     }
-    if (!selected.functions.empty()) return selected;
+    if (const Result<FileIdentity> identity = identity_of_path(file)) {
+      if (pick([&](const std::string& path) {
+            const Result<FileIdentity> other = identity_of_path(path);
+            return other && *other == *identity;
+          })) {
+        return selected;
+      }
+    }
   }
   if (allow_undefined) {
     if (const std::optional<NameId> name = graph.names.find(arg)) {
@@ -403,6 +487,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.glyphs = o_.j_switch ? &kShiftJisGlyphs : &kAsciiGlyphs;
       options.depth = o_.depth;
       options.callers = !o_.callers.empty();
+      options.locations = o_.locations;
       if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
       } else if (!o_.function.empty() || !o_.callers.empty()) {
@@ -413,8 +498,32 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       break;
     }
     case GraphFormat::kJson:
-      write_json(graph, json_options(decoder), out);
+    case GraphFormat::kJsonLines: {
+      // Cut as the tree and the picture are: to the part -f, --callers and --depth ask for.
+      const Reach reach =
+          Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth);
+      JsonCut cut;
+      cut.reach = &reach;
+      cut.callers = !o_.callers.empty();
+      cut.start = o_.callers.empty() ? o_.function : o_.callers;
+      cut.functions = selected.functions;
+      cut.undefined = selected.undefined;
+      cut.depth = o_.depth;
+      JsonOptions options = json_options(decoder);
+      options.cut = &cut;
+      // Paths are kept as given; the directory they are relative to lets a script that runs
+      // elsewhere open them. Without it (the directory is gone) the member is left out.
+      options.locations = o_.locations;
+      if (o_.locations) {
+        if (Result<std::string> base = current_directory()) options.base = std::move(*base);
+      }
+      if (format == GraphFormat::kJson) {
+        write_json(graph, options, out);
+      } else {
+        write_json_lines(graph, options, out);
+      }
       break;
+    }
     case GraphFormat::kDot: {
       DotOptions options;
       options.clusters = o_.clusters;
@@ -447,6 +556,11 @@ GraphExit GraphRun::execute() {
     format = *o_.format;
   } else if (!o_.output.empty()) {
     format = format_from_path(o_.output).value_or(GraphFormat::kTree);
+  }
+  if (o_.clusters && format != GraphFormat::kDot) {
+    // An option that would change nothing is a mistake the user wants to hear about.
+    message({"--clusters applies only to the dot format"});
+    return GraphExit::kUsage;
   }
   std::optional<TextDecoder> decoder;
   if (o_.encoding == "shift_jis") {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -51,11 +54,19 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run(const std::vector<std::string>& args, bool terminal = false,
-            Fault fault = Fault::kNone) {
+// A clock that goes `step` milliseconds on at each reading; it may be read on several
+// threads at once.
+std::function<std::uint64_t()> stepping_clock(std::uint64_t step) {
+  auto now = std::make_shared<std::atomic<std::uint64_t>>(0);
+  return [now, step] { return now->fetch_add(step); };
+}
+
+Outcome run(const std::vector<std::string>& args, bool terminal = false, Fault fault = Fault::kNone,
+            std::uint64_t clock_step = 1000) {
   CapturedOutput out(fault);
   StringSink err;
-  const GraphExit status = run_graph(args, GraphStreams{out, err, terminal});
+  const GraphExit status =
+      run_graph(args, GraphStreams{out, err, terminal, stepping_clock(clock_step)});
   return {status, out.str(), err.str()};
 }
 
@@ -78,19 +89,47 @@ TEST(RunGraphTest, ShowsProgressOnOneUpdatingLineOnATerminal) {
   EXPECT_EQ(o.status, GraphExit::kOk);
   EXPECT_EQ(o.err, "\rcorvane-graph: [1/2] " + a + "\x1b[K\rcorvane-graph: [2/2] " +
                        dir.file("b?.c") + "\x1b[K\r\x1b[K");
+  // Files that come faster than ten a second are not all shown: here, only the first.
+  const std::string c = dir.write("c.c", "int c(void) { }\n");
+  const Outcome fast = run({"--progress", "--jobs=1", a, b, c}, true, Fault::kNone, 60);
+  EXPECT_EQ(fast.err,
+            "\rcorvane-graph: [1/3] " + a + "\x1b[K\rcorvane-graph: [3/3] " + c + "\x1b[K\r\x1b[K");
+  // Not on a terminal, every file has its line.
+  EXPECT_EQ(run({"--progress", a, c}, false, Fault::kNone, 0).err,
+            "corvane-graph: reading " + a + "\ncorvane-graph: reading " + c + "\n");
 }
 
 TEST(RunGraphTest, WarnsOnceAboutNamesDefinedMoreThanOnce) {
   const testing::ScratchDir dir;
   const std::string a = dir.write("a.c", "static int s(void) { }\nint main(void) { s(); }\n");
   const std::string b = dir.write("b.c", "\nstatic int s(void) { }\nint s2(void) { s(); }\n");
-  const Outcome o = run({"--format=json", a, b});
-  EXPECT_EQ(o.status, GraphExit::kOk);
-  EXPECT_EQ(o.err,
-            "corvane-graph: warning: names defined more than once (a call binds to the "
-            "definition in its own file, else to the first):\n"
-            "corvane-graph:   s: " +
-                a + ":1, " + b + ":2\n");
+  const std::string c = dir.write("c.c", "int main(void) { }\n");
+  const std::string summary =
+      "corvane-graph: warning: 1 name defined more than once "
+      "(--warn=duplicates lists it)\n";
+  const std::string list =
+      "corvane-graph: warning: names defined more than once (a call binds to the "
+      "definition in its own file, else to the first):\n"
+      "corvane-graph:   s: " +
+      a + ":1, " + b + ":2\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--format=json", a, b}, summary},
+      {{"-f", "main", a, b}, summary},
+      {{"--callers", "s", a, b}, summary},
+      {{"--warn=duplicates", a, b}, list},
+      {{"--format=json", "--warn", "duplicates", a, b}, list},
+      {{"--warn=duplicates", "--warn=summary", a, b}, summary},
+      {{"--warn=none", a, b}, ""},
+      {{"--warn=duplicates", a}, ""},
+  };
+  for (const auto& [args, err] : cases) {
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, GraphExit::kOk) << args.front();
+    EXPECT_EQ(o.err, err) << args.front();
+  }
+  EXPECT_EQ(run({a, b, c}).err,
+            "corvane-graph: warning: 2 names defined more than once "
+            "(--warn=duplicates lists them)\n");
 }
 
 TEST(RunGraphTest, PicksOneDefinitionByFileOrSaysThatThereIsNone) {
@@ -105,6 +144,27 @@ TEST(RunGraphTest, PicksOneDefinitionByFileOrSaysThatThereIsNone) {
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "corvane-graph: x: no such function in the input\n");
   EXPECT_EQ(run({"--callers", "x", a}).out, "x(*)\n  +---s()\n");
+  // The file named may be written another way than the path it was taken by, or be the
+  // same file by another path.
+  const std::string dir_path = dir.path().string();
+  const std::string spelled[] = {dir_path + "/./b.c", dir_path + "//b.c", dir_path + "/x/../b.c"};
+  for (const std::string& path : spelled) {
+    EXPECT_EQ(run({"-f", path + ":s", a, b}).out, "s() <" + b + ":1>\n  +---y(*)\n") << path;
+  }
+  EXPECT_EQ(run({"--warn=none", "-f", "b.c:s", a, b}).err,
+            "corvane-graph: b.c:s: no such function in the input\n");
+}
+
+TEST(RunGraphTest, RefusesClustersOutsideTheDotFormat) {
+  const testing::ScratchDir dir;
+  const std::string a = dir.write("a.c", "int main(void) { }\n");
+  for (const std::string format : {"tree", "json", "jsonl", "html"}) {
+    const Outcome o = run({"--clusters", "--format=" + format, a});
+    EXPECT_EQ(o.status, GraphExit::kUsage);
+    EXPECT_EQ(o.err, "corvane-graph: --clusters applies only to the dot format\n");
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(run({"--clusters", "--format=dot", a}).status, GraphExit::kOk);
 }
 
 TEST(RunGraphTest, ShowsControlCharactersInMessagesAsQuestionMarks) {
@@ -130,7 +190,7 @@ TEST(RunGraphTest, AnswersHelpVersionAndABadCommandLine) {
   EXPECT_TRUE(help.starts_with("Usage: corvane-graph [OPTION]..."));
   // The opening lines name every format by the name --format takes.
   const std::string opening = help.substr(0, help.find("\n\n"));
-  for (const std::string_view format : {"(tree)", "(json)", "(dot)", "(html)"}) {
+  for (const std::string_view format : {"(tree)", "(json)", "(jsonl)", "(dot)", "(html)"}) {
     EXPECT_NE(opening.find(format), std::string::npos) << format;
   }
   const Outcome bad = run({"--depth=x", "a.c"});
@@ -148,6 +208,7 @@ TEST(RunGraphTest, SaysWhyStandardOutputWasLost) {
                                              {"--version"},
                                              {a},
                                              {"--format=json", a},
+                                             {"--format=jsonl", a},
                                              {"--format=dot", a},
                                              {"--format=html", a}}) {
     const Outcome o = run(args, false, Fault::kFull);
@@ -159,7 +220,7 @@ TEST(RunGraphTest, SaysWhyStandardOutputWasLost) {
 TEST(RunGraphTest, EndsWithAMessageWhenMemoryRunsOut) {
   const testing::ScratchDir dir;
   const std::string a = dir.write("a.c", "int main(void) { f(); }\n");
-  for (const std::string format : {"tree", "json", "dot", "html"}) {
+  for (const std::string format : {"tree", "json", "jsonl", "dot", "html"}) {
     const Outcome o = run({"--format=" + format, "--progress", a}, true, Fault::kNoMemory);
     EXPECT_EQ(o.status, GraphExit::kIncomplete) << format;
     EXPECT_TRUE(o.err.ends_with("\r\x1b[Kcorvane-graph: out of memory\n")) << o.err;

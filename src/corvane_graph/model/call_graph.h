@@ -34,6 +34,7 @@ struct Function {
   NameId name = 0;
   FileId file = 0;
   std::uint32_t line = 0;           // the line on disk of the defined name, from 1
+  std::uint32_t end_line = 0;       // the line of the brace that closes its block
   std::uint32_t callees_begin = 0;  // [begin, end) in CallGraph::callees
   std::uint32_t callees_end = 0;
 };
@@ -43,7 +44,7 @@ struct Callee {
   NameId name = 0;
   FunctionId target = kNoId;      // the definition the calls bind to, or kNoId
   UndefinedId undefined = kNoId;  // the undefined name when target is kNoId
-  std::uint32_t lines_begin = 0;  // [begin, end) in CallGraph::call_lines
+  std::uint32_t lines_begin = 0;  // [begin, end) in CallGraph::call_lines and call_columns
   std::uint32_t lines_end = 0;
 };
 
@@ -67,6 +68,7 @@ struct CallGraph {
   std::vector<Function> functions;  // input order: file by file, text order within a file
   std::vector<Callee> callees;
   std::vector<std::uint32_t> call_lines;
+  std::vector<std::uint32_t> call_columns;    // the column of each call, beside its line
   std::vector<std::uint32_t> caller_offsets;  // functions.size() + 1 entries
   std::vector<FunctionId> caller_ids;         // ascending within each function
   std::vector<UndefinedName> undefined;       // in order of first appearance
@@ -84,6 +86,10 @@ struct CallGraph {
   // Returns the lines of every call of `c`, in text order.
   [[nodiscard]] std::span<const std::uint32_t> lines_of(const Callee& c) const {
     return std::span(call_lines).subspan(c.lines_begin, c.lines_end - c.lines_begin);
+  }
+  // Returns the columns of every call of `c`, beside lines_of(c).
+  [[nodiscard]] std::span<const std::uint32_t> columns_of(const Callee& c) const {
+    return std::span(call_columns).subspan(c.lines_begin, c.lines_end - c.lines_begin);
   }
   // Returns the functions that call `f`, ascending, each once.
   [[nodiscard]] std::span<const FunctionId> callers_of(FunctionId f) const {

@@ -29,12 +29,13 @@ FileId GraphBuilder::add_skipped(std::string path, std::string reason) {
   return to_u32(graph_.files.size() - 1);
 }
 
-void GraphBuilder::add_definition(NameId name, std::uint32_t line) {
+void GraphBuilder::add_definition(NameId name, std::uint32_t line, std::uint32_t end_line) {
   close_function();
   Function fn;
   fn.name = name;
   fn.file = to_u32(graph_.files.size() - 1);
   fn.line = line;
+  fn.end_line = end_line;
   fn.callees_begin = fn.callees_end = to_u32(graph_.callees.size());
   graph_.functions.push_back(fn);
   open_ = to_u32(graph_.functions.size() - 1);
@@ -44,7 +45,7 @@ void GraphBuilder::count_unowned_call() {
   if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
 }
 
-void GraphBuilder::add_call(NameId id, std::uint32_t line) {
+void GraphBuilder::add_call(NameId id, std::uint32_t line, std::uint32_t column) {
   if (open_ == kNoId) {
     count_unowned_call();
     return;
@@ -55,7 +56,7 @@ void GraphBuilder::add_call(NameId id, std::uint32_t line) {
     open_names_.push_back(id);
     local = to_u32(open_names_.size());
   }
-  open_calls_.emplace_back(local - 1, line);
+  open_calls_.push_back({local - 1, line, column});
 }
 
 void GraphBuilder::end_file() {
@@ -70,12 +71,16 @@ void GraphBuilder::close_function() {
   std::vector<std::uint32_t>& start = start_;
   std::vector<std::uint32_t>& fill = fill_;
   start.assign(open_names_.size() + 1, 0);
-  for (const auto& call : open_calls_) ++start[call.first + 1];
+  for (const OpenCall& call : open_calls_) ++start[call.callee + 1];
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   graph_.call_lines.resize(first_line + open_calls_.size());
+  graph_.call_columns.resize(first_line + open_calls_.size());
   fill.assign(start.begin(), start.end() - 1);
-  for (const auto& call : open_calls_)
-    graph_.call_lines[first_line + fill[call.first]++] = call.second;
+  for (const OpenCall& call : open_calls_) {
+    const std::size_t at = first_line + fill[call.callee]++;
+    graph_.call_lines[at] = call.line;
+    graph_.call_columns[at] = call.column;
+  }
   for (std::size_t i = 0; i < open_names_.size(); ++i) {
     Callee c;
     c.name = open_names_[i];
@@ -102,6 +107,21 @@ void GraphBuilder::bind() {
     const NameId n = g.functions[f].name;
     if (g.first_definition[n] == kNoId) g.first_definition[n] = f;
     ++definition_count[n];
+  }
+  if (drop_undefined_) {
+    // The callees of each function close up over those of names no input defines; their
+    // lines stay where they are, unused.
+    std::uint32_t kept = 0;
+    for (FunctionId f = 0; f < function_count; ++f) {
+      Function& fn = g.functions[f];
+      const std::uint32_t begin = kept;
+      for (std::uint32_t i = fn.callees_begin; i < fn.callees_end; ++i) {
+        if (g.first_definition[g.callees[i].name] != kNoId) g.callees[kept++] = g.callees[i];
+      }
+      fn.callees_begin = begin;
+      fn.callees_end = kept;
+    }
+    g.callees.resize(kept);
   }
   std::vector<std::uint32_t> duplicate_of(name_count, kNoId);
   for (FunctionId f = 0; f < function_count; ++f) {

@@ -18,13 +18,15 @@ class GraphBuilder {
   // Records the next input file as skipped for `reason`. Returns its number.
   FileId add_skipped(std::string path, std::string reason);
 
-  // Starts a definition of `name`, interned in names(), at `line` of the current file; the
-  // calls that follow belong to it until the next definition or the end of the file.
-  void add_definition(NameId name, std::uint32_t line);
+  // Starts a definition of `name`, interned in names(), at `line` of the current file, its
+  // block ending at `end_line` (0: unknown); the calls that follow belong to it until the
+  // next definition or the end of the file.
+  void add_definition(NameId name, std::uint32_t line, std::uint32_t end_line = 0);
 
-  // Records a call of `name`, interned in names(), at `line` of the current file. A call
-  // before the file's first definition belongs to no function and is only counted.
-  void add_call(NameId name, std::uint32_t line);
+  // Records a call of `name`, interned in names(), at `line` and `column` (0: unknown) of
+  // the current file. A call before the file's first definition belongs to no function and
+  // is only counted.
+  void add_call(NameId name, std::uint32_t line, std::uint32_t column = 0);
 
   // Counts a call made while no definition is open (before the current file's first):
   // it belongs to no function, so its name need not be interned.
@@ -39,6 +41,9 @@ class GraphBuilder {
   // Ends the current file.
   void end_file();
 
+  // Makes finish() leave out the calls of names that no input defines.
+  void drop_undefined_calls() { drop_undefined_ = true; }
+
   // Returns the finished graph: calls bound (to a definition in the caller's own file
   // first, else to the first in input order), callers, undefined names, roots and
   // duplicates derived. The builder is empty afterwards.
@@ -50,11 +55,17 @@ class GraphBuilder {
 
   CallGraph graph_;
   FunctionId open_ = kNoId;  // the function whose body is being read
+  bool drop_undefined_ = false;
   // For the open function: by name, the index of its callee plus one, or 0 when the body
   // has not called the name yet; reset for exactly the names it called.
   std::vector<std::uint32_t> local_callee_;
-  std::vector<NameId> open_names_;                                   // its callees' names
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> open_calls_;  // (callee, line)
+  std::vector<NameId> open_names_;  // its callees' names
+  struct OpenCall {
+    std::uint32_t callee = 0;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+  };
+  std::vector<OpenCall> open_calls_;
   std::vector<std::uint32_t> start_, fill_;  // close_function's counting sort, kept
 };
 

@@ -51,7 +51,28 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
   // The names are views of `text`, which outlives the map.
   std::unordered_map<std::string_view, std::uint32_t> distinct;
   std::vector<ScannedFile::Name> first;  // each distinct name's place in `bytes`
-  for_each_name(text, [&](std::string_view name, std::size_t offset, bool definition) {
+  // The definitions whose block is open, with the brace depth before it: a '}' that takes
+  // the depth back to that of a definition ends it.
+  struct Open {
+    std::size_t name = 0;  // in `scanned.names`
+    int depth = 0;
+  };
+  std::vector<Open> open;
+  int depth = 0;
+  const auto brace = [&](std::size_t offset, bool opening) {
+    if (opening) {
+      ++depth;
+      return;
+    }
+    --depth;
+    if (open.empty() || open.back().depth < depth) return;
+    const std::uint32_t line = lines.line_of(offset);
+    while (!open.empty() && open.back().depth >= depth) {
+      scanned.names[open.back().name].end_or_column = line;
+      open.pop_back();
+    }
+  };
+  const auto visit = [&](std::string_view name, std::size_t offset, bool definition) {
     const auto [at, added] =
         distinct.try_emplace(name, static_cast<std::uint32_t>(scanned.hashes.size()));
     if (added) {
@@ -66,12 +87,24 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
     entry.line = lines.line_of(offset);
     entry.distinct = at->second;
     entry.definition = definition;
+    if (definition) {
+      open.push_back({scanned.names.size(), depth});
+    } else {
+      entry.end_or_column = lines.column_of(offset);
+    }
     scanned.names.push_back(entry);
-  });
+  };
+  for_each_name(text, visit, brace);
+  // A block the file leaves open ends on its last line.
+  const std::uint32_t last = text.length == 0 ? 1 : lines.line_of(text.length - 1);
+  for (const Open& o : open) {
+    scanned.names[o.name].end_or_column = std::max(last, scanned.names[o.name].line);
+  }
   return scanned;
 }
 
-void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned) {
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned,
+                 NameFilter* ignore) {
   builder.begin_file(std::move(path), scanned.disk_lines);
   // Each distinct name is interned once, when it is first recorded: the names get the
   // same numbers as when every occurrence is interned in turn.
@@ -84,9 +117,11 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
   };
   for (const ScannedFile::Name& name : scanned.names) {
     if (name.definition) {
-      builder.add_definition(id_of(name), name.line);
+      builder.add_definition(id_of(name), name.line, name.end_or_column);
+    } else if (ignore != nullptr && ignore->drops(id_of(name), scanned.text(name))) {
+      continue;
     } else if (builder.in_function()) {
-      builder.add_call(id_of(name), name.line);
+      builder.add_call(id_of(name), name.line, name.end_or_column);
     } else {
       builder.count_unowned_call();
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/name_filter.h"
 #include "scan/source_text.h"
 
 namespace corvane {
@@ -24,6 +25,11 @@ class LineMap {
   // Returns the line, from 1, of `offset`. Offsets must come in ascending order, as the
   // scan yields names; an offset lower than the one before restarts the search.
   [[nodiscard]] std::uint32_t line_of(std::size_t offset);
+
+  // Returns the column, from 1, of `offset` on the line that line_of gave for it last.
+  [[nodiscard]] std::uint32_t column_of(std::size_t offset) const {
+    return static_cast<std::uint32_t>(offset - starts_[cursor_] + 1);
+  }
 
  private:
   std::vector<std::uint32_t> starts_;  // the offset of each line's first byte
@@ -47,6 +53,9 @@ struct ScannedFile {
     std::uint32_t length = 0;
     std::uint32_t line = 0;      // on disk, from 1
     std::uint32_t distinct = 0;  // the index of its text in `hashes`
+    // A definition: the line of the brace that closes the block after it. A call: its
+    // column, from 1.
+    std::uint32_t end_or_column = 0;
     bool definition = false;
   };
   std::uint32_t disk_lines = 0;
@@ -66,7 +75,9 @@ struct ScannedFile {
 // Corvane's (`c_switch` as its -c). Touches nothing else, so files may be scanned at once.
 [[nodiscard]] ScannedFile scan_file(std::string_view raw, bool c_switch);
 
-// Records the file at `path` with the names of `scanned` in `builder`, as the next file.
-void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned);
+// Records the file at `path` with the names of `scanned` in `builder`, as the next file;
+// the calls of names that `ignore` drops are left out, as if they were not there.
+void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned,
+                 NameFilter* ignore = nullptr);
 
 }  // namespace corvane

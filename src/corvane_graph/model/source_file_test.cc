@@ -43,6 +43,37 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"no final line feed", "int f(void) {\n g(); }", 1, 2, 2}),
     [](const ::testing::TestParamInfo<LineCase>& p) { return "case" + std::to_string(p.index); });
 
+struct PlaceCase {
+  const char* what;
+  std::string text;
+  std::vector<std::uint32_t> end_lines;  // of each function
+  std::vector<std::uint32_t> columns;    // of each call, in the order of the functions
+};
+
+TEST(PlacesTest, AreTheEndLinesOfBlocksAndTheColumnsOfCalls) {
+  const PlaceCase cases[] = {
+      {"one block", "int f(void)\n{\n\tg(); h(1,\n  k());\n}\n", {5}, {2, 7, 3}},
+      {"CR LF", "int f(void) {\r\n  g();\r\n}\r\n", {3}, {3}},
+      {"inner blocks", "int f(void) {\n if (x) { g(); }\n}\nint h(void) { }\n", {3, 4}, {11}},
+      {"left open", "int f(void) {\n g();\n\n", {3}, {2}},
+      {"a block inside", "int f(void) { struct s { int a; } v; g(); }\n", {1}, {38}},
+      {"unmatched close", "} int f(void) { g(); }\n}\n", {1}, {}},
+  };
+  for (const PlaceCase& c : cases) {
+    const CallGraph g = testing::graph_of({{"a.c", c.text}});
+    std::vector<std::uint32_t> ends;
+    std::vector<std::uint32_t> columns;
+    for (FunctionId f = 0; f < g.functions.size(); ++f) {
+      ends.push_back(g.functions[f].end_line);
+      for (const Callee& callee : g.calls_of(f)) {
+        for (const std::uint32_t column : g.columns_of(callee)) columns.push_back(column);
+      }
+    }
+    EXPECT_EQ(ends, c.end_lines) << c.what;
+    EXPECT_EQ(columns, c.columns) << c.what;
+  }
+}
+
 TEST(LineMapTest, MapsOffsetsAndRestartsForAnEarlierOne) {
   LineMap map("ab\ncd\n\nef");
   EXPECT_EQ(map.line_of(0), 1U);

@@ -1,105 +1,37 @@
 #include "corvane_graph/writers/json_writer.h"
 
-#include <rapidjson/writer.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "corvane_graph/writers/json_text.h"
 #include "corvane_graph/writers/utf8.h"
 #include "pipeline/run_in_order.h"
 
 namespace corvane {
 namespace {
 
-// RapidJSON's output stream over a ByteSink: the document is streamed, never held.
-class SinkStream {
- public:
-  using Ch = char;
-  explicit SinkStream(ByteSink& sink) : sink_(sink) {}
-  void Put(char c) { sink_.put(c); }
-  void write(std::string_view text) { sink_.write(text); }
-  void Flush() {}
-
- private:
-  ByteSink& sink_;
-};
-
-using Writer = rapidjson::Writer<SinkStream>;
+using json_text::SinkStream;
 
 // The elements of one piece of a long array that a worker writes apart.
 constexpr std::uint32_t kElementsPerPiece = 2048;
 
-// RapidJSON writes every string, key and number (its escaping and number formatting); the
-// nesting is kept here. RapidJSON 1.1's writer keeps its nesting on a stack whose first push
-// does arithmetic on a null pointer, which the sanitizers reject; its writer is therefore
-// used for one value at a time, never for an object or array.
-class JsonDocument {
+// The whole document; its long arrays are written in pieces on workers.
+class JsonDocument : json_text::JsonText {
  public:
   JsonDocument(const CallGraph& graph, const JsonOptions& options, ByteSink& out)
-      : graph_(graph), options_(options), stream_(out), w_(stream_) {}
+      : JsonText(graph, options.decoder, out),
+        options_(options),
+        reach_(options.cut != nullptr && options.cut->reach != nullptr &&
+                       !options.cut->reach->whole()
+                   ? options.cut->reach
+                   : nullptr) {}
 
   void write();
 
  private:
-  // Writes the separator that goes before the next member or element.
-  void next() {
-    if (!first_.empty()) {
-      if (!first_.back()) stream_.Put(',');
-      first_.back() = false;
-    }
-  }
-  void open(char bracket) {
-    next();
-    stream_.Put(bracket);
-    first_.push_back(true);
-  }
-  void close(char bracket) {
-    first_.pop_back();
-    stream_.Put(bracket);
-  }
-  void start_object() { open('{'); }
-  void end_object() { close('}'); }
-  void start_array() { open('['); }
-  void end_array() { close(']'); }
-  // Keys are this writer's own plain ASCII words, never data: written as they stand.
-  void key(std::string_view k) {
-    next();
-    stream_.Put('"');
-    stream_.write(k);
-    stream_.write("\":");
-    first_.back() = true;  // the value takes no separator
-  }
-  void string(std::string_view s) {
-    next();
-    w_.Reset(stream_);
-    w_.String(s.data(), static_cast<rapidjson::SizeType>(s.size()));
-  }
-  void uint64(std::uint64_t n) {
-    next();
-    w_.Reset(stream_);
-    w_.Uint64(n);
-  }
-  void uint32(std::uint32_t n) { uint64(n); }
-  void boolean(bool b) {
-    next();
-    w_.Reset(stream_);
-    w_.Bool(b);
-  }
-  void null() {
-    next();
-    w_.Reset(stream_);
-    w_.Null();
-  }
-  void id(std::uint32_t n) { uint32(n); }
-  // Writes member `k` holding `bytes`: as they are when UTF-8, else with each bad byte
-  // replaced and the bytes themselves in `k`_hex.
-  void bytes_member(std::string_view k, std::string_view bytes);
-  void name_member(NameId name);
-  void id_array(std::span<const std::uint32_t> ids);
-
   void files();
   void functions();
   template <typename WriteRange>
@@ -111,46 +43,19 @@ class JsonDocument {
   void duplicates();
   void summary();
 
-  const CallGraph& graph_;
+  // Returns true when `f` is in the document.
+  [[nodiscard]] bool has(FunctionId f) const { return reach_ == nullptr || reach_->has(f); }
+  void selection();
+
   const JsonOptions& options_;
-  SinkStream stream_;
-  Writer w_;
-  std::vector<bool> first_;  // per open object or array: nothing written in it yet
+  const Reach* reach_;  // the part written, or null for the whole graph
+  // In a cut document: the functions and the undefined names in it, ascending; the pieces
+  // that workers write see those of the document they belong to.
+  std::vector<FunctionId> own_function_ids_;
+  std::vector<UndefinedId> own_undefined_ids_;
+  const std::vector<FunctionId>* function_ids_ = &own_function_ids_;
+  const std::vector<UndefinedId>* undefined_ids_ = &own_undefined_ids_;
 };
-
-void JsonDocument::bytes_member(std::string_view k, std::string_view bytes) {
-  key(k);
-  if (is_utf8(bytes)) {
-    string(bytes);
-    return;
-  }
-  string(to_utf8_lossy(bytes));
-  key(std::string(k) + "_hex");
-  string(to_hex(bytes));
-}
-
-void JsonDocument::name_member(NameId name) {
-  const std::string_view bytes = graph_.names[name];
-  if (options_.decoder != nullptr) {
-    if (const Result<std::string> decoded = options_.decoder->decode(bytes)) {
-      key("name");
-      string(*decoded);
-      return;
-    }
-    key("name");
-    string(to_utf8_lossy(bytes));
-    key("name_hex");
-    string(to_hex(bytes));
-    return;
-  }
-  bytes_member("name", bytes);
-}
-
-void JsonDocument::id_array(std::span<const std::uint32_t> ids) {
-  start_array();
-  for (const std::uint32_t n : ids) id(n);
-  end_array();
-}
 
 void JsonDocument::files() {
   key("files");
@@ -163,20 +68,8 @@ void JsonDocument::files() {
 // Writes the objects of files `begin` to `end` - 1 as elements of the open array.
 void JsonDocument::file_range(FileId begin, FileId end) {
   for (FileId i = begin; i < end; ++i) {
-    const GraphFile& f = graph_.files[i];
     start_object();
-    bytes_member("path", f.path);
-    key("status");
-    string(f.scanned() ? "scanned" : "skipped");
-    if (f.scanned()) {
-      key("lines");
-      uint32(f.lines);
-      key("unowned_calls");
-      uint32(f.unowned_calls);
-    } else {
-      key("reason");
-      string(to_utf8_lossy(f.reason));
-    }
+    file_members(i);
     end_object();
   }
 }
@@ -199,6 +92,8 @@ void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
         StringSink text;
         JsonDocument part(graph_, options_, text);
         part.first_.push_back(piece == 0);
+        part.function_ids_ = function_ids_;
+        part.undefined_ids_ = undefined_ids_;
         const auto begin = static_cast<std::uint32_t>(piece * kElementsPerPiece);
         write_range(part, begin, std::min<std::uint32_t>(count, begin + kElementsPerPiece));
         return std::string(text.str());
@@ -210,14 +105,23 @@ void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
 void JsonDocument::functions() {
   key("functions");
   start_array();
-  elements(static_cast<std::uint32_t>(graph_.functions.size()),
+  if (reach_ != nullptr) {
+    for (FunctionId f = 0; f < graph_.functions.size(); ++f) {
+      if (reach_->has(f)) own_function_ids_.push_back(f);
+    }
+  }
+  const auto count = static_cast<std::uint32_t>(reach_ != nullptr ? function_ids_->size()
+                                                                  : graph_.functions.size());
+  elements(count,
            [](JsonDocument& d, FunctionId begin, FunctionId end) { d.function_range(begin, end); });
   end_array();
 }
 
 // Writes the objects of functions `begin` to `end` - 1 as elements of the open array.
+// In a cut document, `begin` and `end` count the functions in it.
 void JsonDocument::function_range(FunctionId begin, FunctionId end) {
-  for (FunctionId f = begin; f < end; ++f) {
+  for (FunctionId i = begin; i < end; ++i) {
+    const FunctionId f = reach_ != nullptr ? (*function_ids_)[i] : i;
     const Function& fn = graph_.functions[f];
     start_object();
     key("id");
@@ -227,9 +131,14 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
     id(fn.file);
     key("line");
     uint32(fn.line);
+    if (options_.locations) {
+      key("end_line");
+      uint32(fn.end_line);
+    }
     key("calls");
     start_array();
     for (const Callee& c : graph_.calls_of(f)) {
+      if (reach_ != nullptr && !reach_->keeps(f, c)) continue;
       start_object();
       name_member(c.name);
       key("to");
@@ -242,11 +151,27 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
       }
       key("lines");
       id_array(graph_.lines_of(c));
+      if (options_.locations) {
+        key("columns");
+        id_array(graph_.columns_of(c));
+      }
       end_object();
     }
     end_array();
     key("callers");
-    id_array(graph_.callers_of(f));
+    if (reach_ == nullptr) {
+      id_array(graph_.callers_of(f));
+    } else {
+      start_array();
+      for (const FunctionId caller : graph_.callers_of(f)) {
+        if (reach_->keeps(caller, f)) id(caller);
+      }
+      end_array();
+      if (reach_->cut(graph_, f)) {
+        key("cut");
+        boolean(true);
+      }
+    }
     end_object();
   }
 }
@@ -254,21 +179,38 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
 void JsonDocument::undefined() {
   key("undefined");
   start_array();
-  elements(
-      static_cast<std::uint32_t>(graph_.undefined.size()),
-      [](JsonDocument& d, UndefinedId begin, UndefinedId end) { d.undefined_range(begin, end); });
+  if (reach_ != nullptr) {
+    for (UndefinedId u = 0; u < graph_.undefined.size(); ++u) {
+      if (reach_->has_undefined(u)) own_undefined_ids_.push_back(u);
+    }
+  }
+  const auto count = static_cast<std::uint32_t>(reach_ != nullptr ? undefined_ids_->size()
+                                                                  : graph_.undefined.size());
+  elements(count, [](JsonDocument& d, UndefinedId begin, UndefinedId end) {
+    d.undefined_range(begin, end);
+  });
   end_array();
 }
 
 // Writes the objects of undefined names `begin` to `end` - 1 as elements of the open array.
+// In a cut document, `begin` and `end` count the undefined names in it.
 void JsonDocument::undefined_range(UndefinedId begin, UndefinedId end) {
-  for (UndefinedId u = begin; u < end; ++u) {
+  for (UndefinedId i = begin; i < end; ++i) {
+    const UndefinedId u = reach_ != nullptr ? (*undefined_ids_)[i] : i;
     start_object();
     key("id");
     id(u);
     name_member(graph_.undefined[u].name);
     key("callers");
-    id_array(graph_.callers_of_undefined(u));
+    if (reach_ == nullptr) {
+      id_array(graph_.callers_of_undefined(u));
+    } else {
+      start_array();
+      for (const FunctionId caller : graph_.callers_of_undefined(u)) {
+        if (reach_->keeps_undefined(caller, u)) id(caller);
+      }
+      end_array();
+    }
     end_object();
   }
 }
@@ -289,40 +231,31 @@ void JsonDocument::duplicates() {
 void JsonDocument::summary() {
   key("summary");
   start_object();
-  const std::size_t scanned = graph_.scanned_count();
-  key("files");
-  uint64(scanned);
-  key("skipped");
-  uint64(graph_.files.size() - scanned);
-  key("functions");
-  uint64(graph_.functions.size());
-  key("calls");
-  uint64(graph_.call_count());
-  key("undefined");
-  uint64(graph_.undefined.size());
+  summary_members();
+  end_object();
+}
+
+// What a cut document holds: how it was asked for and where it starts.
+void JsonDocument::selection() {
+  key("selection");
+  start_object();
+  selection_members(*options_.cut);
   end_object();
 }
 
 void JsonDocument::write() {
   start_object();
-  key("schema");
-  string("corvane-graph");
-  key("version");
-  uint32(1);
-  key("generator");
-  string(to_utf8_lossy(options_.generator));
-  key("options");
-  start_object();
-  key("line_comments");
-  boolean(options_.line_comments);
-  key("encoding");
-  string(to_utf8_lossy(options_.encoding));
-  end_object();
+  header_members(options_);
+  if (reach_ != nullptr) selection();
   files();
   functions();
   undefined();
   key("roots");
-  id_array(graph_.roots);
+  start_array();
+  for (const FunctionId f : graph_.roots) {
+    if (has(f)) id(f);
+  }
+  end_array();
   duplicates();
   summary();
   end_object();

@@ -3,20 +3,39 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/model/reach.h"
 #include "platform/text_decoder.h"
 
 namespace corvane {
 
+// The part of the graph that -f, --callers or --depth asked for.
+struct JsonCut {
+  const Reach* reach = nullptr;
+  bool callers = false;                   // walked from the start to its callers
+  std::string start;                      // the -f or --callers argument as given; empty: the roots
+  std::span<const FunctionId> functions;  // the definitions it named
+  UndefinedId undefined = kNoId;          // or the undefined name
+  std::uint32_t depth = kNoId;
+};
+
 struct JsonOptions {
-  std::string generator;                 // "corvane-graph 1.07"
-  bool line_comments = true;             // false under -c
-  std::string encoding = "bytes";        // the --encoding given
+  std::string generator;           // "corvane-graph 1.07"
+  bool line_comments = true;       // false under -c
+  std::string encoding = "bytes";  // the --encoding given
+  // --locations: each function's end line, each call's column and `base`.
+  bool locations = false;
+  // The absolute directory that relative paths start from; empty: none written.
+  std::string base;
   const TextDecoder* decoder = nullptr;  // decodes names when the encoding is not bytes
   std::size_t threads = 1;               // threads that write the functions; 1: this one
+  // The part to write; null, or a reach of the whole graph, for the whole graph.
+  const JsonCut* cut = nullptr;
 };
 
 // Writes `graph` to `out` as one JSON object and a final line feed. Cannot fail; write

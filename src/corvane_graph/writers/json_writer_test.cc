@@ -48,6 +48,20 @@ TEST(JsonWriterTest, WritesTheGraphInTheDocumentedShape) {
                                           "undefined":1})"));
 }
 
+TEST(JsonWriterTest, GivesLocationsWhenAsked) {
+  const CallGraph g = testing::graph_of({{"a.c", "int main(void)\n{\n f(); puts(); f();\n}\n"}});
+  JsonOptions options;
+  options.locations = true;
+  options.base = "/home/u/src";
+  StringSink out;
+  write_json(g, options, out);
+  const json d = json::parse(out.str());
+  EXPECT_EQ(d["base"], "/home/u/src");
+  EXPECT_EQ(d["functions"][0]["end_line"], 4);
+  EXPECT_EQ(d["functions"][0]["calls"][0]["columns"], json::parse("[2,15]"));
+  EXPECT_EQ(d["functions"][0]["calls"][1]["columns"], json::parse("[7]"));
+}
+
 TEST(JsonWriterTest, KeepsBytesThatAreNotUtf8InHex) {
   const CallGraph g =
       testing::graph_of({{"dir\xFF/a\n.c", "int ma\x01in(void) { caf\xC3\xA9(); b\x80(); }\n"}});
@@ -91,6 +105,64 @@ TEST(JsonWriterTest, WritesTheSameBytesOnAnyNumberOfThreads) {
   EXPECT_EQ(json::parse(one)["summary"]["functions"], 7500);
   for (const std::size_t threads : std::vector<std::size_t>{2, 3, 15})
     EXPECT_EQ(text(threads), one) << threads;
+  // A cut document too: the g functions from the first, with the s they call.
+  const std::vector<FunctionId> start{1};
+  const Reach reach = Reach::from(g, start, kNoId, true, kNoId);
+  const JsonCut cut{.reach = &reach, .callers = true, .start = "g0", .functions = start};
+  const auto cut_text = [&](std::size_t threads) {
+    JsonOptions options;
+    options.threads = threads;
+    options.cut = &cut;
+    StringSink out;
+    write_json(g, options, out);
+    return out.str();
+  };
+  const std::string cut_one = cut_text(1);
+  EXPECT_EQ(json::parse(cut_one)["functions"].size(), 2500U);
+  EXPECT_EQ(cut_text(4), cut_one);
+}
+
+TEST(JsonWriterTest, CutsToWhatTheStartReachesAndMarksWhatWasLeftOut) {
+  // main -> a -> b -> u (undefined); c calls a and nothing calls it.
+  const CallGraph g =
+      testing::graph_of({{"a.c",
+                          "int main(void) { a(); }\nint a(void) { b(); }\nint b(void) { u(); }\n"
+                          "int c(void) { a(); v(); }\n"}});
+  const auto cut_of = [&](std::vector<FunctionId> starts, UndefinedId undefined, bool callers,
+                          std::uint32_t depth) {
+    const Reach reach = Reach::from(g, starts, undefined, callers, depth);
+    const JsonCut cut{.reach = &reach,
+                      .callers = callers,
+                      .start = "x",
+                      .functions = starts,
+                      .undefined = undefined,
+                      .depth = depth};
+    JsonOptions options;
+    options.cut = &cut;
+    StringSink out;
+    write_json(g, options, out);
+    return json::parse(out.str());
+  };
+  const json down = cut_of({1}, kNoId, false, 1);  // a, one level
+  EXPECT_EQ(down["selection"], json::parse(R"({"direction":"callees","start":"x","starts":[1],
+                                               "undefined":null,"depth":1})"));
+  ASSERT_EQ(down["functions"].size(), 2U);
+  EXPECT_EQ(down["functions"][0]["callers"], json::parse("[]"));  // main and c are left out
+  EXPECT_FALSE(down["functions"][0].contains("cut"));
+  EXPECT_EQ(down["functions"][1]["name"], "b");
+  EXPECT_EQ(down["functions"][1]["calls"], json::parse("[]"));
+  EXPECT_EQ(down["functions"][1]["cut"], true);
+  EXPECT_EQ(down["undefined"], json::parse("[]"));
+  EXPECT_EQ(down["roots"], json::parse("[]"));
+  const json up = cut_of({}, 0, true, 2);  // who calls u, two levels
+  ASSERT_EQ(up["functions"].size(), 2U);
+  EXPECT_EQ(up["functions"][0]["name"], "a");
+  EXPECT_EQ(up["functions"][0]["cut"], true);
+  EXPECT_EQ(up["functions"][0]["calls"].size(), 1U);
+  EXPECT_EQ(up["functions"][1]["calls"][0]["undefined"], 0);
+  EXPECT_EQ(up["undefined"], json::parse(R"([{"id":0,"name":"u","callers":[2]}])"));
+  // The names defined more than once are never cut.
+  EXPECT_EQ(up["duplicates"], json::parse("[]"));
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void TreeWalk::node(std::size_t depth, NameId name, FunctionId target, bool unde
     return;
   }
   out_.write(tree_marks::kFunction);
-  if (defined_again_[name] != 0) {
+  if (defined_again_[name] != 0 || options_.locations) {
     // Which of the definitions this is: its file and line.
     const Function& fn = graph_.functions[target];
     out_.write(" <");

@@ -16,6 +16,7 @@ struct TreeOptions {
   const TreeGlyphs* glyphs = &kAsciiGlyphs;
   std::uint32_t depth = kNoId;  // the deepest level drawn below a start; kNoId: no limit
   bool callers = false;         // draw who calls each node instead of what it calls
+  bool locations = false;       // " <FILE:LINE>" after every defined name, not only duplicates
 };
 
 // Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an

@@ -1,0 +1,2 @@
+static int init(void) { setup_a(); }
+int start_a(void) { init(); }

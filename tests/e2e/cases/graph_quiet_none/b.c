@@ -1,0 +1,5 @@
+int start_b(void)
+{
+  init();
+}
+static int init(void) { setup_b(); }
