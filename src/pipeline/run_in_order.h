@@ -19,13 +19,13 @@
 #include <span>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "bytes/byte_sink.h"
 #include "pipeline/spin_mutex.h"
+#include "platform/thread.h"
 
 namespace corvane::pipeline {
 
@@ -185,7 +185,7 @@ void run_in_order(std::size_t count, const Window& window, Produce&& produce, Co
   // Stops the schedule and joins every worker however this function ends.
   struct Workers {
     detail::Schedule& schedule;
-    std::vector<std::jthread> threads;
+    std::vector<Thread> threads;
     ~Workers() {
       schedule.stop();
       threads.clear();
