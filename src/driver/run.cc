@@ -227,13 +227,14 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   return collected;
 }
 
-// The same as collect_names_ahead, run on a thread of its own when one can be had: the
-// blocks that the writer frees during the scan are kept in caches of the thread that frees
-// them, scattered over the heap, until that thread ends. Once it has, and every block the
-// scan held is free, the heap gives back what it can, so that reading back finds the memory
-// a run of one thread finds.
+// The same as collect_names_ahead. Under a cap of memory it runs on a thread of its own
+// when one can be had: the blocks that the writer frees during the scan are kept in caches
+// of the thread that frees them, scattered over the heap, until that thread ends. Once it
+// has, and every block the scan held is free, the heap gives back what it can, so that
+// reading back finds the memory that a run of one thread finds.
 CollectedNames collect_names_apart(const RunOptions& options, std::size_t threads,
                                    IntermediateFile& file, ByteSink& err) {
+  if (!memory_is_capped()) return collect_names_ahead(options, threads, file, err);
   std::optional<CollectedNames> collected;
   std::exception_ptr error;
   bool started = false;
