@@ -177,6 +177,11 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   CollectedNames collected;
   std::size_t next = 0;  // the first source whose messages and lines are not yet taken
   try {
+    // The file's own sink, which the writer needs for a source whose lines could not be
+    // held and for the file itself named as a source, is made now, as a run of one thread
+    // makes it at its first source: made later, while the workers hold memory, it could be
+    // refused, and that source's lines lost.
+    (void)file.append([](ByteSink& /*lines*/) {});
     OrderedAppends appends(file, collected, err);
     const std::optional<FileIdentity> identity = file.identity();
     auto consume = [&](std::size_t index, ScannedSource&& scanned) {
