@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -12,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cmdline/command_line.h"
@@ -27,6 +27,8 @@
 #include "pipeline/thread_count.h"
 #include "platform/file_io.h"
 #include "platform/intermediate_file.h"
+#include "platform/thread.h"
+#include "platform/thread_memory.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"
 #include "scan/source_text.h"
@@ -175,6 +177,11 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   CollectedNames collected;
   std::size_t next = 0;  // the first source whose messages and lines are not yet taken
   try {
+    // The file's own sink, which the writer needs for a source whose lines could not be
+    // held and for the file itself named as a source, is made now, as a run of one thread
+    // makes it at its first source: made later, while the workers hold memory, it could be
+    // refused, and that source's lines lost.
+    (void)file.append([](ByteSink& /*lines*/) {});
     OrderedAppends appends(file, collected, err);
     const Result<FileIdentity> known = file.identity();
     const std::optional<FileIdentity> identity =
@@ -227,17 +234,46 @@ CollectedNames collect_names_ahead(const RunOptions& options, std::size_t thread
   return collected;
 }
 
+// The same as collect_names_ahead. Under a cap of memory it runs on a thread of its own
+// when one can be had: the blocks that the writer frees during the scan are kept in caches
+// of the thread that frees them, scattered over the heap, until that thread ends. Once it
+// has, and every block the scan held is free, the heap gives back what it can, so that
+// reading back finds the memory that a run of one thread finds.
+CollectedNames collect_names_apart(const RunOptions& options, std::size_t threads,
+                                   IntermediateFile& file, ByteSink& err) {
+  if (!memory_is_capped()) return collect_names_ahead(options, threads, file, err);
+  std::optional<CollectedNames> collected;
+  std::exception_ptr error;
+  bool started = false;
+  try {
+    const Thread scanning([&] {
+      try {
+        collected = collect_names_ahead(options, threads, file, err);
+      } catch (...) {
+        error = std::current_exception();
+      }
+    });
+    started = true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  // Without a thread for it, the scan runs here.
+  if (!started) return collect_names_ahead(options, threads, file, err);
+  if (error != nullptr) std::rethrow_exception(error);
+  give_back_free_memory();
+  return *collected;
+}
+
 // Deletes the intermediate file held in `file`. With `threads` above 1 only its name goes
 // here; the file is closed, its storage freed and its lock released by the thread returned,
 // while the tree is linked and printed: freeing a large file takes the system a while.
 // Either way the file is no longer at its path when this returns.
-std::optional<std::jthread> remove_file(std::optional<IntermediateFile>& file,
-                                        std::size_t threads) {
+Thread remove_file(std::optional<IntermediateFile>& file, std::size_t threads) {
   // A file that can't be deleted keeps status 0 on purpose: the tree is complete, and the
   // next run empties the file anyway.
   if (threads <= 1) {
     (void)file->remove();
-    return std::nullopt;
+    return Thread();
   }
   (void)file->remove_name();
   auto close_file = [held = std::move(*file)]() mutable {
@@ -245,11 +281,11 @@ std::optional<std::jthread> remove_file(std::optional<IntermediateFile>& file,
   };
   file.reset();
   try {
-    return std::jthread(std::move(close_file));
+    return Thread(std::move(close_file));
   } catch (const std::system_error&) {
-    return std::nullopt;  // no thread to be had: closed here, with `close_file`
+    return Thread();  // no thread to be had: closed here, with `close_file`
   } catch (const std::bad_alloc&) {
-    return std::nullopt;  // nor the memory for one: the same
+    return Thread();  // nor the memory for one: the same
   }
 }
 
@@ -281,7 +317,9 @@ std::unique_ptr<DefTable> read_table(IntermediateFile& file, int count, std::siz
       table = read_def_table_on_threads(bytes->bytes(), count, file.path(), threads, err);
     }
     if (table) return std::move(*table);
-    // Memory ran out, with nothing said and everything freed: read as one thread reads.
+    // Memory ran out, with nothing said and everything freed: read as one thread reads,
+    // in what the threads gave back.
+    give_back_free_memory();
   }
   return read_intermediate_file(file, count, err);
 }
@@ -291,10 +329,10 @@ std::unique_ptr<DefTable> read_table(IntermediateFile& file, int count, std::siz
 ExitStatus scan_and_print(const RunOptions& options, std::optional<IntermediateFile>& file,
                           std::size_t threads, ByteSink& out, ByteSink& err) {
   const CollectedNames names = threads == 1 ? collect_names(options, *file, err)
-                                            : collect_names_ahead(options, threads, *file, err);
+                                            : collect_names_apart(options, threads, *file, err);
   const std::unique_ptr<DefTable> table = read_table(*file, names.definitions, threads, err);
   // The file is deleted whether or not the table was read, and before anything is printed.
-  const std::optional<std::jthread> closing = remove_file(file, threads);
+  const Thread closing = remove_file(file, threads);
   print_tree(table.get(), threads, options, out, err);
   const bool output_lost = !out.finish();
   if (output_lost) messages::say(err, messages::kCantWriteOutput);
@@ -337,6 +375,10 @@ ExitStatus run(std::span<const std::string> args, ByteSink& out, ByteSink& err) 
   // goes on printing.
   const std::size_t threads = pipeline::thread_count_from_environment();
   if (threads == 1) return scan_and_print(*options, file, threads, out, err);
+  // Under a cap of memory the output is written here too: the output thread's stack and
+  // buffers, and the blocks it frees all over the heap while the sources are scanned, would
+  // leave reading back less memory than a run of one thread has.
+  if (memory_is_capped()) return scan_and_print(*options, file, threads, out, err);
   // Without a thread, or the memory for it and its sinks, the output is written here.
   std::optional<OutputThread> output;
   std::optional<HandedSink> handed_out;

@@ -19,12 +19,12 @@
 #include <span>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "bytes/byte_sink.h"
+#include "platform/thread.h"
 
 namespace corvane::pipeline {
 
@@ -184,7 +184,7 @@ void run_in_order(std::size_t count, const Window& window, Produce&& produce, Co
   // Stops the schedule and joins every worker however this function ends.
   struct Workers {
     detail::Schedule& schedule;
-    std::vector<std::jthread> threads;
+    std::vector<Thread> threads;
     ~Workers() {
       schedule.stop();
       threads.clear();

@@ -7,8 +7,9 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/thread.h"
 
 namespace corvane::pipeline {
 
@@ -22,7 +23,7 @@ void run_parts(std::size_t parts, Part&& part) {
   if (parts == 0) return;
   // Each part keeps its own exception, so that a part that throws leaves the others be.
   std::unique_ptr<std::exception_ptr[]> errors;
-  std::vector<std::jthread> helpers;
+  std::vector<Thread> helpers;
   try {
     errors = std::make_unique<std::exception_ptr[]>(parts);
     helpers.reserve(parts - 1);
@@ -48,7 +49,7 @@ void run_parts(std::size_t parts, Part&& part) {
   };
   std::size_t started = 1;
   try {
-    for (; started < parts; ++started) helpers.emplace_back(run, started);
+    for (; started < parts; ++started) helpers.emplace_back([&run, started] { run(started); });
   } catch (const std::system_error&) {
     // No more threads to be had: the parts left run here.
   } catch (const std::bad_alloc&) {

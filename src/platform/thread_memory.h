@@ -10,4 +10,15 @@ namespace corvane {
 // where the system offers no such settings. Never fails; call it before any thread starts.
 void fit_threads_to_memory_cap();
 
+// Returns true when the system caps this process's address space or data, so that threads
+// had better not hold memory of their own beside what a run of one thread needs. Never
+// fails; false where the system has no such caps.
+[[nodiscard]] bool memory_is_capped();
+
+// Under a cap, gives the heap's free memory at its end back to the system and merges its
+// small free blocks, so that what threaded work left free can be had again by whatever
+// comes next, in large blocks too. Does nothing without a cap (the memory is had again
+// anyway, with less work) or where the system offers no such call. Never fails.
+void give_back_free_memory();
+
 }  // namespace corvane
