@@ -17,6 +17,7 @@ enum class Opt {
   kFilesFrom,
   kFormat,
   kFunction,
+  kGroup,
   kHelp,
   kJis,
   kJobs,
@@ -33,7 +34,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 14> kOptions{{
+constexpr std::array<OptionEntry, 15> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
@@ -41,6 +42,7 @@ constexpr std::array<OptionEntry, 14> kOptions{{
     {"files-from", 0, true, Opt::kFilesFrom},
     {"format", 0, true, Opt::kFormat},
     {"function", 'f', true, Opt::kFunction},
+    {"group", 0, true, Opt::kGroup},
     {"help", 'h', false, Opt::kHelp},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
@@ -98,6 +100,10 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kFunction:
       o.function = value;
+      break;
+    case Opt::kGroup:
+      o.group = parse_grouping(value);
+      if (!o.group) return "invalid group '" + value + "' (file, dir or dir:N)";
       break;
     case Opt::kHelp:
       if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kHelp;
@@ -219,6 +225,9 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
   const GraphOptions& o = parsed.options;
   if (!o.function.empty() && !o.callers.empty()) {
     return reject("--function and --callers exclude each other");
+  }
+  if (o.group && (!o.function.empty() || !o.callers.empty() || o.depth != kNoDepth)) {
+    return reject("--group draws the whole graph: it excludes --function, --callers and --depth");
   }
   if (o.inputs.empty() && o.files_from.empty()) return reject("no input files");
   return parsed;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane_graph/writers/overview_writer.h"
+
 namespace corvane {
 
 enum class GraphFormat { kTree, kJson, kDot, kHtml };
@@ -38,6 +40,7 @@ struct GraphOptions {
   std::string encoding = "bytes";  // "bytes" or "shift_jis"
   // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.
   std::optional<std::size_t> jobs;
+  std::optional<Grouping> group;  // --group: the overview of the whole graph (dot)
 };
 
 enum class CommandAction { kRun, kHelp, kVersion, kReject };

@@ -19,6 +19,7 @@
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
+#include "corvane_graph/writers/overview_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
@@ -327,6 +328,10 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       write_json(graph, json_options(decoder), out);
       break;
     case GraphFormat::kDot: {
+      if (o_.group) {
+        write_overview(graph, *o_.group, out);
+        break;
+      }
       DotOptions options;
       options.clusters = o_.clusters;
       options.callers = !o_.callers.empty();
@@ -350,11 +355,15 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
 }
 
 GraphExit GraphRun::execute() {
-  GraphFormat format = GraphFormat::kTree;
+  GraphFormat format = o_.group ? GraphFormat::kDot : GraphFormat::kTree;
   if (o_.format) {
     format = *o_.format;
   } else if (!o_.output.empty()) {
-    format = format_from_path(o_.output).value_or(GraphFormat::kTree);
+    format = format_from_path(o_.output).value_or(format);
+  }
+  if (o_.group && format != GraphFormat::kDot) {
+    message({"--group draws Graphviz DOT only"});
+    return GraphExit::kUsage;
   }
   std::optional<TextDecoder> decoder;
   if (o_.encoding == "shift_jis") {

@@ -26,6 +26,8 @@ std::string_view graph_help_text() {
          "  -d, --depth=N          go at most N calls deep; cut nodes are marked\n"
          "  -j, --jis              draw the tree with Shift_JIS box characters\n"
          "      --clusters         group the functions of each file (dot)\n"
+         "      --group=BY         dot: an overview of the files (file) or directories (dir;\n"
+         "                         dir:N: their first N names) and the calls between them\n"
          "      --progress         show the files as they are read\n"
          "  -h, --help             display this help and exit\n"
          "  -V, --version          output version information and exit\n"
