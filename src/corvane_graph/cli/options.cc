@@ -21,6 +21,7 @@ enum class Opt {
   kHelp,
   kJis,
   kJobs,
+  kMaxChildren,
   kNoLineComments,
   kOutput,
   kProgress,
@@ -34,7 +35,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 15> kOptions{{
+constexpr std::array<OptionEntry, 16> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"depth", 'd', true, Opt::kDepth},
@@ -46,6 +47,7 @@ constexpr std::array<OptionEntry, 15> kOptions{{
     {"help", 'h', false, Opt::kHelp},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
+    {"max-children", 0, true, Opt::kMaxChildren},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
     {"progress", 0, false, Opt::kProgress},
@@ -117,6 +119,16 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
                          value.find_first_not_of('0') != std::string::npos;
       if (!count) return "invalid --jobs value '" + value + "'";
       o.jobs = pipeline::thread_count(value, 1);
+      break;
+    }
+    case Opt::kMaxChildren: {
+      std::uint32_t n = 0;
+      const char* end = value.data() + value.size();
+      const auto [ptr, ec] = std::from_chars(value.data(), end, n);
+      if (ec != std::errc() || ptr != end || n == 0 || n == kNoDepth) {
+        return "invalid --max-children value '" + value + "'";
+      }
+      o.max_children = n;
       break;
     }
     case Opt::kNoLineComments:

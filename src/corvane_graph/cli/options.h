@@ -37,7 +37,8 @@ struct GraphOptions {
   std::string function;               // -f NAME or FILE:NAME
   std::string callers;                // --callers NAME or FILE:NAME
   std::uint32_t depth = kNoDepth;
-  std::string encoding = "bytes";  // "bytes" or "shift_jis"
+  std::uint32_t max_children = kNoDepth;  // --max-children; kNoDepth: no limit
+  std::string encoding = "bytes";         // "bytes" or "shift_jis"
   // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.
   std::optional<std::size_t> jobs;
   std::optional<Grouping> group;  // --group: the overview of the whole graph (dot)

@@ -315,6 +315,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.glyphs = o_.j_switch ? &kShiftJisGlyphs : &kAsciiGlyphs;
       options.depth = o_.depth;
       options.callers = !o_.callers.empty();
+      options.max_children = o_.max_children;
       if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
       } else if (!o_.function.empty() || !o_.callers.empty()) {
@@ -336,6 +337,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.clusters = o_.clusters;
       options.callers = !o_.callers.empty();
       options.depth = o_.depth;
+      options.max_children = o_.max_children;
       DotStarts starts;
       starts.functions = selected.functions;
       starts.undefined = selected.undefined;

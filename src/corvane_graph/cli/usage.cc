@@ -24,6 +24,8 @@ std::string_view graph_help_text() {
          "  -f, --function=NAME    start at the function NAME (FILE:NAME picks one definition)\n"
          "      --callers=NAME     show who calls NAME instead of what it calls\n"
          "  -d, --depth=N          go at most N calls deep; cut nodes are marked\n"
+         "      --max-children=N   draw at most N calls below a node, the most-called first,\n"
+         "                         and count the rest in one (tree, dot)\n"
          "  -j, --jis              draw the tree with Shift_JIS box characters\n"
          "      --clusters         group the functions of each file (dot)\n"
          "      --group=BY         dot: an overview of the files (file) or directories (dir;\n"

@@ -95,10 +95,10 @@ TEST(TreeWriterTest, MarksTheNodesThatTheDepthCuts) {
 
 TEST(TreeWriterTest, ExpandsAFunctionAtItsShallowestLevel) {
   // y comes first two calls deep, then one: expanded there, z's call of w is within reach.
-  const CallGraph g = testing::graph_of(
-      {{"a.c",
-        "int r(void) { a(); y(); }\nint a(void) { y(); }\nint y(void) { z(); }\n"
-        "int z(void) { w(); }\n"}});
+  const CallGraph g =
+      testing::graph_of({{"a.c",
+                          "int r(void) { a(); y(); }\nint a(void) { y(); }\nint y(void) { z(); }\n"
+                          "int z(void) { w(); }\n"}});
   TreeOptions cut;
   cut.depth = 3;
   EXPECT_EQ(tree(g, g.roots, cut),
@@ -110,12 +110,37 @@ TEST(TreeWriterTest, ExpandsAFunctionAtItsShallowestLevel) {
             "              +---w(*)\n");
 }
 
+TEST(TreeWriterTest, DrawsTheMostCalledChildrenAndCountsTheRest) {
+  const CallGraph g =
+      testing::graph_of({{"a.c",
+                          "int a(void) { b(); c(); c(); d(); d(); d(); e(); }\nint b(void) { }\n"
+                          "int c(void) { b(); }\nint z(void) { c(); }\n"}});
+  TreeOptions limit;
+  limit.max_children = 2;
+  EXPECT_EQ(tree(g, std::vector<FunctionId>{0}, limit),
+            "a()\n"
+            "  +---d(*)\n"
+            "  +---c()\n"
+            "  |     +---b()\n"
+            "  +---(+2 more)\n");
+  limit.callers = true;
+  limit.max_children = 1;
+  EXPECT_EQ(tree(g, std::vector<FunctionId>{1}, limit),
+            "b()\n"
+            "  +---a()\n"
+            "  +---(+1 more)\n");
+  StringSink out;
+  write_undefined_callers_tree(g, 0, limit, out);
+  EXPECT_EQ(out.str(), "d(*)\n  +---a()\n");
+}
+
 // One parsed line of a tree drawn with the ASCII glyphs.
 struct TreeLine {
   std::size_t level = 0;
-  std::string name;     // empty for "(recursion)"
+  std::string name;     // empty for "(recursion)" and "(+N more)"
   std::size_t see = 0;  // the line a " [see N]" points to, from 1
   bool cut = false;
+  std::size_t more = 0;               // N of "(+N more)"
   std::vector<std::size_t> children;  // indexes of the lines below
 };
 
@@ -131,7 +156,11 @@ std::vector<TreeLine> parse_tree(const std::string& text) {
     const std::size_t begin = line.find_first_not_of(" |+-");
     t.level = begin / 6;
     const std::string rest = line.substr(begin);
-    if (rest != "(recursion)") t.name = rest.substr(0, rest.find('('));
+    if (rest.starts_with("(+")) {
+      t.more = std::stoul(rest.substr(2));
+    } else if (rest != "(recursion)") {
+      t.name = rest.substr(0, rest.find('('));
+    }
     if (const std::size_t see = rest.find(" [see "); see != std::string::npos) {
       t.see = std::stoul(rest.substr(see + 6));
     }
@@ -142,6 +171,45 @@ std::vector<TreeLine> parse_tree(const std::string& text) {
     lines.push_back(t);
   }
   return lines;
+}
+
+// The children a tree draws below `f`, most calls first with a limit, and how many it
+// leaves out.
+struct Expected {
+  std::vector<std::pair<std::string, FunctionId>> children;
+  std::size_t left_out = 0;
+};
+
+Expected expected_children(const CallGraph& g, FunctionId f, const TreeOptions& options) {
+  struct Entry {
+    std::string name;
+    FunctionId target;
+    std::size_t calls;
+  };
+  std::vector<Entry> all;
+  if (options.callers) {
+    for (const FunctionId caller : g.callers_of(f)) {
+      for (const Callee& c : g.calls_of(caller)) {
+        if (c.target == f)
+          all.push_back({std::string(g.name_of(caller)), caller, g.lines_of(c).size()});
+      }
+    }
+  } else {
+    for (const Callee& c : g.calls_of(f)) {
+      all.push_back({std::string(g.names[c.name]), c.target, g.lines_of(c).size()});
+    }
+  }
+  Expected e;
+  if (options.max_children != kNoId) {
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Entry& a, const Entry& b) { return a.calls > b.calls; });
+    if (all.size() > options.max_children) {
+      e.left_out = all.size() - options.max_children;
+      all.resize(options.max_children);
+    }
+  }
+  for (const Entry& entry : all) e.children.emplace_back(entry.name, entry.target);
+  return e;
 }
 
 // Returns what is wrong with `text`, the tree of `starts` (defined functions named f0,
@@ -157,6 +225,20 @@ std::string check_tree(const CallGraph& g, std::span<const FunctionId> starts,
     const std::vector<std::size_t>& below = lines[i].children;
     if (below.empty() || lines[i].name.empty() || lines[below.front()].name.empty()) continue;
     if (!expansion.emplace(lines[i].name, i).second) return lines[i].name + " expanded twice";
+  }
+  std::map<std::string, FunctionId> id;
+  for (FunctionId f = 0; f < g.functions.size(); ++f) id[std::string(g.name_of(f))] = f;
+  for (const auto& [name, at] : expansion) {
+    // An expansion draws the children in their order and counts those left out.
+    const Expected e = expected_children(g, id.at(name), options);
+    std::vector<std::string> want;
+    for (const auto& child : e.children) want.push_back(child.first);
+    if (e.left_out > 0) want.push_back("+" + std::to_string(e.left_out));
+    std::vector<std::string> got;
+    for (const std::size_t c : lines[at].children) {
+      got.push_back(lines[c].more > 0 ? "+" + std::to_string(lines[c].more) : lines[c].name);
+    }
+    if (got != want) return "the children of line " + std::to_string(at + 1);
   }
   std::size_t start = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -193,13 +275,7 @@ std::string check_tree(const CallGraph& g, std::span<const FunctionId> starts,
     for (std::size_t q = 0; q < queue.size(); ++q) {
       const FunctionId f = queue[q];
       if (level[f] >= options.depth) continue;
-      std::vector<std::pair<std::string, FunctionId>> next;
-      if (options.callers) {
-        for (const FunctionId c : g.callers_of(f)) next.emplace_back(g.name_of(c), c);
-      } else {
-        for (const Callee& c : g.calls_of(f)) next.emplace_back(g.names[c.name], c.target);
-      }
-      for (const auto& [name, target] : next) {
+      for (const auto& [name, target] : expected_children(g, f, options).children) {
         if (!seen.contains({std::string(g.name_of(f)), name})) {
           return "the call " + std::string(g.name_of(f)) + " -> " + name + " is not seen from " +
                  lines[i].name;
@@ -238,10 +314,11 @@ TEST(TreeWriterTest, ShowsEveryCallWithinTheDepthOfRandomGraphs) {
     TreeOptions options;
     options.callers = random() % 4 == 0;
     options.depth = random() % 5 == 0 ? kNoId : static_cast<std::uint32_t>(random() % 5);
+    options.max_children = random() % 2 == 0 ? kNoId : static_cast<std::uint32_t>(1 + random() % 3);
     const std::string out = tree(g, starts, options);
     const std::string fault = check_tree(g, starts, options, out);
-    EXPECT_EQ(fault, "") << text << "depth " << options.depth << (options.callers ? " callers" : "")
-                         << "\n"
+    EXPECT_EQ(fault, "") << text << "depth " << options.depth << " max " << options.max_children
+                         << (options.callers ? " callers" : "") << "\n"
                          << out;
     if (!fault.empty()) break;
   }
