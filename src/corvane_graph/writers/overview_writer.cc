@@ -96,12 +96,14 @@ void write_overview(const CallGraph& graph, const Grouping& grouping, ByteSink& 
     out.write("\\n" + counted(functions[g], "function", "functions") + ", " +
               counted(inside[g], "call", "calls") + " inside\"];\n");
   }
+  // The count is an external label: Graphviz lays out an ordinary edge label as one more
+  // node, which takes minutes for an overview of a few hundred edges instead of seconds.
   // The heavier an edge, the thicker: 1 up to 3 calls, one more for each 8 times as many,
   // up to 5.
   for (const auto& [pair, calls] : between) {
     const int width = std::min(5, 1 + static_cast<int>(std::bit_width(calls)) / 3);
     out.write("  g" + std::to_string(pair.first) + " -> g" + std::to_string(pair.second) +
-              " [label=\"" + std::to_string(calls) + "\", penwidth=" + std::to_string(width) +
+              " [xlabel=\"" + std::to_string(calls) + "\", penwidth=" + std::to_string(width) +
               "];\n");
   }
   out.write("}\n");

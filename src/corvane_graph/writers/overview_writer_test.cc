@@ -61,17 +61,17 @@ TEST(OverviewWriterTest, CountsTheCallsBetweenGroups) {
             "  g0 [label=\"lib/a.c\\n2 functions, 2 calls inside\"];\n"
             "  g1 [label=\"lib/c.c\\n1 function, 0 calls inside\"];\n"
             "  g2 [label=\"main/\\\"q\\\".c\\n2 functions, 1 call inside\"];\n"
-            "  g0 -> g1 [label=\"1\", penwidth=1];\n"
-            "  g1 -> g2 [label=\"1\", penwidth=1];\n"
-            "  g2 -> g0 [label=\"3\", penwidth=1];\n"
-            "  g2 -> g1 [label=\"1\", penwidth=1];\n"
+            "  g0 -> g1 [xlabel=\"1\", penwidth=1];\n"
+            "  g1 -> g2 [xlabel=\"1\", penwidth=1];\n"
+            "  g2 -> g0 [xlabel=\"3\", penwidth=1];\n"
+            "  g2 -> g1 [xlabel=\"1\", penwidth=1];\n"
             "}\n");
   StringSink dirs;
   write_overview(g, *parse_grouping("dir"), dirs);
   EXPECT_NE(dirs.str().find("  g0 [label=\"lib\\n3 functions, 3 calls inside\"];\n"
                             "  g1 [label=\"main\\n2 functions, 1 call inside\"];\n"
-                            "  g0 -> g1 [label=\"1\", penwidth=1];\n"
-                            "  g1 -> g0 [label=\"4\", penwidth=2];\n}\n"),
+                            "  g0 -> g1 [xlabel=\"1\", penwidth=1];\n"
+                            "  g1 -> g0 [xlabel=\"4\", penwidth=2];\n}\n"),
             std::string::npos)
       << dirs.str();
 }
