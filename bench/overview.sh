@@ -2,11 +2,12 @@
 # Times corvane-graph's overviews (--group) on the Linux 6.1 corpus made by corpus.sh, and
 # Graphviz's dot rendering them to SVG:
 #   the program over every .c file and over fs/ and kernel/'s, by file, by directory and
-#   by directory to two names: wall time (the median of RUNS), peak memory, groups and edges;
+#   by directory to two names and to one: wall time (the median of RUNS), peak memory,
+#   groups and edges;
 #   dot -Tsvg of the overviews small enough to lay out within LIMIT seconds.
 # With --picture it also draws doc/kernel-time-overview.svg, kernel/time by file.
 # Usage: bench/overview.sh [--picture] [CORPUS_DIR] [BUILD_DIR]   (defaults: $CORVANE_CORPUS
-# or ~/.cache/corvane-corpus; build/default); RUNS (default 3) and LIMIT (default 600).
+# or ~/.cache/corvane-corpus; build/default); RUNS (default 3) and LIMIT (default 120).
 set -euo pipefail
 picture=no
 if [ "${1:-}" = --picture ]; then
@@ -17,7 +18,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${1:-${CORVANE_CORPUS:-$HOME/.cache/corvane-corpus}}
 build=$(cd "${2:-$repo/build/default}" && pwd)
 runs=${RUNS:-3}
-limit=${LIMIT:-600}
+limit=${LIMIT:-120}
 root=$corpus/linux-source-6.1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -25,19 +26,21 @@ cd "$root"
 find . -name '*.c' -type f | sed 's|^\./||' | LC_ALL=C sort >"$scratch/all.list"
 find fs kernel -name '*.c' -type f | LC_ALL=C sort >"$scratch/fskernel.list"
 
-# timed OUT COMMAND...: runs COMMAND with standard output to OUT; prints "SECONDS KB".
+# timed OUT COMMAND...: runs COMMAND with standard output to OUT; prints "SECONDS KB" and
+# fails as COMMAND does.
 timed() {
-  local out=$1
+  local out=$1 status=0
   shift
-  /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" >"$out" 2>/dev/null
-  cat "$scratch/time"
+  /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" >"$out" 2>/dev/null || status=$?
+  tail -n 1 "$scratch/time"
+  return $status
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "| input | --group | groups | edges | DOT KB | corvane-graph s | peak MB | dot -Tsvg s |"
 echo "|---|---|---:|---:|---:|---:|---:|---:|"
 for input in all fskernel; do
-  for group in file dir dir:2; do
+  for group in file dir dir:2 dir:1; do
     dot_file=$scratch/$input-${group/:/}.dot
     for _ in $(seq "$runs"); do
       timed "$dot_file" "$build/corvane-graph" --group="$group" --files-from "$scratch/$input.list"

@@ -137,7 +137,7 @@ void DotDocument::edge(FunctionId from, FunctionId to) {
 // limit; walking callers, the node stands for callers and its edge leads in.
 void DotDocument::more_nodes() {
   if (limit_ == nullptr) return;
-  const auto more = [&](std::string id, std::string node, std::uint32_t left_out) {
+  const auto more = [&](const std::string& id, const std::string& node, std::uint32_t left_out) {
     if (left_out == 0) return;
     more_ = true;
     out_.write("  " + id + " [label=\"+" + std::to_string(left_out) + " more\", shape=note];\n");
