@@ -21,6 +21,7 @@ enum class Opt {
   kFiles0From,
   kFormat,
   kFunction,
+  kGroup,
   kHelp,
   kIgnore,
   kIgnoreFrom,
@@ -28,6 +29,7 @@ enum class Opt {
   kJobs,
   kLink,
   kLocations,
+  kMaxChildren,
   kNoLineComments,
   kOutput,
   kProgress,
@@ -43,7 +45,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 23> kOptions{{
+constexpr std::array<OptionEntry, 25> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"defined-only", 0, false, Opt::kDefinedOnly},
@@ -54,6 +56,7 @@ constexpr std::array<OptionEntry, 23> kOptions{{
     {"files0-from", 0, true, Opt::kFiles0From},
     {"format", 0, true, Opt::kFormat},
     {"function", 'f', true, Opt::kFunction},
+    {"group", 0, true, Opt::kGroup},
     {"help", 'h', false, Opt::kHelp},
     {"ignore", 0, true, Opt::kIgnore},
     {"ignore-from", 0, true, Opt::kIgnoreFrom},
@@ -61,6 +64,7 @@ constexpr std::array<OptionEntry, 23> kOptions{{
     {"jobs", 0, true, Opt::kJobs},
     {"link", 0, true, Opt::kLink},
     {"locations", 0, false, Opt::kLocations},
+    {"max-children", 0, true, Opt::kMaxChildren},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
     {"progress", 0, false, Opt::kProgress},
@@ -128,6 +132,10 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
     case Opt::kFunction:
       o.function = value;
       break;
+    case Opt::kGroup:
+      o.group = parse_grouping(value);
+      if (!o.group) return "invalid group '" + value + "' (file, dir or dir:N)";
+      break;
     case Opt::kHelp:
       if (parsed.action == CommandAction::kRun) parsed.action = CommandAction::kHelp;
       break;
@@ -153,9 +161,20 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
         return "invalid --link '" + value + "': " + reason;
       }
       o.link = value;
+      break;
     case Opt::kLocations:
       o.locations = true;
       break;
+    case Opt::kMaxChildren: {
+      std::uint32_t n = 0;
+      const char* end = value.data() + value.size();
+      const auto [ptr, ec] = std::from_chars(value.data(), end, n);
+      if (ec != std::errc() || ptr != end || n == 0 || n == kNoDepth) {
+        return "invalid --max-children value '" + value + "'";
+      }
+      o.max_children = n;
+      break;
+    }
     case Opt::kNoLineComments:
       o.c_switch = true;
       break;
@@ -277,6 +296,9 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
   const GraphOptions& o = parsed.options;
   if (!o.function.empty() && !o.callers.empty()) {
     return reject("--function and --callers exclude each other");
+  }
+  if (o.group && (!o.function.empty() || !o.callers.empty() || o.depth != kNoDepth)) {
+    return reject("--group draws the whole graph: it excludes --function, --callers and --depth");
   }
   if (o.inputs.empty() && o.files_from.empty()) return reject("no input files");
   return parsed;

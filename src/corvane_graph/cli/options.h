@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane_graph/writers/overview_writer.h"
+
 namespace corvane {
 
 enum class GraphFormat { kTree, kJson, kJsonLines, kDot, kHtml };
@@ -55,12 +57,14 @@ struct GraphOptions {
   std::string function;                                      // -f NAME or FILE:NAME
   std::string callers;                                       // --callers NAME or FILE:NAME
   std::uint32_t depth = kNoDepth;
-  std::string encoding = "bytes";  // "bytes" or "shift_jis"
+  std::uint32_t max_children = kNoDepth;  // --max-children; kNoDepth: no limit
+  std::string encoding = "bytes";         // "bytes" or "shift_jis"
   // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.
   std::optional<std::size_t> jobs;
   std::string title;           // --title: the page's title
   std::string link;            // --link: the page's template of links to a file and line
   bool embed_sources = false;  // --embed-sources: the page holds the sources
+  std::optional<Grouping> group;  // --group: the overview of the whole graph (dot)
 };
 
 enum class CommandAction { kRun, kHelp, kVersion, kReject };

@@ -50,6 +50,21 @@ TEST(GraphOptionsTest, GathersTheNamesToIgnore) {
   EXPECT_FALSE(parse({"a.c"}).options.defined_only);
 }
 
+TEST(GraphOptionsTest, EachPageOptionSetsOnlyItsOwnField) {
+  const GraphOptions o = parse({"--link=https://host/{path}#L{line}", "a.c"}).options;
+  EXPECT_EQ(o.link, "https://host/{path}#L{line}");
+  EXPECT_FALSE(o.locations);
+  EXPECT_FALSE(o.embed_sources);
+}
+
+TEST(GraphOptionsTest, ReadsTheOverviewAndTheChildLimit) {
+  const ParsedCommand p = parse({"--group=dir:3", "--max-children", "12", "a.c"});
+  ASSERT_EQ(p.action, CommandAction::kRun) << p.error;
+  EXPECT_EQ(p.options.group->directories, 3U);
+  EXPECT_EQ(p.options.max_children, 12U);
+  EXPECT_EQ(parse({"a.c"}).options.max_children, kNoDepth);
+}
+
 TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
   EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
   EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);
@@ -78,6 +93,11 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},
       {{"--jobs=x", "a.c"}, "invalid --jobs value 'x'"},
       {{"--jobs=0", "a.c"}, "invalid --jobs value '0'"},
+      {{"--max-children=0", "a.c"}, "invalid --max-children value '0'"},
+      {{"--max-children=+2", "a.c"}, "invalid --max-children value '+2'"},
+      {{"--group=dirs", "a.c"}, "invalid group 'dirs' (file, dir or dir:N)"},
+      {{"--group=dir:1", "-d", "1", "a.c"},
+       "--group draws the whole graph: it excludes --function, --callers and --depth"},
       {{"--jobs", "-2", "a.c"}, "invalid --jobs value '-2'"},
       {{"--jobs=4 ", "a.c"}, "invalid --jobs value '4 '"},
       {{"--j=2", "a.c"}, "option '--j' is ambiguous; possibilities: '--jis' '--jobs'"},

@@ -26,6 +26,7 @@
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/jsonl_writer.h"
+#include "corvane_graph/writers/overview_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
@@ -488,6 +489,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.depth = o_.depth;
       options.callers = !o_.callers.empty();
       options.locations = o_.locations;
+      options.max_children = o_.max_children;
       if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
       } else if (!o_.function.empty() || !o_.callers.empty()) {
@@ -525,10 +527,15 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       break;
     }
     case GraphFormat::kDot: {
+      if (o_.group) {
+        write_overview(graph, *o_.group, out);
+        break;
+      }
       DotOptions options;
       options.clusters = o_.clusters;
       options.callers = !o_.callers.empty();
       options.depth = o_.depth;
+      options.max_children = o_.max_children;
       DotStarts starts;
       starts.functions = selected.functions;
       starts.undefined = selected.undefined;
@@ -551,11 +558,15 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
 }
 
 GraphExit GraphRun::execute() {
-  GraphFormat format = GraphFormat::kTree;
+  GraphFormat format = o_.group ? GraphFormat::kDot : GraphFormat::kTree;
   if (o_.format) {
     format = *o_.format;
   } else if (!o_.output.empty()) {
-    format = format_from_path(o_.output).value_or(GraphFormat::kTree);
+    format = format_from_path(o_.output).value_or(format);
+  }
+  if (o_.group && format != GraphFormat::kDot) {
+    message({"--group draws Graphviz DOT only"});
+    return GraphExit::kUsage;
   }
   if (o_.clusters && format != GraphFormat::kDot) {
     // An option that would change nothing is a mistake the user wants to hear about.

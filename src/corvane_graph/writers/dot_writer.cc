@@ -1,9 +1,11 @@
 #include "corvane_graph/writers/dot_writer.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "corvane_graph/writers/child_limit.h"
 #include "corvane_graph/writers/utf8.h"
 
 namespace corvane {
@@ -19,7 +21,8 @@ struct Selection {
   bool whole = false;
 };
 
-Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptions& options) {
+Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptions& options,
+                 const ChildLimit* limit) {
   Selection s;
   s.function_distance.assign(graph.functions.size(), kUnreached);
   s.undefined_distance.assign(graph.undefined.size(), kUnreached);
@@ -42,7 +45,9 @@ Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptio
   for (const FunctionId f : from) reach(f, 0);
   if (starts.undefined != kNoId) {
     s.undefined_distance[starts.undefined] = 0;
-    if (options.depth != 0) {
+    if (options.depth != 0 && limit != nullptr) {
+      for (const KeptChild& k : limit->kept_of_undefined(starts.undefined)) reach(k.target, 1);
+    } else if (options.depth != 0) {
       for (const FunctionId f : graph.callers_of_undefined(starts.undefined)) reach(f, 1);
     }
   }
@@ -51,6 +56,17 @@ Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptio
     queue.pop_front();
     const std::uint32_t d = s.function_distance[f];
     if (options.depth != kNoId && d >= options.depth) continue;
+    if (limit != nullptr) {
+      for (const KeptChild& k : limit->kept(f)) {
+        if (k.target != kNoId) {
+          reach(k.target, d + 1);
+        } else {
+          const UndefinedId u = graph.callees[k.call].undefined;
+          if (s.undefined_distance[u] == kUnreached) s.undefined_distance[u] = d + 1;
+        }
+      }
+      continue;
+    }
     if (options.callers) {
       for (const FunctionId caller : graph.callers_of(f)) reach(caller, d + 1);
       continue;
@@ -69,8 +85,8 @@ Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptio
 class DotDocument {
  public:
   DotDocument(const CallGraph& graph, const DotOptions& options, const Selection& selection,
-              ByteSink& out)
-      : graph_(graph), options_(options), s_(selection), out_(out) {}
+              const ChildLimit* limit, ByteSink& out)
+      : graph_(graph), options_(options), s_(selection), limit_(limit), out_(out) {}
 
   void write();
 
@@ -83,11 +99,17 @@ class DotDocument {
   }
   void function_node(FunctionId f, std::string_view indent);
   void edge(FunctionId from, FunctionId to);
+  void more_nodes();
+  void legend();
 
   const CallGraph& graph_;
   const DotOptions& options_;
   const Selection& s_;
+  const ChildLimit* limit_;  // null: every edge drawn
   ByteSink& out_;
+  bool cut_ = false;        // some node is drawn with a double border
+  bool more_ = false;       // some "+N more" node is drawn
+  std::string more_edges_;  // the edges to them, written after the others
 };
 
 void DotDocument::function_node(FunctionId f, std::string_view indent) {
@@ -100,12 +122,52 @@ void DotDocument::function_node(FunctionId f, std::string_view indent) {
   out_.write(":" + std::to_string(fn.line) + "\"");
   const bool has_more =
       options_.callers ? !graph_.callers_of(f).empty() : !graph_.calls_of(f).empty();
-  if (!expanded(f) && has_more) out_.write(", peripheries=2");
+  if (!expanded(f) && has_more) {
+    out_.write(", peripheries=2");
+    cut_ = true;
+  }
   out_.write("];\n");
 }
 
 void DotDocument::edge(FunctionId from, FunctionId to) {
   out_.write("  f" + std::to_string(from) + " -> f" + std::to_string(to) + ";\n");
+}
+
+// One "+N more" node for each node drawn with its edges of which some were left out by the
+// limit; walking callers, the node stands for callers and its edge leads in.
+void DotDocument::more_nodes() {
+  if (limit_ == nullptr) return;
+  const auto more = [&](const std::string& id, const std::string& node, std::uint32_t left_out) {
+    if (left_out == 0) return;
+    more_ = true;
+    out_.write("  " + id + " [label=\"+" + std::to_string(left_out) + " more\", shape=note];\n");
+    more_edges_ +=
+        "  " + (options_.callers ? id + " -> " + node : node + " -> " + id) + " [style=dotted];\n";
+  };
+  for (FunctionId f = 0; f < graph_.functions.size(); ++f) {
+    if (expanded(f)) more("m" + std::to_string(f), "f" + std::to_string(f), limit_->left_out(f));
+  }
+  for (UndefinedId u = 0; u < graph_.undefined.size(); ++u) {
+    if (!options_.callers || s_.undefined_distance[u] != 0 || s_.whole) continue;
+    if (options_.depth == 0) continue;
+    more("mu" + std::to_string(u), "u" + std::to_string(u), limit_->left_out_of_undefined(u));
+  }
+}
+
+// What the marks of the picture mean, for those it has.
+void DotDocument::legend() {
+  bool undefined = false;
+  for (const std::uint32_t d : s_.undefined_distance) undefined = undefined || d != kUnreached;
+  if (!cut_ && !undefined && !more_) return;
+  out_.write("  subgraph \"cluster_legend\" {\n    label=\"Legend\";\n    style=dashed;\n");
+  if (cut_) out_.write("    legend_cut [label=\"calls not drawn\", peripheries=2];\n");
+  if (undefined) {
+    out_.write(
+        "    legend_undefined [label=\"not defined in the input\", shape=ellipse, "
+        "style=dashed];\n");
+  }
+  if (more_) out_.write("    legend_more [label=\"+N more: calls left out\", shape=note];\n");
+  out_.write("  }\n");
 }
 
 void DotDocument::write() {
@@ -137,10 +199,14 @@ void DotDocument::write() {
     out_.write(dot_quoted_text(graph_.names[graph_.undefined[u].name]));
     out_.write("\", shape=ellipse, style=dashed];\n");
   }
+  more_nodes();
   // Edges in input order of the callers, then of the first calls.
   for (FunctionId f = 0; f < graph_.functions.size(); ++f) {
     if (!drawn(f)) continue;
-    for (const Callee& c : graph_.calls_of(f)) {
+    for (std::uint32_t k = graph_.functions[f].callees_begin; k < graph_.functions[f].callees_end;
+         ++k) {
+      const Callee& c = graph_.callees[k];
+      if (limit_ != nullptr && !limit_->keeps(k)) continue;
       if (c.target == kNoId) {
         if (s_.undefined_distance[c.undefined] == kUnreached) continue;
         if (!options_.callers && !expanded(f)) continue;
@@ -154,6 +220,8 @@ void DotDocument::write() {
       if (options_.callers ? expanded(c.target) : expanded(f)) edge(f, c.target);
     }
   }
+  out_.write(more_edges_);
+  legend();
   out_.write("}\n");
 }
 
@@ -186,8 +254,11 @@ std::string dot_quoted_text(std::string_view bytes) {
 
 void write_dot(const CallGraph& graph, const DotStarts& starts, const DotOptions& options,
                ByteSink& out) {
-  const Selection selection = select(graph, starts, options);
-  DotDocument(graph, options, selection, out).write();
+  std::optional<ChildLimit> limit;
+  if (options.max_children != kNoId) limit.emplace(graph, options.max_children, options.callers);
+  const ChildLimit* const kept = limit ? &*limit : nullptr;
+  const Selection selection = select(graph, starts, options, kept);
+  DotDocument(graph, options, selection, kept, out).write();
 }
 
 }  // namespace corvane

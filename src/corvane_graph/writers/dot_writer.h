@@ -15,6 +15,9 @@ struct DotOptions {
   bool clusters = false;        // one cluster per input file
   bool callers = false;         // the neighbourhood follows callers instead of callees
   std::uint32_t depth = kNoId;  // steps from the starts; kNoId: no limit
+  // The most edges drawn from a node in the walked direction, the most-called first (see
+  // ChildLimit), the rest counted in one node "+N more"; kNoId: every edge.
+  std::uint32_t max_children = kNoId;
 };
 
 // The functions (or one undefined name, with `callers` set) a picture is cut around; with

@@ -34,6 +34,12 @@ TEST(DotWriterTest, DrawsTheWholeGraph) {
             "  f0 -> u0 [style=dashed];\n"
             "  f1 -> f2;\n"
             "  f2 -> f3;\n"
+            "  subgraph \"cluster_legend\" {\n"
+            "    label=\"Legend\";\n"
+            "    style=dashed;\n"
+            "    legend_undefined [label=\"not defined in the input\", shape=ellipse, "
+            "style=dashed];\n"
+            "  }\n"
             "}\n");
 }
 
@@ -47,13 +53,54 @@ TEST(DotWriterTest, CutsToTheNeighbourhoodOfAFunction) {
       forward.find("  f1 [label=\"b\\na.c:2\"];\n  f2 [label=\"c\\na.c:3\", peripheries=2];\n"),
       std::string::npos);
   EXPECT_EQ(forward.find("f0 "), std::string::npos);
-  EXPECT_NE(forward.find("  f1 -> f2;\n}"), std::string::npos);
+  EXPECT_NE(forward.find("  f1 -> f2;\n  subgraph \"cluster_legend\" {\n"), std::string::npos);
+  EXPECT_NE(forward.find("    legend_cut [label=\"calls not drawn\", peripheries=2];\n  }\n}\n"),
+            std::string::npos);
   options.callers = true;
   const std::string backward = dot(g, {b, kNoId}, options);
   EXPECT_NE(backward.find("  f0 -> f1;\n}"), std::string::npos);
   EXPECT_EQ(backward.find("f2 "), std::string::npos);
   const std::string of_puts = dot(g, {{}, 0}, options);
-  EXPECT_NE(of_puts.find("  f0 -> u0 [style=dashed];\n}"), std::string::npos);
+  EXPECT_NE(of_puts.find("  f0 -> u0 [style=dashed];\n  subgraph"), std::string::npos);
+}
+
+TEST(DotWriterTest, DrawsTheMostCalledEdgesAndCountsTheRest) {
+  const CallGraph g =
+      testing::graph_of({{"a.c",
+                          "int a(void) { b(); c(); c(); d(); d(); d(); e(); }\nint b(void) { }\n"
+                          "int c(void) { b(); }\n"}});
+  DotOptions options;
+  options.max_children = 2;
+  options.depth = 1;
+  const std::vector<FunctionId> a{0};
+  EXPECT_EQ(dot(g, {a, kNoId}, options),
+            "digraph \"corvane-graph\" {\n"
+            "  graph [rankdir=LR];\n"
+            "  node [shape=box, fontname=\"Helvetica\"];\n"
+            "  f0 [label=\"a\\na.c:1\"];\n"
+            "  f2 [label=\"c\\na.c:3\", peripheries=2];\n"
+            "  u0 [label=\"d\", shape=ellipse, style=dashed];\n"
+            "  m0 [label=\"+2 more\", shape=note];\n"
+            "  f0 -> f2;\n"
+            "  f0 -> u0 [style=dashed];\n"
+            "  f0 -> m0 [style=dotted];\n"
+            "  subgraph \"cluster_legend\" {\n"
+            "    label=\"Legend\";\n"
+            "    style=dashed;\n"
+            "    legend_cut [label=\"calls not drawn\", peripheries=2];\n"
+            "    legend_undefined [label=\"not defined in the input\", shape=ellipse, "
+            "style=dashed];\n"
+            "    legend_more [label=\"+N more: calls left out\", shape=note];\n"
+            "  }\n"
+            "}\n");
+  // Walking callers, the node stands for callers and leads in.
+  options.callers = true;
+  options.max_children = 1;
+  const std::vector<FunctionId> b{1};
+  const std::string callers = dot(g, {b, kNoId}, options);
+  EXPECT_NE(callers.find("  f0 -> f1;\n  m1 -> f1 [style=dotted];\n"), std::string::npos)
+      << callers;
+  EXPECT_EQ(callers.find("f2 -> f1"), std::string::npos);
 }
 
 TEST(DotWriterTest, GroupsFilesInClusters) {

@@ -1,8 +1,11 @@
 #include "corvane_graph/writers/tree_writer.h"
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "corvane_graph/writers/child_limit.h"
 #include "texts/tree_marks.h"
 
 namespace corvane {
@@ -15,17 +18,34 @@ struct Owner {
   bool undefined = false;
 };
 
+// Takes the bytes of a walk whose lines are counted, not kept.
+class DiscardSink final : public ByteSink {
+ public:
+  DiscardSink() : ByteSink(4096) {}
+
+ protected:
+  bool drain(std::span<const char>) override { return true; }
+};
+
 struct Child {
   NameId name = 0;
   FunctionId target = kNoId;
 };
+constexpr FunctionId kMore = kNoId - 1;
 
 class TreeWalk {
  public:
-  TreeWalk(const CallGraph& graph, const TreeOptions& options, ByteSink& out)
+  // `planned` holds, by function, the output line of its expansion as an earlier walk of
+  // the same starts found it, or is empty; `levels` is what shallowest_levels returns.
+  TreeWalk(const CallGraph& graph, const TreeOptions& options, const ChildLimit* limit,
+           ByteSink& out, const std::vector<std::uint32_t>& levels,
+           const std::vector<std::uint64_t>& planned)
       : graph_(graph),
         options_(options),
+        limit_(limit),
         out_(out),
+        levels_(levels),
+        planned_line_(planned),
         expanded_line_(graph.functions.size(), 0),
         on_path_(graph.functions.size(), 0),
         defined_again_(graph.names.size(), 0) {
@@ -33,6 +53,8 @@ class TreeWalk {
   }
 
   void start(Owner root);
+  // Returns, by function, the output line of its expansion, or 0.
+  [[nodiscard]] const std::vector<std::uint64_t>& expanded_lines() const { return expanded_line_; }
 
  private:
   struct Frame {
@@ -41,12 +63,27 @@ class TreeWalk {
     std::uint32_t count = 0;
   };
 
+  // The children of `o`; with a limit, the kept ones and then one for those left out.
+  [[nodiscard]] std::span<const KeptChild> kept(Owner o) const {
+    return o.undefined ? limit_->kept_of_undefined(o.id) : limit_->kept(o.id);
+  }
+  [[nodiscard]] std::uint32_t left_out(Owner o) const {
+    return o.undefined ? limit_->left_out_of_undefined(o.id) : limit_->left_out(o.id);
+  }
   [[nodiscard]] std::uint32_t count(Owner o) const {
+    if (limit_ != nullptr) {
+      return static_cast<std::uint32_t>(kept(o).size()) + (left_out(o) > 0 ? 1 : 0);
+    }
     if (o.undefined) return static_cast<std::uint32_t>(graph_.callers_of_undefined(o.id).size());
     if (options_.callers) return static_cast<std::uint32_t>(graph_.callers_of(o.id).size());
     return static_cast<std::uint32_t>(graph_.calls_of(o.id).size());
   }
+  // Returns child `i` of `o`; a target of kMore stands for the children left out.
   [[nodiscard]] Child child(Owner o, std::uint32_t i) const {
+    if (limit_ != nullptr) {
+      const std::span<const KeptChild> k = kept(o);
+      return i < k.size() ? Child{k[i].name, k[i].target} : Child{0, kMore};
+    }
     if (o.undefined || options_.callers) {
       const FunctionId f =
           o.undefined ? graph_.callers_of_undefined(o.id)[i] : graph_.callers_of(o.id)[i];
@@ -67,11 +104,14 @@ class TreeWalk {
 
   const CallGraph& graph_;
   const TreeOptions& options_;
+  const ChildLimit* limit_;  // null: every child drawn
   ByteSink& out_;
-  std::vector<std::uint64_t> expanded_line_;  // by function: its output line, or 0
-  std::vector<char> on_path_;                 // by function: being expanded above
-  std::vector<char> defined_again_;           // by name: defined more than once
-  std::vector<char> has_sibling_;             // by depth
+  const std::vector<std::uint32_t>& levels_;        // by function: where it is expanded
+  const std::vector<std::uint64_t>& planned_line_;  // by function: its expansion's line
+  std::vector<std::uint64_t> expanded_line_;        // by function: its output line, or 0
+  std::vector<char> on_path_;                       // by function: being expanded above
+  std::vector<char> defined_again_;                 // by name: defined more than once
+  std::vector<char> has_sibling_;                   // by depth
   std::vector<Frame> stack_;
   std::uint64_t line_ = 0;  // lines written so far
 };
@@ -118,9 +158,16 @@ void TreeWalk::node(std::size_t depth, NameId name, FunctionId target, bool unde
     end_line();
     return;
   }
-  if (expanded_line_[target] != 0) {
+  // With a depth, a function is expanded at the first place it stands at its shallowest
+  // level, where the most of what it calls is within reach; everywhere else it points
+  // there, to a later line too.
+  const bool here = levels_.empty() || levels_[target] == depth;
+  if (expanded_line_[target] != 0 || (!here && levels_[target] < options_.depth)) {
     out_.write(" [see ");
-    out_.write(std::to_string(expanded_line_[target]));
+    const std::uint64_t at = expanded_line_[target] != 0 ? expanded_line_[target]
+                             : planned_line_.empty()     ? 0
+                                                         : planned_line_[target];
+    out_.write(std::to_string(at));
     out_.put(']');
     end_line();
     return;
@@ -154,24 +201,89 @@ void TreeWalk::start(Owner root) {
     ++top.next;
     if (has_sibling_.size() <= depth + 1) has_sibling_.resize(depth + 2, 0);
     has_sibling_[depth] = top.next < top.count ? 1 : 0;
+    if (c.target == kMore) {
+      prefix(depth);
+      out_.write("(+" + std::to_string(left_out(top.owner)) + " more)");
+      end_line();
+      continue;
+    }
     node(depth, c.name, c.target, false);  // may grow the stack: `top` is not used after
   }
+}
+
+// Returns, by function, its fewest calls from a start (breadth first over the calls the
+// tree follows, up to `options.depth`), or kNoId where it is out of reach; empty without a
+// depth, when each function is expanded where it first comes.
+std::vector<std::uint32_t> shallowest_levels(const CallGraph& graph, std::span<const Owner> starts,
+                                             const TreeOptions& options, const ChildLimit* limit) {
+  std::vector<std::uint32_t> level;
+  if (options.depth == kNoId) return level;
+  level.assign(graph.functions.size(), kNoId);
+  std::deque<FunctionId> queue;
+  const auto reach = [&](FunctionId f, std::uint32_t d) {
+    if (f == kNoId || level[f] != kNoId || d > options.depth) return;
+    level[f] = d;
+    queue.push_back(f);
+  };
+  for (const Owner& o : starts) {
+    if (!o.undefined) {
+      reach(o.id, 0);
+    } else if (options.depth > 0 && limit != nullptr) {
+      for (const KeptChild& k : limit->kept_of_undefined(o.id)) reach(k.target, 1);
+    } else if (options.depth > 0) {
+      for (const FunctionId f : graph.callers_of_undefined(o.id)) reach(f, 1);
+    }
+  }
+  while (!queue.empty()) {
+    const FunctionId f = queue.front();
+    queue.pop_front();
+    const std::uint32_t d = level[f] + 1;
+    if (limit != nullptr) {
+      for (const KeptChild& k : limit->kept(f)) reach(k.target, d);
+    } else if (options.callers) {
+      for (const FunctionId c : graph.callers_of(f)) reach(c, d);
+    } else {
+      for (const Callee& c : graph.calls_of(f)) reach(c.target, d);
+    }
+  }
+  return level;
+}
+
+void walk_all(const CallGraph& graph, std::span<const Owner> starts, const TreeOptions& options,
+              ByteSink& out) {
+  std::optional<ChildLimit> limit;
+  if (options.max_children != kNoId) limit.emplace(graph, options.max_children, options.callers);
+  const ChildLimit* const kept = limit ? &*limit : nullptr;
+  const std::vector<std::uint32_t> levels = shallowest_levels(graph, starts, options, kept);
+  std::vector<std::uint64_t> planned;
+  if (!levels.empty()) {
+    // A first walk into nothing finds the line of every expansion, for the pointers that
+    // come before it.
+    DiscardSink nowhere;
+    TreeWalk plan(graph, options, kept, nowhere, levels, planned);
+    for (const Owner& o : starts) plan.start(o);
+    planned = plan.expanded_lines();
+  }
+  TreeWalk walk(graph, options, kept, out, levels, planned);
+  for (const Owner& o : starts) walk.start(o);
 }
 
 }  // namespace
 
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
                 const TreeOptions& options, ByteSink& out) {
-  TreeWalk walk(graph, options, out);
-  for (const FunctionId f : starts) walk.start({f, false});
+  std::vector<Owner> owners;
+  owners.reserve(starts.size());
+  for (const FunctionId f : starts) owners.push_back({f, false});
+  walk_all(graph, owners, options, out);
 }
 
 void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
                                   const TreeOptions& options, ByteSink& out) {
   TreeOptions callers = options;
   callers.callers = true;
-  TreeWalk walk(graph, callers, out);
-  walk.start({name, true});
+  const Owner root{name, true};
+  walk_all(graph, std::span(&root, 1), callers, out);
 }
 
 }  // namespace corvane

@@ -17,13 +17,19 @@ struct TreeOptions {
   std::uint32_t depth = kNoId;  // the deepest level drawn below a start; kNoId: no limit
   bool callers = false;         // draw who calls each node instead of what it calls
   bool locations = false;       // " <FILE:LINE>" after every defined name, not only duplicates
+  // The most children drawn below a node, the most-called first (see ChildLimit), the rest
+  // counted on one line "(+N more)"; kNoId: every child in input order.
+  std::uint32_t max_children = kNoId;
 };
 
 // Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an
 // undefined name, "()" after a defined one, then " <FILE:LINE>" when its name has several
-// definitions; " [see N]" after a function expanded before at
-// output line N; " [...]" after a function cut by the depth limit; "(recursion)" below a
-// function that stands on the path above it.
+// definitions; " [see N]" after a function expanded at output line N; " [...]" after a
+// function cut by the depth limit and expanded nowhere; "(recursion)" below a function that
+// stands on the path above it; "(+N more)" for the children left out by
+// `max_children`. With a depth, each function is expanded at the first place
+// where it stands at its shallowest level from the starts (a [see N] may then point to a
+// later line), so that every call within the depth is found from the start's line.
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
                 const TreeOptions& options, ByteSink& out);
 

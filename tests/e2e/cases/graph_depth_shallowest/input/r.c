@@ -1,0 +1,4 @@
+int r(void) { a(); y(); }
+int a(void) { y(); }
+int y(void) { z(); }
+int z(void) { w(); }

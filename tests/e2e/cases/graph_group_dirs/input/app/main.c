@@ -1,0 +1,1 @@
+int main(void) { x1(); y1(); exit(); }
