@@ -44,6 +44,8 @@ std::string_view graph_help_text() {
          "      --embed-sources    the page holds the sources, compressed, and shows them\n"
          "      --warn=WHAT        names defined more than once: 'summary' (default: how\n"
          "                         many), 'duplicates' (each with its places) or 'none'\n"
+         "      --lsp              serve the Language Server Protocol on standard input and\n"
+         "                         output (no other option or input)\n"
          "  -h, --help             display this help and exit\n"
          "  -V, --version          output version information and exit\n"
          "\n"
