@@ -273,7 +273,7 @@ Thread remove_file(std::optional<IntermediateFile>& file, std::size_t threads) {
   // next run empties the file anyway.
   if (threads <= 1) {
     (void)file->remove();
-    return Thread();
+    return {};
   }
   (void)file->remove_name();
   auto close_file = [held = std::move(*file)]() mutable {
@@ -283,9 +283,9 @@ Thread remove_file(std::optional<IntermediateFile>& file, std::size_t threads) {
   try {
     return Thread(std::move(close_file));
   } catch (const std::system_error&) {
-    return Thread();  // no thread to be had: closed here, with `close_file`
+    return {};  // no thread to be had: closed here, with `close_file`
   } catch (const std::bad_alloc&) {
-    return Thread();  // nor the memory for one: the same
+    return {};  // nor the memory for one: the same
   }
 }
 

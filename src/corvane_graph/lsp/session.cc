@@ -89,10 +89,11 @@ void Session::on_message(std::string_view body) {
     out_.send(error_body(nullptr, ErrorCode::kParseError, "the message is not valid JSON"));
     return;
   }
+  const Json& object = message;  // read through const iterators, which compare as one type
   const Json* id = nullptr;
   if (message.IsObject()) {
-    const auto it = message.FindMember("id");
-    if (it != message.MemberEnd() && (it->value.IsString() || it->value.IsInt64())) {
+    const auto it = object.FindMember("id");
+    if (it != object.MemberEnd() && (it->value.IsString() || it->value.IsInt64())) {
       id = &it->value;
     }
   }
@@ -100,14 +101,14 @@ void Session::on_message(std::string_view body) {
     out_.send(error_body(id, ErrorCode::kInvalidRequest, why));
   };
   if (!message.IsObject()) return invalid("a message must be an object");
-  const auto version = message.FindMember("jsonrpc");
-  if (version == message.MemberEnd() || !version->value.IsString() ||
+  const auto version = object.FindMember("jsonrpc");
+  if (version == object.MemberEnd() || !version->value.IsString() ||
       std::string_view(version->value.GetString()) != "2.0") {
     return invalid("jsonrpc must be \"2.0\"");
   }
-  const auto method = message.FindMember("method");
+  const auto method = object.FindMember("method");
   const bool has_id = message.HasMember("id");
-  if (method == message.MemberEnd()) {
+  if (method == object.MemberEnd()) {
     if (has_id && (message.HasMember("result") || message.HasMember("error"))) {
       if (id != nullptr) on_response(*id);
       return;
@@ -118,8 +119,8 @@ void Session::on_message(std::string_view body) {
   if (has_id && id == nullptr) return invalid("id must be a string or an integer");
   const std::string_view name(method->value.GetString(), method->value.GetStringLength());
   static const Json kNoParams(rapidjson::kObjectType);
-  const auto params_it = message.FindMember("params");
-  const Json& params = params_it == message.MemberEnd() ? kNoParams : params_it->value;
+  const auto params_it = object.FindMember("params");
+  const Json& params = params_it == object.MemberEnd() ? kNoParams : params_it->value;
   if (has_id) {
     on_request(*id, name, params);
   } else {

@@ -13,8 +13,6 @@
 namespace corvane {
 namespace {
 
-using json_text::SinkStream;
-
 // The elements of one piece of a long array that a worker writes apart.
 constexpr std::uint32_t kElementsPerPiece = 2048;
 

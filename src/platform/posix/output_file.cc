@@ -118,7 +118,10 @@ Result<int> create_beside(const std::string& target, std::string& made) {
   constexpr std::string_view kLetters =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = dir + "." + base + ".";
+    std::string name = dir;
+    name += '.';
+    name += base;
+    name += '.';
     for (int i = 0; i < 8; ++i) name += kLetters[random() % kLetters.size()];
     name += ".tmp";
     const int fd = retry_interrupted([&] {
@@ -185,7 +188,8 @@ Result<std::unique_ptr<OutputFile>> OutputFile::create(const std::string& path) 
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return create_in_place(path);
     target = resolved;
-    std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own buffer
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+    std::free(resolved);  // realpath's own buffer
   }
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
