@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/system_reason.h"
 
 namespace corvane {
 namespace {
