@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -51,6 +52,10 @@ class AddressSpaceCap {
 };
 
 TEST(ThreadPosix, UnderACapLeavesNothingOfItsStackOnceJoined) {
+  // ThreadSanitizer wants stacks larger than a capped run gives its threads (the run then
+  // goes on one thread, as when no thread can be had); its preset names its options.
+  if (std::getenv("TSAN_OPTIONS") != nullptr)
+    GTEST_SKIP() << "stacks too small for ThreadSanitizer";
   const long before = mapped_kib();
   const AddressSpaceCap cap(before);
   if (!cap.ok()) GTEST_SKIP() << "the address space can't be capped and lifted here";
