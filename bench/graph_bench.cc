@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
+#include "bytes/byte_reader.h"
 #include "bytes/byte_sink.h"
 #include "graph/link.h"
 #include "graph/read_parts.h"
-#include "bytes/byte_reader.h"
 #include "graph/read_table.h"
 #include "platform/intermediate_file.h"
 #include "texts/glyphs.h"

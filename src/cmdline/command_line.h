@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/run_options.h"
 #include "bytes/byte_sink.h"
+#include "cmdline/run_options.h"
 
 namespace corvane {
 

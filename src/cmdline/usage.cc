@@ -1,7 +1,7 @@
 #include "cmdline/usage.h"
 
-#include "texts/messages.h"
 #include "platform/path_rules.h"
+#include "texts/messages.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-// Returns milliseconds on a clock that only moves forward, from an unspecified start; the
+// Returns milliseconds on a clock that only moves forward, from an arbitrary start; the
 // system's monotonic clock, which no change of the date moves. Cannot fail.
 [[nodiscard]] std::uint64_t monotonic_milliseconds();
 

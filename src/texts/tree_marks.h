@@ -6,8 +6,8 @@
 
 namespace corvane::tree_marks {
 
-inline constexpr std::string_view kUndefined = "(*)";    // a callee no source defines
-inline constexpr std::string_view kFunction = "()";      // a function of the sources
+inline constexpr std::string_view kUndefined = "(*)";          // a callee no source defines
+inline constexpr std::string_view kFunction = "()";            // a function of the sources
 inline constexpr std::string_view kRecursion = "(recursion)";  // alone on the line below
 
 }  // namespace corvane::tree_marks

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/name_node.h"
 #include "bytes/byte_sink.h"
+#include "graph/name_node.h"
 #include "tree/descent.h"
 
 namespace corvane {

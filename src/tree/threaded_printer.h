@@ -4,10 +4,10 @@
 
 #include <cstddef>
 
-#include "graph/name_node.h"
 #include "bytes/byte_sink.h"
-#include "tree/descent.h"
+#include "graph/name_node.h"
 #include "texts/glyphs.h"
+#include "tree/descent.h"
 
 namespace corvane {
 

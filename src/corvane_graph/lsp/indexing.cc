@@ -11,8 +11,8 @@
 #include "corvane_graph/lsp/uri.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
-#include "platform/input_files.h"
 #include "platform/folder_watch.h"
+#include "platform/input_files.h"
 #include "platform/real_path.h"
 
 namespace corvane::lsp {

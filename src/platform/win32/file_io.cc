@@ -18,7 +18,6 @@ namespace corvane {
 
 using platform_detail::as_handle;
 
-
 // A console takes the escape sequences of a terminal once asked to; one that can't (before
 // Windows 10) is no terminal for the program's purposes. The NUL device, which the C
 // runtime's isatty() takes for one, is none either.
