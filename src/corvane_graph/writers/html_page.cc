@@ -128,6 +128,8 @@ class PageData {
   // own (they are no UTF-8, or do not decode).
   std::string shown(std::string_view bytes, bool name, std::string& hex) const;
   void names();
+  // Writes member `k`: the pairs (index, hex bytes) of the entries that are not UTF-8.
+  void hex_pairs(std::string_view k, const std::vector<std::pair<std::size_t, std::string>>& hexes);
   void files();
 
   const CallGraph& g_;
@@ -164,7 +166,12 @@ void PageData::names() {
   for (const Function& f : g_.functions) put(f.name);
   for (const UndefinedName& u : g_.undefined) put(u.name);
   out_.put(']');
-  key("nameHex");
+  hex_pairs("nameHex", hexes);
+}
+
+void PageData::hex_pairs(std::string_view k,
+                         const std::vector<std::pair<std::size_t, std::string>>& hexes) {
+  key(k);
   out_.put('[');
   for (std::size_t i = 0; i < hexes.size(); ++i) {
     if (i > 0) out_.put(',');
@@ -186,15 +193,7 @@ void PageData::files() {
     if (!hex.empty()) hexes.emplace_back(i, hex);
   }
   out_.put(']');
-  key("pathHex");
-  out_.put('[');
-  for (std::size_t i = 0; i < hexes.size(); ++i) {
-    if (i > 0) out_.put(',');
-    write_number(static_cast<std::int64_t>(hexes[i].first), out_);
-    out_.put(',');
-    string(hexes[i].second);
-  }
-  out_.put(']');
+  hex_pairs("pathHex", hexes);
   // The lines of each file plus one; 0 for a skipped one, whose reason is in "reasons".
   column("fileLines", g_.files.size(), [&](std::size_t i) {
     return g_.files[i].scanned() ? std::uint64_t{g_.files[i].lines} + 1 : 0;

@@ -99,6 +99,9 @@ class JsonText {
   void bytes_member(std::string_view k, std::string_view bytes);
   void name_member(NameId name);
   void id_array(std::span<const std::uint32_t> ids);
+  // Writes the members of call `c`: the callee's name, where it goes, its lines and, with
+  // `columns`, their columns.
+  void call_members(const Callee& c, bool columns);
   // Writes the members that say what part of the graph `cut` asks for, into an open object.
   void selection_members(const JsonCut& cut);
   // Writes the members that open a document: its schema, version, generator and options.
@@ -147,6 +150,24 @@ inline void JsonText::id_array(std::span<const std::uint32_t> ids) {
   start_array();
   for (const std::uint32_t n : ids) id(n);
   end_array();
+}
+
+inline void JsonText::call_members(const Callee& c, bool columns) {
+  name_member(c.name);
+  key("to");
+  if (c.target == kNoId) {
+    null();
+    key("undefined");
+    id(c.undefined);
+  } else {
+    id(c.target);
+  }
+  key("lines");
+  id_array(graph_.lines_of(c));
+  if (columns) {
+    key("columns");
+    id_array(graph_.columns_of(c));
+  }
 }
 
 inline void JsonText::selection_members(const JsonCut& cut) {

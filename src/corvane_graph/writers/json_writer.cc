@@ -138,21 +138,7 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
     for (const Callee& c : graph_.calls_of(f)) {
       if (reach_ != nullptr && !reach_->keeps(f, c)) continue;
       start_object();
-      name_member(c.name);
-      key("to");
-      if (c.target == kNoId) {
-        null();
-        key("undefined");
-        id(c.undefined);
-      } else {
-        id(c.target);
-      }
-      key("lines");
-      id_array(graph_.lines_of(c));
-      if (options_.locations) {
-        key("columns");
-        id_array(graph_.columns_of(c));
-      }
+      call_members(c, options_.locations);
       end_object();
     }
     end_array();

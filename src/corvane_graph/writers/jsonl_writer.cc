@@ -71,21 +71,7 @@ void JsonLines::function_lines(const std::vector<FunctionId>& ids, std::uint32_t
       line("call");
       key("from");
       id(f);
-      name_member(c.name);
-      key("to");
-      if (c.target == kNoId) {
-        null();
-        key("undefined");
-        id(c.undefined);
-      } else {
-        id(c.target);
-      }
-      key("lines");
-      id_array(graph_.lines_of(c));
-      if (options_.locations) {
-        key("columns");
-        id_array(graph_.columns_of(c));
-      }
+      call_members(c, options_.locations);
       end_line();
     }
   }
