@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corvane_graph/model/name_table.h"
+#include "corvane_graph/model/scan_kinds.h"
 
 namespace corvane {
 
@@ -26,6 +27,7 @@ struct GraphFile {
   std::string reason;               // why it was skipped (the strerror text); empty when scanned
   std::uint32_t lines = 0;          // lines of the file as stored on disk
   std::uint32_t unowned_calls = 0;  // calls before the file's first definition
+  std::vector<FileId> includes;     // the input files its #include directives name, resolved
   [[nodiscard]] bool scanned() const { return reason.empty(); }
 };
 
@@ -37,15 +39,34 @@ struct Function {
   std::uint32_t end_line = 0;       // the line of the brace that closes its block
   std::uint32_t callees_begin = 0;  // [begin, end) in CallGraph::callees
   std::uint32_t callees_end = 0;
+  bool is_static = false;    // internal linkage: only its own file and files including it see it
+  bool conditional = false;  // in code that a condition may exclude
+  NameId via = kNoId;        // the macro whose expansion defined it, or kNoId
 };
 
-// One distinct called name in one body, in the order of its first call.
+// One distinct called name in one body, of one kind, in the order of its first call. A
+// direct call binds to a definition or is an undefined name; an indirect one (through a
+// member or a pointer, named by the member or pointer) binds to nothing; a reference always
+// binds to a definition.
 struct Callee {
   NameId name = 0;
   FunctionId target = kNoId;      // the definition the calls bind to, or kNoId
-  UndefinedId undefined = kNoId;  // the undefined name when target is kNoId
-  std::uint32_t lines_begin = 0;  // [begin, end) in CallGraph::call_lines and call_columns
+  UndefinedId undefined = kNoId;  // the undefined name of a direct call when target is kNoId
+  std::uint32_t lines_begin = 0;  // [begin, end) in CallGraph::call_lines, call_columns, ...
   std::uint32_t lines_end = 0;
+  // [begin, end) in CallGraph::candidate_ids: the other definitions it could have bound to
+  // when several outside the caller's file and its includes were equally visible.
+  std::uint32_t candidates_begin = 0;
+  std::uint32_t candidates_end = 0;
+  CallKind kind = CallKind::kDirect;
+};
+
+// A macro an input defines (where a name has several definitions, each).
+struct MacroInfo {
+  NameId name = 0;
+  FileId file = 0;
+  std::uint32_t line = 0;
+  bool function_like = false;
 };
 
 // A called name that no input defines.
@@ -68,10 +89,18 @@ struct CallGraph {
   std::vector<Function> functions;  // input order: file by file, text order within a file
   std::vector<Callee> callees;
   std::vector<std::uint32_t> call_lines;
-  std::vector<std::uint32_t> call_columns;    // the column of each call, beside its line
-  std::vector<std::uint32_t> caller_offsets;  // functions.size() + 1 entries
-  std::vector<FunctionId> caller_ids;         // ascending within each function
-  std::vector<UndefinedName> undefined;       // in order of first appearance
+  std::vector<std::uint32_t> call_columns;  // the column of each call, beside its line
+  std::vector<NameId> call_via;  // beside call_lines: the macro that made the call, or kNoId
+  std::vector<std::uint8_t>
+      call_conditional;  // beside call_lines: 1 in code a condition may exclude
+  std::vector<FunctionId> candidate_ids;
+  std::vector<std::uint32_t> caller_offsets;    // functions.size() + 1 entries
+  std::vector<FunctionId> caller_ids;           // ascending within each function; direct calls only
+  std::vector<std::uint32_t> referrer_offsets;  // functions.size() + 1 entries
+  std::vector<FunctionId> referrer_ids;         // functions referring to each, ascending
+  std::vector<std::uint32_t> unowned_references;  // by function: references outside any body
+  std::vector<MacroInfo> macros;                  // input order, text order within a file
+  std::vector<UndefinedName> undefined;           // in order of first appearance
   std::vector<FunctionId> undefined_caller_ids;
   std::vector<FunctionId> roots;          // called by no function (itself included), input order
   std::vector<DuplicateName> duplicates;  // in order of first definition
@@ -90,6 +119,21 @@ struct CallGraph {
   // Returns the columns of every call of `c`, beside lines_of(c).
   [[nodiscard]] std::span<const std::uint32_t> columns_of(const Callee& c) const {
     return std::span(call_columns).subspan(c.lines_begin, c.lines_end - c.lines_begin);
+  }
+  // Returns the macros that made the calls of `c`, beside lines_of(c) (kNoId: written so).
+  [[nodiscard]] std::span<const NameId> vias_of(const Callee& c) const {
+    return std::span(call_via).subspan(c.lines_begin, c.lines_end - c.lines_begin);
+  }
+  // Returns the other definitions `c` could have bound to.
+  [[nodiscard]] std::span<const FunctionId> candidates_of(const Callee& c) const {
+    return std::span(candidate_ids)
+        .subspan(c.candidates_begin, c.candidates_end - c.candidates_begin);
+  }
+  // Returns the functions whose bodies refer to `f` as a value, ascending, each once.
+  [[nodiscard]] std::span<const FunctionId> referrers_of(FunctionId f) const {
+    if (referrer_offsets.empty()) return {};
+    return std::span(referrer_ids)
+        .subspan(referrer_offsets[f], referrer_offsets[f + 1] - referrer_offsets[f]);
   }
   // Returns the functions that call `f`, ascending, each once.
   [[nodiscard]] std::span<const FunctionId> callers_of(FunctionId f) const {

@@ -75,6 +75,8 @@ void GraphBuilder::close_function() {
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   graph_.call_lines.resize(first_line + open_calls_.size());
   graph_.call_columns.resize(first_line + open_calls_.size());
+  graph_.call_via.resize(first_line + open_calls_.size(), kNoId);
+  graph_.call_conditional.resize(first_line + open_calls_.size(), 0);
   fill.assign(start.begin(), start.end() - 1);
   for (const OpenCall& call : open_calls_) {
     const std::size_t at = first_line + fill[call.callee]++;

@@ -10,6 +10,7 @@
 
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/model/name_filter.h"
+#include "corvane_graph/model/scan_kinds.h"
 #include "scan/source_text.h"
 
 namespace corvane {
@@ -57,6 +58,19 @@ struct ScannedFile {
     // column, from 1.
     std::uint32_t end_or_column = 0;
     bool definition = false;
+    CallKind kind = CallKind::kDirect;  // of a name that is not a definition
+    bool is_static = false;             // a definition with internal linkage
+    bool conditional = false;           // in code that a condition may exclude
+    bool file_scope = false;            // outside any body (a reference in an initializer)
+    // The distinct index plus one of the macro whose expansion made the name (a call in a
+    // macro's replacement, a definition made by a macro), or 0 for a name written so.
+    std::uint32_t via = 0;
+  };
+  // A macro the file defines.
+  struct Macro {
+    std::uint32_t distinct = 0;  // its name's index in `hashes`
+    std::uint32_t line = 0;
+    bool function_like = false;
   };
   std::uint32_t disk_lines = 0;
   std::string bytes;  // the bytes of each distinct name, once, one after another
@@ -64,6 +78,8 @@ struct ScannedFile {
   // By distinct name, in the order they first come: NameTable::hash_of its bytes, taken
   // with the scan so that the thread that builds the graph need not.
   std::vector<std::size_t> hashes;
+  std::vector<Macro> macros;               // in text order
+  std::vector<IncludeDirective> includes;  // in text order
 
   // Returns the bytes of `name`.
   [[nodiscard]] std::string_view text(const Name& name) const {

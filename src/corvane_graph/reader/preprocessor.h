@@ -1,0 +1,50 @@
+// The preprocessor: a file's lexed tokens with its directives taken, the conditions it can
+// decide decided, and macro invocations replaced by their expansions.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_graph/reader/macro_table.h"
+#include "corvane_graph/reader/token.h"
+
+namespace corvane::reader {
+
+struct PreprocessOptions {
+  // -D NAME[=VALUE] (VALUE "1" when not given) and -U NAME, in command-line order: they
+  // decide the conditions that test them. Every other name a condition tests is unknown,
+  // except for macros the file itself defines or undefines before the condition.
+  std::vector<std::pair<std::string, std::string>> defines;
+  std::vector<std::string> undefines;
+  bool expand = true;  // false: no macro is expanded (the calls as written)
+  // Bounds on one invocation written in the file: nesting and tokens made.
+  std::uint32_t max_depth = 64;
+  std::uint32_t max_tokens = 100000;
+};
+
+// The tokens after preprocessing; their views point into the input text, the macro table,
+// or storage this object owns.
+struct Preprocessed {
+  std::vector<Token> tokens;
+  std::deque<std::string> made;  // spellings made by pasting and stringizing
+};
+
+// Returns `tokens` (lex(...) of input `file`) preprocessed: directives dropped; a branch
+// whose condition is decided false (#if 0, a name -U'd or never defined where the file
+// itself tests with #ifdef after #undef, ...) dropped, one decided true kept, branches of
+// undecided conditions kept between kBranchBegin/kBranchNext/kBranchEnd markers with their
+// tokens marked conditional; object-like and function-like macros expanded as C does
+// (arguments expanded first, # and ##, rescanning with the macro's own name disabled),
+// each token made marked with the outermost invocation written in the file. The macros are
+// those `table` gives for `file` (with `visible`, its includes) plus the file's own
+// #define and #undef from their line on. Never fails: an invocation without its closing
+// parenthesis, or past a bound, is left as written.
+[[nodiscard]] Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table,
+                                      std::uint32_t file, std::span<const std::uint32_t> visible,
+                                      const PreprocessOptions& options);
+
+}  // namespace corvane::reader
