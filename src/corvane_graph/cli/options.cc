@@ -13,10 +13,12 @@ namespace {
 enum class Opt {
   kCallers,
   kClusters,
+  kDefine,
   kDefinedOnly,
   kDepth,
   kEmbedSources,
   kEncoding,
+  kExclude,
   kFilesFrom,
   kFiles0From,
   kFormat,
@@ -25,15 +27,20 @@ enum class Opt {
   kHelp,
   kIgnore,
   kIgnoreFrom,
+  kIncludeDir,
   kJis,
   kJobs,
   kLink,
   kLocations,
   kMaxChildren,
+  kNoExpand,
   kNoLineComments,
   kOutput,
+  kPrefer,
   kProgress,
+  kScan,
   kTitle,
+  kUndefine,
   kVersion,
   kWarn,
 };
@@ -45,13 +52,15 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 25> kOptions{{
+constexpr std::array<OptionEntry, 33> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
+    {"define", 'D', true, Opt::kDefine},
     {"defined-only", 0, false, Opt::kDefinedOnly},
     {"depth", 'd', true, Opt::kDepth},
     {"embed-sources", 0, false, Opt::kEmbedSources},
     {"encoding", 0, true, Opt::kEncoding},
+    {"exclude", 0, true, Opt::kExclude},
     {"files-from", 0, true, Opt::kFilesFrom},
     {"files0-from", 0, true, Opt::kFiles0From},
     {"format", 0, true, Opt::kFormat},
@@ -60,18 +69,33 @@ constexpr std::array<OptionEntry, 25> kOptions{{
     {"help", 'h', false, Opt::kHelp},
     {"ignore", 0, true, Opt::kIgnore},
     {"ignore-from", 0, true, Opt::kIgnoreFrom},
+    {"include-dir", 'I', true, Opt::kIncludeDir},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
     {"link", 0, true, Opt::kLink},
     {"locations", 0, false, Opt::kLocations},
     {"max-children", 0, true, Opt::kMaxChildren},
+    {"no-expand", 0, false, Opt::kNoExpand},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
+    {"prefer", 0, true, Opt::kPrefer},
     {"progress", 0, false, Opt::kProgress},
+    {"scan", 0, true, Opt::kScan},
     {"title", 0, true, Opt::kTitle},
+    {"undefine", 'U', true, Opt::kUndefine},
     {"version", 'V', false, Opt::kVersion},
     {"warn", 0, true, Opt::kWarn},
 }};
+
+// Returns true when `text` is a C identifier: a letter or '_', then letters, digits, '_'.
+bool is_identifier(std::string_view text) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (text.empty() || !letter(text[0])) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
 
 std::optional<GraphFormat> parse_format(std::string_view text) {
   if (text == "tree") return GraphFormat::kTree;
@@ -97,6 +121,15 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
     case Opt::kClusters:
       o.clusters = true;
       break;
+    case Opt::kDefine: {
+      // NAME or NAME=VALUE, as a compiler takes it; NAME alone is defined as 1.
+      const std::size_t equals = value.find('=');
+      std::string name = value.substr(0, equals);
+      if (!is_identifier(name)) return "invalid macro name in '-D " + value + "'";
+      o.defines.emplace_back(std::move(name),
+                             equals == std::string::npos ? "1" : value.substr(equals + 1));
+      break;
+    }
     case Opt::kDefinedOnly:
       o.defined_only = true;
       break;
@@ -118,6 +151,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
         return "invalid encoding '" + value + "' (bytes or shift_jis)";
       }
       o.encoding = value;
+      break;
+    case Opt::kExclude:
+      o.exclude.push_back(value);
       break;
     case Opt::kFilesFrom:
       o.files_from.push_back({.path = value});
@@ -144,6 +180,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kIgnoreFrom:
       o.ignore_from.push_back(value);
+      break;
+    case Opt::kIncludeDir:
+      o.include_dirs.push_back(value);
       break;
     case Opt::kJis:
       o.j_switch = true;
@@ -175,14 +214,33 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       o.max_children = n;
       break;
     }
+    case Opt::kNoExpand:
+      o.expand = false;
+      break;
     case Opt::kNoLineComments:
       o.c_switch = true;
       break;
     case Opt::kOutput:
       o.output = value;
       break;
+    case Opt::kPrefer:
+      o.prefer.push_back(value);
+      break;
     case Opt::kProgress:
       o.progress = true;
+      break;
+    case Opt::kScan:
+      if (value == "c") {
+        o.scan = ScanMode::kC;
+      } else if (value == "classic") {
+        o.scan = ScanMode::kClassic;
+      } else {
+        return "invalid scan '" + value + "' (c or classic)";
+      }
+      break;
+    case Opt::kUndefine:
+      if (!is_identifier(value)) return "invalid macro name in '-U " + value + "'";
+      o.undefines.push_back(value);
       break;
     case Opt::kTitle:
       o.title = value;

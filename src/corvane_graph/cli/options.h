@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "corvane_graph/writers/overview_writer.h"
@@ -40,6 +41,10 @@ enum class DuplicateWarning {
   kList,     // every name with the place of each definition
 };
 
+// How sources are read (--scan): as C, through a preprocessor (macros expanded, conditions
+// honoured) with calls bound by linkage; or as corvane reads them, with its binding.
+enum class ScanMode { kC, kClassic };
+
 struct GraphOptions {
   std::vector<std::string> inputs;   // files and directories, in order
   std::vector<FileList> files_from;  // --files-from and --files0-from lists, in order
@@ -61,10 +66,17 @@ struct GraphOptions {
   std::string encoding = "bytes";         // "bytes" or "shift_jis"
   // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.
   std::optional<std::size_t> jobs;
-  std::string title;              // --title: the page's title
-  std::string link;               // --link: the page's template of links to a file and line
-  bool embed_sources = false;     // --embed-sources: the page holds the sources
-  std::optional<Grouping> group;  // --group: the overview of the whole graph (dot)
+  std::string title;                   // --title: the page's title
+  std::string link;                    // --link: the page's template of links to a file and line
+  bool embed_sources = false;          // --embed-sources: the page holds the sources
+  std::optional<Grouping> group;       // --group: the overview of the whole graph (dot)
+  ScanMode scan = ScanMode::kClassic;  // --scan
+  bool expand = true;                  // false with --no-expand: the calls as written
+  std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE], in order
+  std::vector<std::string> undefines;                        // -U NAME
+  std::vector<std::string> include_dirs;                     // -I DIR
+  std::vector<std::string> exclude;  // --exclude: paths whose definitions no call binds to
+  std::vector<std::string> prefer;   // --prefer: paths whose definitions calls bind to first
 };
 
 enum class CommandAction { kRun, kHelp, kVersion, kReject };

@@ -65,6 +65,33 @@ TEST(GraphOptionsTest, ReadsTheOverviewAndTheChildLimit) {
   EXPECT_EQ(parse({"a.c"}).options.max_children, kNoDepth);
 }
 
+TEST(GraphOptionsTest, ReadsHowTheSourcesAreReadAndBound) {
+  const ParsedCommand p =
+      parse({"-DNDEBUG", "-D", "LEVEL=2", "--define=EMPTY=", "-UDEBUG", "-Iinclude", "--no-expand",
+             "--include-dir", "arch/x86/include", "--exclude=arch/*", "--prefer", "arch/x86/*",
+             "--scan=classic", "a.c"});
+  ASSERT_EQ(p.action, CommandAction::kRun) << p.error;
+  const GraphOptions& o = p.options;
+  EXPECT_EQ(o.defines, (std::vector<std::pair<std::string, std::string>>{
+                           {"NDEBUG", "1"}, {"LEVEL", "2"}, {"EMPTY", ""}}));
+  EXPECT_EQ(o.undefines, (std::vector<std::string>{"DEBUG"}));
+  EXPECT_EQ(o.include_dirs, (std::vector<std::string>{"include", "arch/x86/include"}));
+  EXPECT_EQ(o.exclude, (std::vector<std::string>{"arch/*"}));
+  EXPECT_EQ(o.prefer, (std::vector<std::string>{"arch/x86/*"}));
+  EXPECT_FALSE(o.expand);
+  EXPECT_EQ(o.scan, ScanMode::kClassic);
+  const GraphOptions plain = parse({"a.c"}).options;
+  EXPECT_EQ(plain.scan, ScanMode::kClassic);
+  EXPECT_TRUE(plain.expand);
+  // A macro name is an identifier; the scan is one of two.
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"-D1X", "a.c"},
+                                              {"-D=1", "a.c"},
+                                              {"-Ua-b", "a.c"},
+                                              {"--scan=cpp", "a.c"}}) {
+    EXPECT_EQ(parse(bad).action, CommandAction::kReject) << bad[0];
+  }
+}
+
 TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
   EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
   EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);

@@ -19,9 +19,12 @@
 #include "corvane_graph/lsp/server.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/include_graph.h"
 #include "corvane_graph/model/name_filter.h"
 #include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
+#include "corvane_graph/reader/macro_table.h"
+#include "corvane_graph/reader/read_file.h"
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
@@ -204,6 +207,10 @@ class GraphRun {
       const std::vector<InputPath>& paths) const;
   [[nodiscard]] NameFilter ignored_names();
   void read_files(const std::vector<InputPath>& paths, GraphBuilder& builder);
+  void read_c_files(const std::vector<InputPath>& paths, GraphBuilder& builder);
+  [[nodiscard]] Result<WholeFile> read_input(const InputPath& input, ByteSink& err) const;
+  void show_progress(ProgressPace& pace, std::size_t index, const std::string& total,
+                     const std::string& path, ByteSink& err) const;
   void warn_duplicates(const CallGraph& graph);
   [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
                                                bool allow_undefined);
@@ -228,6 +235,9 @@ class GraphRun {
   GraphExit status_ = GraphExit::kOk;
   // The files taken so far: a file reached by two paths is taken once, by the first.
   std::unordered_set<FileIdentity, IdentityHash> taken_;
+  // Read as C: every input's macros, and which inputs each includes.
+  reader::MacroTable macros_;
+  std::optional<IncludeGraph> include_graph_;
 };
 
 // Each input is tested, and a directory walked, on the workers (a list of thousands of files
@@ -331,6 +341,51 @@ NameFilter GraphRun::ignored_names() {
   return filter;
 }
 
+// Counts the bytes of `input` against the window of `job` before they are read. Returns
+// false only when the run is stopping, and then the worker's result is not used. A file too
+// large to take counts for nothing: it is refused before it is read.
+bool reserve_for(const InputPath& input, pipeline::JobContext& job) {
+  const std::uint64_t size = input.size <= kMaxInputBytes ? input.size : 0;
+  return job.reserve(static_cast<std::size_t>(size));
+}
+
+// Reads the bytes of `input` for a worker: the file, or standard input for "-". On failure
+// the reason is reported to `err` (after clearing the progress line on a terminal) and
+// returned.
+Result<WholeFile> GraphRun::read_input(const InputPath& input, ByteSink& err) const {
+  const std::string& path = input.path;
+  ReadRules rules;
+  rules.max_regular = kMaxInputBytes;
+  rules.max_unsized = std::min<std::size_t>(kMaxUnsizedBytes, kMaxInputBytes);
+  rules.expected = input.identity;
+  // "-" is standard input, a source as any other.
+  Result<WholeFile> file = [&]() -> Result<WholeFile> {
+    if (path != "-") return read_whole_file(path, rules);
+    Result<FileContents> in = read_standard_input(rules);
+    if (!in) return in.error();
+    return WholeFile{std::move(*in), std::nullopt};
+  }();
+  if (!file) {
+    if (o_.progress && s_.err_is_terminal) report(err, {"\r\x1b[K"});
+    report(err, {message_line({shown(path), ": ", file.error().text})});
+  }
+  return file;
+}
+
+// Shows `path`, the input `index` of `total`, on the progress line.
+void GraphRun::show_progress(ProgressPace& pace, std::size_t index, const std::string& total,
+                             const std::string& path, ByteSink& err) const {
+  if (!o_.progress) return;
+  if (s_.err_is_terminal) {
+    if (pace.due(s_.clock())) {
+      report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
+                   shown(path), "\x1b[K"});
+    }
+  } else {
+    report(err, {kGraphProgram, ": reading ", shown(path), "\n"});
+  }
+}
+
 void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& builder) {
   const std::string total = std::to_string(paths.size());
   const bool progress = o_.progress;
@@ -342,7 +397,6 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
   // On a terminal a file is shown at most ten times a second: a line a file costs a write
   // and a redraw each, more than the scan of a small file.
   ProgressPace pace(100);
-  const auto& clock = s_.clock;
   // Each file is read and scanned on a worker; its progress line and message go out
   // through the pipeline, so that they come in input order as in a one-at-a-time run.
   const auto load = [&](std::size_t index, pipeline::JobContext& job) {
@@ -352,38 +406,11 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
       loaded.error = input.skipped;  // reported when it was collected
       return loaded;
     }
-    const std::string& path = input.path;
     ByteSink& err = job.progress();
-    if (progress) {
-      if (terminal) {
-        if (pace.due(clock())) {
-          report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
-                       shown(path), "\x1b[K"});
-        }
-      } else {
-        report(err, {kGraphProgram, ": reading ", shown(path), "\n"});
-      }
-    }
-    // The file's bytes are counted against the window before they are read; false only
-    // when the run is stopping, and then the result is not used. A file too large to take
-    // is refused before it is read, and counts for nothing.
-    const std::uint64_t size = input.size <= kMaxInputBytes ? input.size : 0;
-    if (!job.reserve(static_cast<std::size_t>(size))) return loaded;
-    ReadRules rules;
-    rules.max_regular = kMaxInputBytes;
-    rules.max_unsized = std::min<std::size_t>(kMaxUnsizedBytes, kMaxInputBytes);
-    rules.expected = input.identity;
-    // "-" is standard input, a source as any other.
-    const auto read_input = [&]() -> Result<WholeFile> {
-      if (path != "-") return read_whole_file(path, rules);
-      Result<FileContents> in = read_standard_input(rules);
-      if (!in) return in.error();
-      return WholeFile{std::move(*in), std::nullopt};
-    };
-    const Result<WholeFile> file = read_input();
+    show_progress(pace, index, total, input.path, err);
+    if (!reserve_for(input, job)) return loaded;
+    const Result<WholeFile> file = read_input(input, err);
     if (!file) {
-      if (progress && terminal) report(err, {"\r\x1b[K"});
-      report(err, {message_line({shown(path), ": ", file.error().text})});
       loaded.error = file.error().text;
       return loaded;
     }
@@ -407,6 +434,118 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
       .threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_, .bytes = kReadAheadBytes};
   pipeline::run_in_order(paths.size(), window, load, add, s_.err);
   if (progress && terminal && !paths.empty()) report(s_.err, {"\r\x1b[K"});
+}
+
+// Reads the inputs as C, in two passes: the first takes every file's macros and includes,
+// so that the second can expand in each file the macros of the headers it includes,
+// wherever they come in the input. Standard input is kept from the first pass; the files
+// are read again, from the system's cache as a rule.
+void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& builder) {
+  const std::string total = std::to_string(paths.size());
+  NameFilter ignore = ignored_names();
+  NameFilter* const ignore_used = ignore.empty() ? nullptr : &ignore;
+  if (o_.defined_only) builder.drop_undefined_calls();
+  ProgressPace pace(100);
+  const pipeline::Window window{
+      .threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_, .bytes = kReadAheadBytes};
+
+  // The files taken, in input order: each a file number of the graph.
+  struct Taken {
+    std::size_t path = 0;              // in `paths`
+    std::string skipped;               // why it was not read; empty when it was
+    std::optional<std::string> bytes;  // standard input's, kept for the second pass
+  };
+  std::vector<Taken> taken;
+  std::vector<std::vector<IncludeDirective>> includes;
+  struct Directives {
+    reader::FileDirectives directives;
+    std::optional<FileIdentity> identity;
+    std::string error;
+    std::optional<std::string> bytes;
+  };
+  const auto first = [&](std::size_t index, pipeline::JobContext& job) {
+    const InputPath& input = paths[index];
+    Directives loaded;
+    if (!input.skipped.empty()) {
+      loaded.error = input.skipped;  // reported when it was collected
+      return loaded;
+    }
+    ByteSink& err = job.progress();
+    show_progress(pace, index, total, input.path, err);
+    if (!reserve_for(input, job)) return loaded;
+    const Result<WholeFile> file = read_input(input, err);
+    if (!file) {
+      loaded.error = file.error().text;
+      return loaded;
+    }
+    loaded.identity = file->identity;
+    // The file number is given when the file is taken, in input order.
+    loaded.directives = reader::read_directives(file->contents.bytes(), 0);
+    if (input.path == "-") loaded.bytes = std::string(file->contents.bytes());
+    return loaded;
+  };
+  const auto take = [&](std::size_t index, Directives&& loaded) {
+    if (!loaded.error.empty()) {
+      taken.push_back({index, std::move(loaded.error), std::nullopt});
+      includes.emplace_back();
+      lose();
+      return;
+    }
+    // A file whose identity was not known when it was listed is taken once all the same.
+    if (!paths[index].identity && loaded.identity && !taken_.insert(*loaded.identity).second)
+      return;
+    const auto number = static_cast<std::uint32_t>(taken.size());
+    for (reader::MacroDefinition& macro : loaded.directives.macros) macro.file = number;
+    macros_.add(std::move(loaded.directives.macros));
+    includes.push_back(std::move(loaded.directives.includes));
+    taken.push_back({index, {}, std::move(loaded.bytes)});
+  };
+  pipeline::run_in_order(paths.size(), window, first, take, s_.err);
+  if (o_.progress && s_.err_is_terminal && !paths.empty()) report(s_.err, {"\r\x1b[K"});
+
+  std::vector<std::string> taken_paths;
+  taken_paths.reserve(taken.size());
+  for (const Taken& t : taken) taken_paths.push_back(paths[t.path].path);
+  include_graph_.emplace(taken_paths, includes, o_.include_dirs);
+  includes.clear();
+
+  reader::PreprocessOptions preprocess;
+  preprocess.defines = o_.defines;
+  preprocess.undefines = o_.undefines;
+  preprocess.expand = o_.expand;
+  const IncludeGraph& graph = *include_graph_;
+  const auto second = [&](std::size_t index, pipeline::JobContext& job) {
+    const Taken& t = taken[index];
+    LoadedFile loaded;
+    if (!t.skipped.empty()) return loaded;
+    const auto number = static_cast<std::uint32_t>(index);
+    if (t.bytes) {
+      loaded.scanned =
+          reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess);
+      return loaded;
+    }
+    const InputPath& input = paths[t.path];
+    if (!reserve_for(input, job)) return loaded;
+    const Result<WholeFile> file = read_input(input, job.progress());
+    if (!file) {
+      loaded.error = file.error().text;
+      return loaded;
+    }
+    loaded.scanned = reader::read_source(file->contents.bytes(), number, macros_,
+                                         graph.visible(number), preprocess);
+    return loaded;
+  };
+  const auto add = [&](std::size_t index, LoadedFile&& loaded) {
+    const Taken& t = taken[index];
+    if (!t.skipped.empty() || !loaded.error.empty()) {
+      builder.add_skipped(paths[t.path].path,
+                          !t.skipped.empty() ? t.skipped : std::move(loaded.error));
+      if (t.skipped.empty()) lose();
+      return;
+    }
+    add_scanned(builder, paths[t.path].path, loaded.scanned, ignore_used);
+  };
+  pipeline::run_in_order(taken.size(), window, second, add, s_.err);
 }
 
 void GraphRun::warn_duplicates(const CallGraph& graph) {
@@ -590,7 +729,11 @@ GraphExit GraphRun::execute() {
     return GraphExit::kUsage;
   }
   GraphBuilder builder;
-  read_files(paths, builder);
+  if (o_.scan == ScanMode::kClassic) {
+    read_files(paths, builder);
+  } else {
+    read_c_files(paths, builder);
+  }
   const CallGraph graph = builder.finish();
   warn_duplicates(graph);
 

@@ -69,6 +69,8 @@ struct ScannedFile {
   // A macro the file defines.
   struct Macro {
     std::uint32_t distinct = 0;  // its name's index in `hashes`
+    std::uint32_t offset = 0;    // its name in `bytes`
+    std::uint32_t length = 0;
     std::uint32_t line = 0;
     bool function_like = false;
   };

@@ -1,0 +1,85 @@
+#include "corvane_graph/reader/read_file.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "corvane_graph/model/name_table.h"
+#include "corvane_graph/reader/lexer.h"
+#include "corvane_graph/reader/parser.h"
+
+namespace corvane::reader {
+
+std::vector<IncludeDirective> collect_includes(std::span<const Token> tokens) {
+  std::vector<IncludeDirective> includes;
+  for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
+    if (tokens[i].kind != TokenKind::kDirective) continue;
+    const Token& word = tokens[i + 1];
+    const Token& path = tokens[i + 2];
+    if (word.kind != TokenKind::kIdentifier ||
+        (word.text != "include" && word.text != "include_next" && word.text != "import")) {
+      continue;
+    }
+    // "path" or <path>, as the lexer gives a header name; a macro naming the file is left.
+    if (path.kind != TokenKind::kString || path.text.size() < 2) continue;
+    const char open = path.text.front();
+    if ((open != '"' && open != '<') || path.text.back() != (open == '"' ? '"' : '>')) continue;
+    IncludeDirective include;
+    include.path = std::string(path.text.substr(1, path.text.size() - 2));
+    include.angled = open == '<';
+    include.line = path.line;
+    includes.push_back(std::move(include));
+  }
+  return includes;
+}
+
+FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
+  const SourceText text = convert_source(raw);
+  const Lexed lexed = lex(std::string_view(text.bytes.get(), text.length));
+  FileDirectives directives;
+  directives.macros = collect_macros(lexed.tokens, file);
+  directives.includes = collect_includes(lexed.tokens);
+  return directives;
+}
+
+ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTable& table,
+                        std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
+  const SourceText text = convert_source(raw);
+  const Lexed lexed = lex(std::string_view(text.bytes.get(), text.length));
+  const Preprocessed done = preprocess(lexed.tokens, table, file, visible, options);
+  ScannedFile scanned = parse(
+      done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; });
+  scanned.disk_lines = count_disk_lines(raw);
+  scanned.includes = collect_includes(lexed.tokens);
+  // The file's own macros, by their names among the file's distinct names; a name that
+  // is not one yet is added after them.
+  std::vector<std::uint32_t> starts(scanned.hashes.size(), 0);
+  std::vector<std::uint32_t> lengths(scanned.hashes.size(), 0);
+  for (const ScannedFile::Name& name : scanned.names) {
+    starts[name.distinct] = name.offset;
+    lengths[name.distinct] = name.length;
+  }
+  std::unordered_map<std::string, std::uint32_t> distinct;
+  for (std::uint32_t d = 0; d < starts.size(); ++d) {
+    distinct.emplace(scanned.bytes.substr(starts[d], lengths[d]), d);
+  }
+  for (const MacroDefinition& macro : collect_macros(lexed.tokens, file)) {
+    const auto [at, added] =
+        distinct.try_emplace(macro.name, static_cast<std::uint32_t>(scanned.hashes.size()));
+    if (added) {
+      starts.push_back(static_cast<std::uint32_t>(scanned.bytes.size()));
+      lengths.push_back(static_cast<std::uint32_t>(macro.name.size()));
+      scanned.bytes.append(macro.name);
+      scanned.hashes.push_back(NameTable::hash_of(macro.name));
+    }
+    ScannedFile::Macro entry;
+    entry.distinct = at->second;
+    entry.offset = starts[at->second];
+    entry.length = lengths[at->second];
+    entry.line = macro.line;
+    entry.function_like = macro.function_like;
+    scanned.macros.push_back(entry);
+  }
+  return scanned;
+}
+
+}  // namespace corvane::reader

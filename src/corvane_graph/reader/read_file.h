@@ -1,0 +1,37 @@
+// A whole input read as C: its directives for the run's first pass, then its definitions
+// and calls once every file's macros are known.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "corvane_graph/model/source_file.h"
+#include "corvane_graph/reader/macro_table.h"
+#include "corvane_graph/reader/preprocessor.h"
+
+namespace corvane::reader {
+
+// What the first pass takes of a file: its macros and the files it includes.
+struct FileDirectives {
+  std::vector<MacroDefinition> macros;
+  std::vector<IncludeDirective> includes;
+};
+
+// Returns the #include directives among `tokens`, in text order, in every branch.
+[[nodiscard]] std::vector<IncludeDirective> collect_includes(std::span<const Token> tokens);
+
+// Returns the directives of `raw`, the bytes of input `file` as stored.
+[[nodiscard]] FileDirectives read_directives(std::string_view raw, std::uint32_t file);
+
+// Returns the names of `raw`, the bytes of input `file`, read as C: preprocessed with the
+// macros of `table` that the file sees (`visible`: the inputs it includes, ascending) and
+// parsed; with its disk lines, its own macros and its includes. Touches nothing else, so
+// files may be read at once.
+[[nodiscard]] ScannedFile read_source(std::string_view raw, std::uint32_t file,
+                                      const MacroTable& table,
+                                      std::span<const std::uint32_t> visible,
+                                      const PreprocessOptions& options);
+
+}  // namespace corvane::reader
