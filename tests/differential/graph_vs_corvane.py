@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs random C-ish sources and the repository's own sources through both corvane and
 corvane-graph and checks that they see the same graph: corvane's printed tree must equal
-the tree that corvane's printing rules draw from corvane-graph's JSON.
+the tree that corvane's printing rules draw from corvane-graph's JSON, read with the same
+scan (--scan=classic).
 
 Inputs outside corvane's limits (a file of 65536 bytes or more, a name longer than 77
 bytes, a name defined twice) and inputs with calls before a file's first definition (which
@@ -86,8 +87,9 @@ def comparable(graph, paths):
 def compare(corvane, graph_program, paths, cwd, label):
     """Returns True when compared and equal, None when not comparable; raises on a
     difference."""
-    graph_run = subprocess.run([graph_program, "--format=json", "--"] + paths, cwd=cwd,
-                               capture_output=True, check=False)
+    # The classic scan is corvane's; the C reader sees what a compiler sees instead.
+    graph_run = subprocess.run([graph_program, "--scan=classic", "--format=json", "--"] + paths,
+                               cwd=cwd, capture_output=True, check=False)
     if graph_run.returncode not in (0, 1):
         raise AssertionError(f"{label}: corvane-graph failed: {graph_run.stderr!r}")
     graph = json.loads(graph_run.stdout)
