@@ -19,6 +19,7 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import score  # noqa: E402
@@ -147,8 +148,8 @@ def percent(x):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    p.add_argument("workdir", nargs="?", default=os.path.join(os.getcwd(), "build", "accuracy"))
-    p.add_argument("--binary", default=os.path.join("build", "default", "corvane-graph"))
+    p.add_argument("workdir", nargs="?", default=os.path.join(TOP, "build", "accuracy"))
+    p.add_argument("--binary", default=os.path.join(TOP, "build", "default", "corvane-graph"))
     p.add_argument("--bases", default="lua,zlib,redis", help="comma-separated: " + ",".join(BASES))
     p.add_argument("--sources", action="append", default=[],
                    help="a directory holding the packages' upstream tarballs (PKG_*.orig.tar.*)")
@@ -183,7 +184,7 @@ def main():
             log(f"corvane-graph {variant} on {base}")
             answer, seconds = answer_of(binary, options, truth, listfile, a.runs)
             figures, misses, wrong = score.score(truth, answer)
-            score.write_lists(os.path.join(work, f"misses-{base}-{variant}.txt"), base, variant, misses, wrong)
+            score.write_lists(os.path.join(work, f"misses-{base}-{variant}.txt"), base, variant, misses, wrong, figures)
             rows.append([
                 base, variant, f"{len(truth['units'])} / {len(files)}", str(figures["functions"]),
                 f"{figures['edges_a']} / {figures['edges_ab']}", percent(figures["recall_a"]),

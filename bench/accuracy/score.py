@@ -31,15 +31,15 @@ def _target_ids(call):
 
 
 def read_answer(doc):
-    """(functions, calls) of a corvane-graph document: functions a set of (name, file);
+    """(functions, calls) of a corvane-graph document: functions (name, file) -> line;
     calls a dict (caller name, caller file, callee name) -> {"files": set, "lines": list}."""
     files = [_norm(f["path"]) for f in doc["files"]]
     by_id = {}
-    functions = set()
+    functions = {}
     for f in doc["functions"]:
         key = (f["name"], files[f["file"]])
         by_id[f["id"]] = key
-        functions.add(key)
+        functions.setdefault(key, f.get("line", 0))
     calls = {}
     for f in doc["functions"]:
         caller = by_id[f["id"]]
@@ -58,7 +58,8 @@ def _in_ranges(ranges, line):
 
 
 def score(truth, answer_doc):
-    """The figures and the lists of misses and wrong calls of one answer."""
+    """The figures, and the lists of misses and wrong calls and of missed and wrong
+    definitions (in "functions" of the figures) of one answer."""
     functions, calls = read_answer(answer_doc)
     truth_functions = {(f["name"], f["file"]): f for f in truth["functions"]}
     compiled = truth.get("compiled_lines", {})
@@ -66,6 +67,18 @@ def score(truth, answer_doc):
     seen_files = set(compiled) | {f for _, f in truth_functions}
     answer_in_build = {k for k in functions if k[1] in seen_files}
     found_functions = answer_in_build & set(truth_functions)
+    function_misses = [(k, truth_functions[k]["line"]) for k in sorted(set(truth_functions) - set(functions))]
+    function_wrong = []
+    for k in sorted(answer_in_build - set(truth_functions)):
+        line = functions[k]
+        lines = compiled.get(k[1])
+        if lines is not None and not _in_ranges(lines, line):
+            cause = "its line is not compiled (#if branch, or a macro's body)"
+        elif k[0] in truth.get("macros", {}):
+            cause = "the name is a macro in the build"
+        else:
+            cause = "not a definition the compiler sees"
+        function_wrong.append((k, line, cause))
 
     truth_names = {}
     for name, file in truth_functions:
@@ -118,6 +131,8 @@ def score(truth, answer_doc):
         "right": right,
         "functions_precision": ratio(len(found_functions), len(answer_in_build)),
         "functions_recall": ratio(len(found_functions), len(truth_functions)),
+        "function_misses": function_misses,
+        "function_wrong": function_wrong,
     }
     return figures, misses, wrong
 
@@ -157,9 +172,16 @@ def _wrong_cause(key, got, edges, truth_names, references, compiled, macros):
     return "no such call in the build (in a macro's argument that its expansion drops, or a member)"
 
 
-def write_lists(path, base, variant, misses, wrong):
-    """Writes the remaining misses and wrong calls, one a line, with file:line and cause."""
+def write_lists(path, base, variant, misses, wrong, figures=None):
+    """Writes the remaining misses and wrong calls (and definitions, given the figures), one
+    a line, with file:line and a guessed cause."""
     with open(path, "w") as f:
+        if figures is not None:
+            f.write(f"# {base}, corvane-graph {variant}: definitions missed and found wrongly\n")
+            for (name, file), line in figures["function_misses"]:
+                f.write(f"function-miss {file}:{line} {name}\n")
+            for (name, file), line, cause in figures["function_wrong"]:
+                f.write(f"function-wrong {file}:{line} {name} {cause}\n")
         f.write(f"# {base}, corvane-graph {variant}: calls the compiler makes that were missed\n")
         for e, cause in sorted(misses, key=lambda m: (m[0]["at"][0] or "", m[0]["at"][1])):
             kind = "written" if e["written"] else "macro"
@@ -182,6 +204,7 @@ def main():
     with open(a.answer) as f:
         answer = json.load(f)
     figures, _, _ = score(truth, answer)
+    del figures["function_misses"], figures["function_wrong"]
     json.dump(figures, sys.stdout, indent=1, sort_keys=True)
     print()
 

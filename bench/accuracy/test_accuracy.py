@@ -41,6 +41,8 @@ class Scoring(unittest.TestCase):
         # are missed.
         self.assertAlmostEqual(f["functions_precision"], 6 / 7)
         self.assertAlmostEqual(f["functions_recall"], 6 / 8)
+        self.assertEqual(f["function_misses"], [(("h", "b.c"), 12), (("k", "c.c"), 1)])
+        self.assertEqual(f["function_wrong"], [(("spare", "b.c"), 9, "not a definition the compiler sees")])
 
     def test_causes(self):
         misses = {(e["caller"], e["callee"]): cause for e, cause in self.misses}
@@ -60,9 +62,10 @@ class Scoring(unittest.TestCase):
     def test_lists(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "misses.txt")
-            score.write_lists(path, "fixture", "default", self.misses, self.wrong)
+            score.write_lists(path, "fixture", "default", self.misses, self.wrong, self.figures)
             with open(path) as f:
                 lines = f.read().splitlines()
+        self.assertIn("function-miss b.c:12 h", lines)
         self.assertIn("miss b.c:3 g -> f (b.c) [written] bound to a.c", lines)
         self.assertIn("wrong b.c:6 g -> main (a.c) the call's lines are not compiled "
                       "(#if branch, or a macro's body)", lines)
