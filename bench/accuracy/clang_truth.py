@@ -173,6 +173,12 @@ class _Unit:
             self._paths[raw] = got
         return got
 
+    def shown(self, raw):
+        """A file's path for messages: relative to the root, even outside it."""
+        if raw.startswith("<"):
+            return raw
+        return os.path.relpath(os.path.realpath(os.path.join(self.directory, raw)), self.root)
+
     def macro_name(self, loc):
         """The name of the macro whose invocation a location lies in, read from the file."""
         text = self._texts.get(loc.efile)
@@ -257,24 +263,26 @@ _DEFINE = re.compile(r"^#define ([A-Za-z_][A-Za-z0-9_]*)")
 
 def _preprocessed(text, unit):
     """From the output of -E -dD: file -> set of lines that hold tokens, and the macros the
-    code base defines, name -> set of files."""
+    unit defines (in the code base, the system or anywhere), name -> set of files."""
     lines = {}
     macros = {}
     current = None
-    rel = None
+    shown = None
     line = 0
     for raw in text.split("\n"):
         if raw.startswith("#"):
             m = _MARKER.match(raw)
             if m:
                 line = int(m.group(1))
-                rel = unit.relative(m.group(2).encode().decode("unicode_escape"))
+                raw_name = m.group(2).encode().decode("unicode_escape")
+                rel = unit.relative(raw_name)
+                shown = unit.shown(raw_name)
                 current = lines.setdefault(rel, set()) if rel is not None else None
                 continue
             d = _DEFINE.match(raw)
             if d or raw.startswith("#undef ") or raw.startswith("#pragma "):
-                if d and rel is not None:
-                    macros.setdefault(d.group(1), set()).add(rel)
+                if d and shown is not None:
+                    macros.setdefault(d.group(1), set()).add(shown)
                 line += 1
                 continue
         if current is not None and raw.strip():

@@ -111,7 +111,7 @@ def score(truth, answer_doc):
         if any(got["files"] & set(e["callee_files"]) for e in edges):
             right += 1
         else:
-            wrong.append((key, got, _wrong_cause(key, got, edges, truth_names, references, compiled,
+            wrong.append((key, got, _wrong_cause(key, got, edges, truth_functions, truth_names, references, compiled,
                                                  truth.get("macros", {}))))
 
     def ratio(n, d):
@@ -155,11 +155,13 @@ def _miss_cause(e, key, got, functions, truth_functions):
     return "written call not seen"
 
 
-def _wrong_cause(key, got, edges, truth_names, references, compiled, macros):
+def _wrong_cause(key, got, edges, truth_functions, truth_names, references, compiled, macros):
     caller, caller_file, callee = key
     if edges:
-        linked = sorted({f for e in edges for f in e["callee_files"]})
-        return "bound to the wrong definition (the linker takes " + ", ".join(linked) + ")"
+        linked = ", ".join(sorted({f for e in edges for f in e["callee_files"]}))
+        if not any((callee, f) in truth_functions for f in got["files"]):
+            return "bound to a definition the build leaves out (the linker takes " + linked + ")"
+        return "bound to the wrong definition (the linker takes " + linked + ")"
     if callee not in truth_names:
         return "callee's definition not compiled (#if branch or a file not built)"
     if key in references:

@@ -28,31 +28,34 @@ class Scoring(unittest.TestCase):
 
     def test_figures(self):
         f = self.figures
-        self.assertEqual((f["edges_a"], f["edges_ab"]), (4, 5))
+        self.assertEqual((f["edges_a"], f["edges_ab"]), (4, 6))
         # main -> f, g and k (k through a candidate of two definitions); not g -> f, g -> h.
         self.assertEqual((f["found_a"], f["found_ab"]), (3, 3))
         self.assertAlmostEqual(f["recall_a"], 3 / 4)
-        self.assertAlmostEqual(f["recall_ab"], 3 / 5)
+        self.assertAlmostEqual(f["recall_ab"], 3 / 6)
         # Bound calls of truth callers: printf (undefined), the indirect and reference calls,
         # and the caller in a file not built are left out.
-        self.assertEqual((f["right"], f["bound"]), (3, 8))
-        self.assertAlmostEqual(f["precision"], 3 / 8)
-        # lost() is in a file the build did not read; spare() is not compiled; h and k@c.c
-        # are missed.
-        self.assertAlmostEqual(f["functions_precision"], 6 / 7)
-        self.assertAlmostEqual(f["functions_recall"], 6 / 8)
-        self.assertEqual(f["function_misses"], [(("h", "b.c"), 12), (("k", "c.c"), 1)])
-        self.assertEqual(f["function_wrong"], [(("spare", "b.c"), 9, "not a definition the compiler sees")])
+        self.assertEqual((f["right"], f["bound"]), (3, 9))
+        self.assertAlmostEqual(f["precision"], 3 / 9)
+        # lost() is in a file the build did not read; spare() and h@d.c are not compiled;
+        # h@b.c, k@c.c and n are missed.
+        self.assertAlmostEqual(f["functions_precision"], 6 / 8)
+        self.assertAlmostEqual(f["functions_recall"], 6 / 9)
+        self.assertEqual(f["function_misses"], [(("h", "b.c"), 12), (("k", "c.c"), 1), (("n", "a.c"), 8)])
+        self.assertEqual(f["function_wrong"], [(("h", "d.c"), 2, "not a definition the compiler sees"),
+                                             (("spare", "b.c"), 9, "not a definition the compiler sees")])
 
     def test_causes(self):
         misses = {(e["caller"], e["callee"]): cause for e, cause in self.misses}
         self.assertEqual(misses, {
             ("g", "f"): "bound to a.c",
-            ("g", "h"): "made by the expansion of CALL_H",
+            ("g", "h"): "bound to d.c",
+            ("main", "n"): "made by the expansion of CALL_N",
         })
         wrong = {(k[0], k[2]): cause for k, _, cause in self.wrong}
         self.assertEqual(wrong, {
             ("g", "f"): "bound to the wrong definition (the linker takes b.c)",
+            ("g", "h"): "bound to a definition the build leaves out (the linker takes b.c)",
             ("g", "k"): "a use of the function as a value taken as a call",
             ("g", "spare"): "callee's definition not compiled (#if branch or a file not built)",
             ("g", "main"): "the call's lines are not compiled (#if branch, or a macro's body)",
