@@ -81,7 +81,8 @@ class DirectCalls {
 
   // Returns the number of direct calls of `f`.
   [[nodiscard]] std::uint32_t count(FunctionId f) const {
-    if (offsets_.empty()) return graph_.functions[f].callees_end - graph_.functions[f].callees_begin;
+    if (offsets_.empty())
+      return graph_.functions[f].callees_end - graph_.functions[f].callees_begin;
     return offsets_[f + 1] - offsets_[f];
   }
   // Returns the index in CallGraph::callees of direct call `i` of `f`.

@@ -129,8 +129,7 @@ void DotDocument::function_node(FunctionId f, std::string_view indent) {
   out_.write("\\n");
   out_.write(dot_quoted_text(graph_.files[fn.file].path));
   out_.write(":" + std::to_string(fn.line) + "\"");
-  const bool has_more =
-      options_.callers ? !graph_.callers_of(f).empty() : direct_.count(f) > 0;
+  const bool has_more = options_.callers ? !graph_.callers_of(f).empty() : direct_.count(f) > 0;
   if (!expanded(f) && has_more) {
     out_.write(", peripheries=2");
     cut_ = true;

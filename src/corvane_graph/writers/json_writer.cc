@@ -208,9 +208,8 @@ void JsonDocument::undefined_range(UndefinedId begin, UndefinedId end) {
 // document, those of it).
 void JsonDocument::referrers(FunctionId f) {
   const std::span<const FunctionId> all = graph_.referrers_of(f);
-  if (std::none_of(all.begin(), all.end(), [&](FunctionId r) {
-        return reach_ == nullptr || reach_->keeps(r, f);
-      })) {
+  if (std::none_of(all.begin(), all.end(),
+                   [&](FunctionId r) { return reach_ == nullptr || reach_->keeps(r, f); })) {
     return;
   }
   key("referenced_by");
