@@ -95,8 +95,10 @@ class TreeWalk {
     const std::uint32_t k = direct_.index(o.id, i);
     return {graph_.callees[k].name, graph_.callees[k].target, k};
   }
-  // Returns the direct call in the body of `caller` that leads to `o`, or kNoId.
+  // Returns the direct call in the body of `caller` that leads to `o`, or kNoId (also when
+  // the graph records no macros of calls).
   [[nodiscard]] std::uint32_t call_of(FunctionId caller, Owner o) const {
+    if (graph_.call_via.empty()) return kNoId;  // its only use is the macro of the call
     for (std::uint32_t i = 0; i < direct_.count(caller); ++i) {
       const Callee& c = direct_.at(caller, i);
       if (o.undefined ? c.target == kNoId && c.undefined == o.id : c.target == o.id) {

@@ -381,6 +381,12 @@ TEST(TreeWriterTest, MarksCallsMadeByMacrosAndFollowsDirectCallsOnly) {
             "fail(*)\n"
             "  +---helper() <a.c:1> [via ASSERT] [...]\n"
             "  +---main()\n");
+  TreeOptions located;
+  located.locations = true;
+  EXPECT_TRUE(tree(g, std::vector<FunctionId>{1}, located)
+                  .starts_with("main() <a.c:3>\n"
+                               "  +---helper() <a.c:1> [via WRAP]\n"
+                               "  |     +---fail(*) [via ASSERT]\n"));
   TreeOptions limited;
   limited.max_children = 1;
   EXPECT_EQ(tree(g, std::vector<FunctionId>{1}, limited),
