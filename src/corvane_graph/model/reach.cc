@@ -43,6 +43,7 @@ Reach Reach::from(const CallGraph& graph, std::span<const FunctionId> functions,
       continue;
     }
     for (const Callee& c : graph.calls_of(f)) {
+      if (c.kind != CallKind::kDirect) continue;  // references and indirect calls lead nowhere
       if (c.target != kNoId) {
         reach(c.target, d + 1);
       } else if (r.undefined_distance_[c.undefined] == kNoId) {

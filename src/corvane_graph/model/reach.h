@@ -29,8 +29,10 @@ class Reach {
     return has(f) && (whole_ || depth_ == kNoId || function_distance_[f] < depth_);
   }
   // Returns true when the call `c` of `caller` is taken: both ends within reach, and the
-  // end it was walked from expanded.
+  // end it was walked from expanded. An indirect call, which leads nowhere, is taken with
+  // its caller's callees.
   [[nodiscard]] bool keeps(FunctionId caller, const Callee& c) const {
+    if (c.kind == CallKind::kIndirect) return whole_ || (!callers_ && expanded(caller));
     return c.target == kNoId ? keeps_undefined(caller, c.undefined) : keeps(caller, c.target);
   }
   // Returns true when a call of `callee` by `caller` is taken.

@@ -16,6 +16,7 @@ ChildLimit::ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers
          ++k) {
       owner[k] = f;
       const Callee& c = graph.callees[k];
+      if (c.kind != CallKind::kDirect) continue;  // not a child: references, indirect calls
       const std::size_t node = !callers            ? f
                                : c.target != kNoId ? c.target
                                                    : functions_ + c.undefined;
@@ -27,6 +28,7 @@ ChildLimit::ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers
   std::vector<std::uint32_t> fill(below_offsets.begin(), below_offsets.end() - 1);
   for (std::uint32_t k = 0; k < graph.callees.size(); ++k) {
     const Callee& c = graph.callees[k];
+    if (c.kind != CallKind::kDirect) continue;
     const std::size_t node = !callers            ? owner[k]
                              : c.target != kNoId ? c.target
                                                  : functions_ + c.undefined;

@@ -20,7 +20,8 @@ struct KeptChild {
 
 class ChildLimit {
  public:
-  // Ranks the children of every node: walking callees, a function's calls by how many
+  // Ranks the children of every node, over direct calls only: walking callees, a function's
+  // calls by how many
   // times its body makes each; walking callers (`callers`), the callers of a function or
   // an undefined name by how many times each calls it; more calls first, ties in the
   // order of the lists, the first `limit` kept.

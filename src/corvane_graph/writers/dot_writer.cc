@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/child_limit.h"
 #include "corvane_graph/writers/utf8.h"
 
@@ -22,7 +23,7 @@ struct Selection {
 };
 
 Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptions& options,
-                 const ChildLimit* limit) {
+                 const ChildLimit* limit, const call_facts::DirectCalls& direct) {
   Selection s;
   s.function_distance.assign(graph.functions.size(), kUnreached);
   s.undefined_distance.assign(graph.undefined.size(), kUnreached);
@@ -71,7 +72,8 @@ Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptio
       for (const FunctionId caller : graph.callers_of(f)) reach(caller, d + 1);
       continue;
     }
-    for (const Callee& c : graph.calls_of(f)) {
+    for (std::uint32_t i = 0; i < direct.count(f); ++i) {
+      const Callee& c = direct.at(f, i);
       if (c.target != kNoId) {
         reach(c.target, d + 1);
       } else if (s.undefined_distance[c.undefined] == kUnreached) {
@@ -85,8 +87,13 @@ Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptio
 class DotDocument {
  public:
   DotDocument(const CallGraph& graph, const DotOptions& options, const Selection& selection,
-              const ChildLimit* limit, ByteSink& out)
-      : graph_(graph), options_(options), s_(selection), limit_(limit), out_(out) {}
+              const ChildLimit* limit, const call_facts::DirectCalls& direct, ByteSink& out)
+      : graph_(graph),
+        options_(options),
+        s_(selection),
+        limit_(limit),
+        direct_(direct),
+        out_(out) {}
 
   void write();
 
@@ -98,7 +105,7 @@ class DotDocument {
            (s_.whole || options_.depth == kNoId || s_.function_distance[f] < options_.depth);
   }
   void function_node(FunctionId f, std::string_view indent);
-  void edge(FunctionId from, FunctionId to);
+  void edge(FunctionId from, const std::string& to, const Callee& c, bool undefined);
   void more_nodes();
   void legend();
 
@@ -106,8 +113,10 @@ class DotDocument {
   const DotOptions& options_;
   const Selection& s_;
   const ChildLimit* limit_;  // null: every edge drawn
+  const call_facts::DirectCalls& direct_;
   ByteSink& out_;
   bool cut_ = false;        // some node is drawn with a double border
+  bool via_ = false;        // some edge stands for calls made by macros
   bool more_ = false;       // some "+N more" node is drawn
   std::string more_edges_;  // the edges to them, written after the others
 };
@@ -120,8 +129,7 @@ void DotDocument::function_node(FunctionId f, std::string_view indent) {
   out_.write("\\n");
   out_.write(dot_quoted_text(graph_.files[fn.file].path));
   out_.write(":" + std::to_string(fn.line) + "\"");
-  const bool has_more =
-      options_.callers ? !graph_.callers_of(f).empty() : !graph_.calls_of(f).empty();
+  const bool has_more = options_.callers ? !graph_.callers_of(f).empty() : direct_.count(f) > 0;
   if (!expanded(f) && has_more) {
     out_.write(", peripheries=2");
     cut_ = true;
@@ -129,8 +137,27 @@ void DotDocument::function_node(FunctionId f, std::string_view indent) {
   out_.write("];\n");
 }
 
-void DotDocument::edge(FunctionId from, FunctionId to) {
-  out_.write("  f" + std::to_string(from) + " -> f" + std::to_string(to) + ";\n");
+// Writes the edge of call `c` from `from` to the node `to`: dashed to an undefined name, with
+// a hollow arrowhead and the macros in its tooltip when every call of it was made by one.
+void DotDocument::edge(FunctionId from, const std::string& to, const Callee& c, bool undefined) {
+  out_.write("  f" + std::to_string(from) + " -> " + to);
+  const std::vector<NameId> macros = call_facts::every_via(graph_, c);
+  if (!undefined && macros.empty()) {
+    out_.write(";\n");
+    return;
+  }
+  out_.write(" [");
+  if (undefined) out_.write(macros.empty() ? "style=dashed" : "style=dashed, ");
+  if (!macros.empty()) {
+    via_ = true;
+    out_.write("arrowhead=empty, tooltip=\"via ");
+    for (std::size_t i = 0; i < macros.size(); ++i) {
+      if (i > 0) out_.write(", ");
+      out_.write(dot_quoted_text(graph_.names[macros[i]]));
+    }
+    out_.put('"');
+  }
+  out_.write("];\n");
 }
 
 // One "+N more" node for each node drawn with its edges of which some were left out by the
@@ -158,7 +185,7 @@ void DotDocument::more_nodes() {
 void DotDocument::legend() {
   bool undefined = false;
   for (const std::uint32_t d : s_.undefined_distance) undefined = undefined || d != kUnreached;
-  if (!cut_ && !undefined && !more_) return;
+  if (!cut_ && !undefined && !more_ && !via_) return;
   out_.write("  subgraph \"cluster_legend\" {\n    label=\"Legend\";\n    style=dashed;\n");
   if (cut_) out_.write("    legend_cut [label=\"calls not drawn\", peripheries=2];\n");
   if (undefined) {
@@ -167,6 +194,13 @@ void DotDocument::legend() {
         "style=dashed];\n");
   }
   if (more_) out_.write("    legend_more [label=\"+N more: calls left out\", shape=note];\n");
+  if (via_) {
+    out_.write(
+        "    legend_via [label=\"calls made by a macro (named in the tooltip)\", "
+        "shape=plaintext];\n"
+        "    legend_via_callee [label=\"\", shape=point];\n"
+        "    legend_via -> legend_via_callee [arrowhead=empty];\n");
+  }
   out_.write("  }\n");
 }
 
@@ -206,18 +240,20 @@ void DotDocument::write() {
     for (std::uint32_t k = graph_.functions[f].callees_begin; k < graph_.functions[f].callees_end;
          ++k) {
       const Callee& c = graph_.callees[k];
+      if (c.kind != CallKind::kDirect) continue;  // references and indirect calls: not drawn
       if (limit_ != nullptr && !limit_->keeps(k)) continue;
       if (c.target == kNoId) {
         if (s_.undefined_distance[c.undefined] == kUnreached) continue;
         if (!options_.callers && !expanded(f)) continue;
         if (options_.callers && !(s_.undefined_distance[c.undefined] == 0)) continue;
-        out_.write("  f" + std::to_string(f) + " -> u" + std::to_string(c.undefined) +
-                   " [style=dashed];\n");
+        edge(f, "u" + std::to_string(c.undefined), c, true);
         continue;
       }
       if (!drawn(c.target)) continue;
       // Walking callees, the caller must be expanded; walking callers, the callee.
-      if (options_.callers ? expanded(c.target) : expanded(f)) edge(f, c.target);
+      if (options_.callers ? expanded(c.target) : expanded(f)) {
+        edge(f, "f" + std::to_string(c.target), c, false);
+      }
     }
   }
   out_.write(more_edges_);
@@ -257,8 +293,9 @@ void write_dot(const CallGraph& graph, const DotStarts& starts, const DotOptions
   std::optional<ChildLimit> limit;
   if (options.max_children != kNoId) limit.emplace(graph, options.max_children, options.callers);
   const ChildLimit* const kept = limit ? &*limit : nullptr;
-  const Selection selection = select(graph, starts, options, kept);
-  DotDocument(graph, options, selection, kept, out).write();
+  const call_facts::DirectCalls direct(graph);
+  const Selection selection = select(graph, starts, options, kept, direct);
+  DotDocument(graph, options, selection, kept, direct, out).write();
 }
 
 }  // namespace corvane

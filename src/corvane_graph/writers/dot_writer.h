@@ -1,6 +1,8 @@
 // The graph for Graphviz: one node a function (defined ones as boxes, undefined names as
-// dashed ellipses), one edge a caller-callee pair; optionally cut to the neighbourhood of
-// some functions and grouped in one cluster per file.
+// dashed ellipses), one edge a caller-callee pair of direct calls, with a hollow arrowhead
+// and the macro in its tooltip when a macro made every call of it; optionally cut to the
+// neighbourhood of some functions and grouped in one cluster per file. Indirect calls and
+// references are not drawn.
 #pragma once
 
 #include <cstdint>

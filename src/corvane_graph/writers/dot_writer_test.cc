@@ -115,6 +115,50 @@ TEST(DotWriterTest, GroupsFilesInClusters) {
   EXPECT_NE(text.find("  subgraph \"cluster_1\" {\n"), std::string::npos);
 }
 
+TEST(DotWriterTest, MarksEdgesMadeByMacrosAndDrawsDirectCallsOnly) {
+  // main's call through a pointer (read) and its reference to handler are not drawn.
+  const CallGraph g = testing::graph_with_macros();
+  const std::string whole = dot(g, {}, {});
+  EXPECT_EQ(whole,
+            "digraph \"corvane-graph\" {\n"
+            "  graph [rankdir=LR];\n"
+            "  node [shape=box, fontname=\"Helvetica\"];\n"
+            "  f0 [label=\"helper\\na.c:1\"];\n"
+            "  f1 [label=\"main\\na.c:3\"];\n"
+            "  f2 [label=\"handler\\na.c:6\"];\n"
+            "  f3 [label=\"helper\\nb.c:1\"];\n"
+            "  u0 [label=\"fail\", shape=ellipse, style=dashed];\n"
+            "  f0 -> u0 [style=dashed, arrowhead=empty, tooltip=\"via ASSERT\"];\n"
+            "  f1 -> f0 [arrowhead=empty, tooltip=\"via WRAP\"];\n"
+            "  f1 -> u0 [style=dashed];\n"
+            "  subgraph \"cluster_legend\" {\n"
+            "    label=\"Legend\";\n"
+            "    style=dashed;\n"
+            "    legend_undefined [label=\"not defined in the input\", shape=ellipse, "
+            "style=dashed];\n"
+            "    legend_via [label=\"calls made by a macro (named in the tooltip)\", "
+            "shape=plaintext];\n"
+            "    legend_via_callee [label=\"\", shape=point];\n"
+            "    legend_via -> legend_via_callee [arrowhead=empty];\n"
+            "  }\n"
+            "}\n");
+  // Cut around main, ranked, one step: handler, referred to only, is not reached, and main
+  // has nothing left out but its direct calls.
+  DotOptions options;
+  options.depth = 1;
+  options.max_children = 2;
+  const std::vector<FunctionId> main_id{1};
+  const std::string cut = dot(g, {main_id, kNoId}, options);
+  EXPECT_EQ(cut.find("f2 "), std::string::npos) << cut;
+  EXPECT_EQ(cut.find("m1 "), std::string::npos) << cut;
+  EXPECT_NE(cut.find("  f0 [label=\"helper\\na.c:1\", peripheries=2];\n"), std::string::npos);
+  EXPECT_NE(cut.find("  f1 -> f0 [arrowhead=empty, tooltip=\"via WRAP\"];\n"), std::string::npos);
+  // Walking callers from handler: nothing calls it.
+  options.callers = true;
+  const std::vector<FunctionId> handler{2};
+  EXPECT_EQ(dot(g, {handler, kNoId}, options).find("->"), std::string::npos);
+}
+
 TEST(DotWriterTest, QuotesAnyBytesAsText) {
   EXPECT_EQ(dot_quoted_text("plain"), "plain");
   EXPECT_EQ(dot_quoted_text("a\"b\\c"), "a\\\"b\\\\c");

@@ -14,6 +14,7 @@
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/utf8.h"
 #include "platform/text_decoder.h"
@@ -98,10 +99,20 @@ class JsonText {
   // replaced and the bytes themselves in `k`_hex.
   void bytes_member(std::string_view k, std::string_view bytes);
   void name_member(NameId name);
+  // Writes `name` as a string value: decoded as names are, bad bytes replaced.
+  void name_string(NameId name);
   void id_array(std::span<const std::uint32_t> ids);
-  // Writes the members of call `c`: the callee's name, where it goes, its lines and, with
-  // `columns`, their columns.
+  // Writes the members of call `c`: the callee's name, its kind when not direct, where it
+  // goes, its lines and, with `columns`, their columns; then, where they say something, the
+  // macro and the condition of each call and the other definitions it could bind to.
   void call_members(const Callee& c, bool columns);
+  // Writes the members of function `f` that say how it was defined: its linkage, condition
+  // and macro, where they say something.
+  void definition_members(FunctionId f);
+  // Writes the file-scope references to `f`, when there are some.
+  void file_scope_member(FunctionId f);
+  // Writes the members of macro `m`.
+  void macro_members(const MacroInfo& m);
   // Writes the members that say what part of the graph `cut` asks for, into an open object.
   void selection_members(const JsonCut& cut);
   // Writes the members that open a document: its schema, version, generator and options.
@@ -146,6 +157,17 @@ inline void JsonText::name_member(NameId name) {
   bytes_member("name", bytes);
 }
 
+inline void JsonText::name_string(NameId name) {
+  const std::string_view bytes = graph_.names[name];
+  if (decoder_ != nullptr) {
+    if (const Result<std::string> decoded = decoder_->decode(bytes)) {
+      string(*decoded);
+      return;
+    }
+  }
+  string(to_utf8_lossy(bytes));
+}
+
 inline void JsonText::id_array(std::span<const std::uint32_t> ids) {
   start_array();
   for (const std::uint32_t n : ids) id(n);
@@ -154,11 +176,17 @@ inline void JsonText::id_array(std::span<const std::uint32_t> ids) {
 
 inline void JsonText::call_members(const Callee& c, bool columns) {
   name_member(c.name);
+  if (c.kind != CallKind::kDirect) {
+    key("kind");
+    string(c.kind == CallKind::kIndirect ? "indirect" : "reference");
+  }
   key("to");
   if (c.target == kNoId) {
     null();
-    key("undefined");
-    id(c.undefined);
+    if (c.kind == CallKind::kDirect) {
+      key("undefined");
+      id(c.undefined);
+    }
   } else {
     id(c.target);
   }
@@ -168,6 +196,63 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
     key("columns");
     id_array(graph_.columns_of(c));
   }
+  if (call_facts::any_via(graph_, c)) {
+    key("via");
+    start_array();
+    for (const NameId m : call_facts::vias(graph_, c)) {
+      if (m == kNoId) {
+        null();
+      } else {
+        name_string(m);
+      }
+    }
+    end_array();
+  }
+  if (call_facts::any_conditional(graph_, c)) {
+    key("conditional");
+    start_array();
+    for (std::uint32_t i = 0; i < c.lines_end - c.lines_begin; ++i) {
+      boolean(call_facts::conditional(graph_, c, i));
+    }
+    end_array();
+  }
+  if (c.candidates_end > c.candidates_begin) {
+    key("candidates");
+    id_array(graph_.candidates_of(c));
+  }
+}
+
+inline void JsonText::definition_members(FunctionId f) {
+  const Function& fn = graph_.functions[f];
+  if (fn.is_static) {
+    key("static");
+    boolean(true);
+  }
+  if (fn.conditional) {
+    key("conditional");
+    boolean(true);
+  }
+  if (fn.via != kNoId) {
+    key("via");
+    name_string(fn.via);
+  }
+}
+
+inline void JsonText::file_scope_member(FunctionId f) {
+  if (const std::uint32_t n = call_facts::file_scope_references(graph_, f); n > 0) {
+    key("file_scope_references");
+    uint32(n);
+  }
+}
+
+inline void JsonText::macro_members(const MacroInfo& m) {
+  name_member(m.name);
+  key("file");
+  id(m.file);
+  key("line");
+  uint32(m.line);
+  key("function_like");
+  boolean(m.function_like);
 }
 
 inline void JsonText::selection_members(const JsonCut& cut) {
@@ -240,10 +325,25 @@ inline void JsonText::summary_members() {
   uint64(graph_.files.size() - scanned);
   key("functions");
   uint64(graph_.functions.size());
+  std::uint64_t indirect = 0;
+  std::uint64_t references = 0;
+  for (const Callee& c : graph_.callees) {
+    indirect += c.kind == CallKind::kIndirect ? 1 : 0;
+    references += c.kind == CallKind::kReference ? 1 : 0;
+  }
   key("calls");
-  uint64(graph_.call_count());
+  uint64(graph_.call_count() - indirect - references);
   key("undefined");
   uint64(graph_.undefined.size());
+  // Counts that only a scan which sees through macros gives; absent when nothing is counted.
+  const auto count = [&](std::string_view k, std::uint64_t n) {
+    if (n == 0) return;
+    key(k);
+    uint64(n);
+  };
+  count("indirect_calls", indirect);
+  count("references", references);
+  count("macros", graph_.macros.size());
 }
 
 }  // namespace corvane::json_text

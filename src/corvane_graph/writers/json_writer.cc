@@ -38,7 +38,9 @@ class JsonDocument : json_text::JsonText {
   void function_range(FunctionId begin, FunctionId end);
   void undefined_range(UndefinedId begin, UndefinedId end);
   void undefined();
+  void referrers(FunctionId f);
   void duplicates();
+  void macros();
   void summary();
 
   // Returns true when `f` is in the document.
@@ -133,6 +135,7 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
       key("end_line");
       uint32(fn.end_line);
     }
+    definition_members(f);
     key("calls");
     start_array();
     for (const Callee& c : graph_.calls_of(f)) {
@@ -151,10 +154,12 @@ void JsonDocument::function_range(FunctionId begin, FunctionId end) {
         if (reach_->keeps(caller, f)) id(caller);
       }
       end_array();
-      if (reach_->cut(graph_, f)) {
-        key("cut");
-        boolean(true);
-      }
+    }
+    referrers(f);
+    file_scope_member(f);
+    if (reach_ != nullptr && reach_->cut(graph_, f)) {
+      key("cut");
+      boolean(true);
     }
     end_object();
   }
@@ -199,6 +204,35 @@ void JsonDocument::undefined_range(UndefinedId begin, UndefinedId end) {
   }
 }
 
+// The functions whose bodies refer to `f` as a value, when there are some (in a cut
+// document, those of it).
+void JsonDocument::referrers(FunctionId f) {
+  const std::span<const FunctionId> all = graph_.referrers_of(f);
+  if (std::none_of(all.begin(), all.end(),
+                   [&](FunctionId r) { return reach_ == nullptr || reach_->keeps(r, f); })) {
+    return;
+  }
+  key("referenced_by");
+  start_array();
+  for (const FunctionId r : all) {
+    if (reach_ == nullptr || reach_->keeps(r, f)) id(r);
+  }
+  end_array();
+}
+
+// The macros the inputs define, when they define some.
+void JsonDocument::macros() {
+  if (graph_.macros.empty()) return;
+  key("macros");
+  start_array();
+  for (const MacroInfo& m : graph_.macros) {
+    start_object();
+    macro_members(m);
+    end_object();
+  }
+  end_array();
+}
+
 void JsonDocument::duplicates() {
   key("duplicates");
   start_array();
@@ -241,6 +275,7 @@ void JsonDocument::write() {
   }
   end_array();
   duplicates();
+  macros();
   summary();
   end_object();
   stream_.Put('\n');

@@ -1,5 +1,7 @@
 // The graph as JSON for scripts and editors: schema "corvane-graph", version 1
-// (doc/corvane-graph-json.md).
+// (doc/corvane-graph-json.md). What a scan through macros finds (kinds of calls, macros,
+// linkage, conditions, references) is written in members present only where they say
+// something, so a graph without these facts gives the same bytes as before they existed.
 #pragma once
 
 #include <cstddef>

@@ -48,6 +48,63 @@ TEST(JsonWriterTest, WritesTheGraphInTheDocumentedShape) {
                                           "undefined":1})"));
 }
 
+TEST(JsonWriterTest, WritesWhatAScanThroughMacrosFinds) {
+  const CallGraph g = testing::graph_with_macros();
+  StringSink out;
+  write_json(g, JsonOptions{}, out);
+  const json d = json::parse(out.str());
+  EXPECT_EQ(d["version"], 1);
+  EXPECT_EQ(d["functions"][0], json::parse(R"({"id":0,"name":"helper","file":0,"line":1,
+      "static":true,
+      "calls":[{"name":"fail","to":null,"undefined":0,"lines":[2,2],"via":["ASSERT","ASSERT"]}],
+      "callers":[1]})"));
+  // The members in their documented order; an indirect call binds to nothing and is not
+  // undefined.
+  EXPECT_NE(
+      out.str().find(R"({"id":1,"name":"main","file":0,"line":3,"calls":[)"
+                     R"({"name":"helper","to":0,"lines":[4],"via":["WRAP"],"candidates":[3]},)"
+                     R"({"name":"fail","to":null,"undefined":0,"lines":[4],"conditional":[true]},)"
+                     R"({"name":"read","kind":"indirect","to":null,"lines":[5]},)"
+                     R"({"name":"handler","kind":"reference","to":2,"lines":[5]}],"callers":[]})"),
+      std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find(R"({"id":2,"name":"handler","file":0,"line":6,"conditional":true,)"
+                           R"("via":"DEFINE_HANDLER","calls":[],"callers":[],)"
+                           R"("referenced_by":[1],"file_scope_references":2})"),
+            std::string::npos);
+  EXPECT_EQ(d["undefined"], json::parse(R"([{"id":0,"name":"fail","callers":[0,1]}])"));
+  EXPECT_EQ(d["roots"], json::parse("[1,2,3]"));
+  EXPECT_NE(out.str().find(R"("macros":[{"name":"ASSERT","file":0,"line":1,"function_like":true},)"
+                           R"({"name":"WRAP","file":1,"line":1,"function_like":false}],)"
+                           R"("summary":{"files":2,"skipped":0,"functions":4,"calls":3,)"
+                           R"("undefined":1,"indirect_calls":1,"references":1,"macros":2}})"),
+            std::string::npos);
+  // Cut below main: its indirect call stays with its calls; the reference to handler, which
+  // no call reaches, goes.
+  const std::vector<FunctionId> main_id{1};
+  const Reach down = Reach::from(g, main_id, kNoId, false, kNoId);
+  const JsonCut below{.reach = &down, .start = "main", .functions = main_id};
+  JsonOptions options;
+  options.cut = &below;
+  StringSink cut_out;
+  write_json(g, options, cut_out);
+  const json c = json::parse(cut_out.str());
+  ASSERT_EQ(c["functions"].size(), 2U);
+  EXPECT_EQ(c["functions"][1]["calls"].size(), 3U);
+  EXPECT_EQ(c["functions"][1]["calls"][2]["kind"], "indirect");
+  // Cut above handler: main refers to it but does not call it.
+  const std::vector<FunctionId> handler_id{2};
+  const Reach up = Reach::from(g, handler_id, kNoId, true, kNoId);
+  const JsonCut above{.reach = &up, .callers = true, .start = "handler", .functions = handler_id};
+  options.cut = &above;
+  StringSink up_out;
+  write_json(g, options, up_out);
+  const json u = json::parse(up_out.str());
+  ASSERT_EQ(u["functions"].size(), 1U);
+  EXPECT_FALSE(u["functions"][0].contains("referenced_by"));
+  EXPECT_EQ(u["functions"][0]["file_scope_references"], 2);
+}
+
 TEST(JsonWriterTest, GivesLocationsWhenAsked) {
   const CallGraph g = testing::graph_of({{"a.c", "int main(void)\n{\n f(); puts(); f();\n}\n"}});
   JsonOptions options;

@@ -57,6 +57,8 @@ void JsonLines::function_lines(const std::vector<FunctionId>& ids, std::uint32_t
       key("end_line");
       uint32(fn.end_line);
     }
+    definition_members(f);
+    file_scope_member(f);
     if (graph_.callers_of(f).empty()) {
       key("root");
       boolean(true);
@@ -136,6 +138,11 @@ void JsonLines::write() {
     name_member(d.name);
     key("functions");
     id_array(graph_.definitions_of(d));
+    end_line();
+  }
+  for (const MacroInfo& m : graph_.macros) {
+    line("macro");
+    macro_members(m);
     end_line();
   }
   line("summary");

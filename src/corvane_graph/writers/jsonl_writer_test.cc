@@ -90,6 +90,44 @@ TEST(JsonLinesWriterTest, HoldsWhatTheJsonDocumentHoldsOneObjectALine) {
   EXPECT_EQ(r["summary"], d["summary"]);
 }
 
+TEST(JsonLinesWriterTest, WritesWhatAScanThroughMacrosFinds) {
+  const CallGraph g = testing::graph_with_macros();
+  const std::string text = lines_text(g, 1);
+  const std::vector<json> lines = parsed_lines(text);
+  // header, 2 files, 4 functions, 5 calls, 1 undefined, 1 duplicate, 2 macros, summary
+  ASSERT_EQ(lines.size(), 17U) << text;
+  EXPECT_NE(text.find(R"({"type":"function","id":0,"name":"helper","file":0,"line":1,)"
+                      R"("static":true}
+{"type":"call","from":0,"name":"fail","to":null,"undefined":0,"lines":[2,2],)"
+                      R"("via":["ASSERT","ASSERT"]}
+)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"({"type":"call","from":1,"name":"read","kind":"indirect","to":null,)"
+                      R"("lines":[5]}
+{"type":"call","from":1,"name":"handler","kind":"reference","to":2,"lines":[5]}
+{"type":"function","id":2,"name":"handler","file":0,"line":6,"conditional":true,)"
+                      R"("via":"DEFINE_HANDLER","file_scope_references":2,"root":true}
+)"),
+            std::string::npos);
+  EXPECT_NE(text.find(R"({"type":"duplicate","name":"helper","functions":[0,3]}
+{"type":"macro","name":"ASSERT","file":0,"line":1,"function_like":true}
+{"type":"macro","name":"WRAP","file":1,"line":1,"function_like":false}
+{"type":"summary","files":2,"skipped":0,"functions":4,"calls":3,"undefined":1,)"
+                      R"("indirect_calls":1,"references":1,"macros":2}
+)"),
+            std::string::npos);
+  // The calls and counts agree with the JSON document's.
+  StringSink out;
+  write_json(g, JsonOptions{}, out);
+  const json d = json::parse(out.str());
+  const json r = rebuilt(lines);
+  for (std::size_t f = 0; f < 4; ++f) {
+    EXPECT_EQ(r["functions"][f]["calls"], d["functions"][f]["calls"]);
+  }
+  EXPECT_EQ(r["summary"], d["summary"]);
+}
+
 TEST(JsonLinesWriterTest, WritesTheSameBytesOnAnyNumberOfThreadsWholeOrCut) {
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 2500; ++i) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/child_limit.h"
 #include "texts/tree_marks.h"
 
@@ -30,6 +31,7 @@ class DiscardSink final : public ByteSink {
 struct Child {
   NameId name = 0;
   FunctionId target = kNoId;
+  std::uint32_t call = kNoId;  // the call it stands for, an index in CallGraph::callees
 };
 constexpr FunctionId kMore = kNoId - 1;
 
@@ -38,11 +40,12 @@ class TreeWalk {
   // `planned` holds, by function, the output line of its expansion as an earlier walk of
   // the same starts found it, or is empty; `levels` is what shallowest_levels returns.
   TreeWalk(const CallGraph& graph, const TreeOptions& options, const ChildLimit* limit,
-           ByteSink& out, const std::vector<std::uint32_t>& levels,
-           const std::vector<std::uint64_t>& planned)
+           const call_facts::DirectCalls& direct, ByteSink& out,
+           const std::vector<std::uint32_t>& levels, const std::vector<std::uint64_t>& planned)
       : graph_(graph),
         options_(options),
         limit_(limit),
+        direct_(direct),
         out_(out),
         levels_(levels),
         planned_line_(planned),
@@ -76,22 +79,36 @@ class TreeWalk {
     }
     if (o.undefined) return static_cast<std::uint32_t>(graph_.callers_of_undefined(o.id).size());
     if (options_.callers) return static_cast<std::uint32_t>(graph_.callers_of(o.id).size());
-    return static_cast<std::uint32_t>(graph_.calls_of(o.id).size());
+    return direct_.count(o.id);
   }
   // Returns child `i` of `o`; a target of kMore stands for the children left out.
   [[nodiscard]] Child child(Owner o, std::uint32_t i) const {
     if (limit_ != nullptr) {
       const std::span<const KeptChild> k = kept(o);
-      return i < k.size() ? Child{k[i].name, k[i].target} : Child{0, kMore};
+      return i < k.size() ? Child{k[i].name, k[i].target, k[i].call} : Child{0, kMore};
     }
     if (o.undefined || options_.callers) {
       const FunctionId f =
           o.undefined ? graph_.callers_of_undefined(o.id)[i] : graph_.callers_of(o.id)[i];
-      return {graph_.functions[f].name, f};
+      return {graph_.functions[f].name, f, call_of(f, o)};
     }
-    const Callee& c = graph_.calls_of(o.id)[i];
-    return {c.name, c.target};
+    const std::uint32_t k = direct_.index(o.id, i);
+    return {graph_.callees[k].name, graph_.callees[k].target, k};
   }
+  // Returns the direct call in the body of `caller` that leads to `o`, or kNoId (also when
+  // the graph records no macros of calls).
+  [[nodiscard]] std::uint32_t call_of(FunctionId caller, Owner o) const {
+    if (graph_.call_via.empty()) return kNoId;  // its only use is the macro of the call
+    for (std::uint32_t i = 0; i < direct_.count(caller); ++i) {
+      const Callee& c = direct_.at(caller, i);
+      if (o.undefined ? c.target == kNoId && c.undefined == o.id : c.target == o.id) {
+        return direct_.index(caller, i);
+      }
+    }
+    return kNoId;
+  }
+  // Writes " [via M]" when every call that `call` stands for was made by a macro.
+  void via_mark(std::uint32_t call);
 
   void prefix(std::size_t depth);
   void end_line() {
@@ -100,11 +117,12 @@ class TreeWalk {
   }
   // Writes the node line of `name` at `depth` and, when it is to be expanded, pushes its
   // list onto the stack.
-  void node(std::size_t depth, NameId name, FunctionId target, bool undefined_root);
+  void node(std::size_t depth, Child child, bool undefined_root);
 
   const CallGraph& graph_;
   const TreeOptions& options_;
   const ChildLimit* limit_;  // null: every child drawn
+  const call_facts::DirectCalls& direct_;
   ByteSink& out_;
   const std::vector<std::uint32_t>& levels_;        // by function: where it is expanded
   const std::vector<std::uint64_t>& planned_line_;  // by function: its expansion's line
@@ -122,11 +140,26 @@ void TreeWalk::prefix(std::size_t depth) {
   if (depth > 0) out_.write(has_sibling_[depth] != 0 ? g.tee : g.elbow);
 }
 
-void TreeWalk::node(std::size_t depth, NameId name, FunctionId target, bool undefined_root) {
+void TreeWalk::via_mark(std::uint32_t call) {
+  if (call == kNoId) return;
+  const std::vector<NameId> macros = call_facts::every_via(graph_, graph_.callees[call]);
+  if (macros.empty()) return;
+  out_.write(" [via ");
+  for (std::size_t i = 0; i < macros.size(); ++i) {
+    if (i > 0) out_.write(", ");
+    out_.write(graph_.names[macros[i]]);
+  }
+  out_.put(']');
+}
+
+void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
+  const NameId name = child.name;
+  const FunctionId target = child.target;
   prefix(depth);
   out_.write(graph_.names[name]);
   if (undefined_root || target == kNoId) {
     out_.write(tree_marks::kUndefined);
+    via_mark(child.call);
     const std::uint32_t callers = undefined_root ? count({target, true}) : 0;
     if (callers > 0 && options_.depth == 0) out_.write(" [...]");
     end_line();
@@ -143,6 +176,7 @@ void TreeWalk::node(std::size_t depth, NameId name, FunctionId target, bool unde
     out_.write(std::to_string(fn.line));
     out_.put('>');
   }
+  via_mark(child.call);
   const Owner owner{target, false};
   const std::uint32_t n = count(owner);
   if (n == 0) {
@@ -188,7 +222,7 @@ void TreeWalk::start(Owner root) {
   has_sibling_[0] = 0;
   const NameId name =
       root.undefined ? graph_.undefined[root.id].name : graph_.functions[root.id].name;
-  node(0, name, root.id, root.undefined);
+  node(0, Child{name, root.id}, root.undefined);
   while (!stack_.empty()) {
     Frame& top = stack_.back();
     if (top.next == top.count) {
@@ -207,7 +241,7 @@ void TreeWalk::start(Owner root) {
       end_line();
       continue;
     }
-    node(depth, c.name, c.target, false);  // may grow the stack: `top` is not used after
+    node(depth, c, false);  // may grow the stack: `top` is not used after
   }
 }
 
@@ -215,7 +249,8 @@ void TreeWalk::start(Owner root) {
 // tree follows, up to `options.depth`), or kNoId where it is out of reach; empty without a
 // depth, when each function is expanded where it first comes.
 std::vector<std::uint32_t> shallowest_levels(const CallGraph& graph, std::span<const Owner> starts,
-                                             const TreeOptions& options, const ChildLimit* limit) {
+                                             const TreeOptions& options, const ChildLimit* limit,
+                                             const call_facts::DirectCalls& direct) {
   std::vector<std::uint32_t> level;
   if (options.depth == kNoId) return level;
   level.assign(graph.functions.size(), kNoId);
@@ -243,7 +278,7 @@ std::vector<std::uint32_t> shallowest_levels(const CallGraph& graph, std::span<c
     } else if (options.callers) {
       for (const FunctionId c : graph.callers_of(f)) reach(c, d);
     } else {
-      for (const Callee& c : graph.calls_of(f)) reach(c.target, d);
+      for (std::uint32_t i = 0; i < direct.count(f); ++i) reach(direct.at(f, i).target, d);
     }
   }
   return level;
@@ -254,17 +289,18 @@ void walk_all(const CallGraph& graph, std::span<const Owner> starts, const TreeO
   std::optional<ChildLimit> limit;
   if (options.max_children != kNoId) limit.emplace(graph, options.max_children, options.callers);
   const ChildLimit* const kept = limit ? &*limit : nullptr;
-  const std::vector<std::uint32_t> levels = shallowest_levels(graph, starts, options, kept);
+  const call_facts::DirectCalls direct(graph);
+  const std::vector<std::uint32_t> levels = shallowest_levels(graph, starts, options, kept, direct);
   std::vector<std::uint64_t> planned;
   if (!levels.empty()) {
     // A first walk into nothing finds the line of every expansion, for the pointers that
     // come before it.
     DiscardSink nowhere;
-    TreeWalk plan(graph, options, kept, nowhere, levels, planned);
+    TreeWalk plan(graph, options, kept, direct, nowhere, levels, planned);
     for (const Owner& o : starts) plan.start(o);
     planned = plan.expanded_lines();
   }
-  TreeWalk walk(graph, options, kept, out, levels, planned);
+  TreeWalk walk(graph, options, kept, direct, out, levels, planned);
   for (const Owner& o : starts) walk.start(o);
 }
 

@@ -24,12 +24,15 @@ struct TreeOptions {
 
 // Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an
 // undefined name, "()" after a defined one, then " <FILE:LINE>" when its name has several
-// definitions; " [see N]" after a function expanded at output line N; " [...]" after a
+// definitions; " [via M]" (or " [via M, N]") when every call of the node's name in the
+// body above it was made by the expansion of the macro M (or of M and N); " [see N]" after
+// a function expanded at output line N; " [...]" after a
 // function cut by the depth limit and expanded nowhere; "(recursion)" below a function that
 // stands on the path above it; "(+N more)" for the children left out by
 // `max_children`. With a depth, each function is expanded at the first place
 // where it stands at its shallowest level from the starts (a [see N] may then point to a
-// later line), so that every call within the depth is found from the start's line.
+// later line), so that every call within the depth is found from the start's line. Only
+// direct calls are followed: indirect calls and references are not children.
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
                 const TreeOptions& options, ByteSink& out);
 

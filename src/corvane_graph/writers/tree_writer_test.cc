@@ -353,6 +353,49 @@ TEST(TreeWriterTest, SaysWhichDefinitionOfARepeatedName) {
             "        +---q(*)\n");
 }
 
+TEST(TreeWriterTest, MarksCallsMadeByMacrosAndFollowsDirectCallsOnly) {
+  // main's calls of read (through a pointer) and of handler (a reference) are not children.
+  const CallGraph g = testing::graph_with_macros();
+  EXPECT_EQ(tree(g, g.roots),
+            "main()\n"
+            "  +---helper() <a.c:1> [via WRAP]\n"
+            "  |     +---fail(*) [via ASSERT]\n"
+            "  +---fail(*)\n"
+            "handler()\n"
+            "helper() <b.c:1>\n");
+  TreeOptions callers;
+  callers.callers = true;
+  StringSink out;
+  write_undefined_callers_tree(g, 0, callers, out);
+  EXPECT_EQ(out.str(),
+            "fail(*)\n"
+            "  +---helper() <a.c:1> [via ASSERT]\n"
+            "  |     +---main() [via WRAP]\n"
+            "  +---main()\n");
+  // The same with the children ranked, and cut by depth.
+  callers.max_children = 5;
+  callers.depth = 1;
+  StringSink ranked;
+  write_undefined_callers_tree(g, 0, callers, ranked);
+  EXPECT_EQ(ranked.str(),
+            "fail(*)\n"
+            "  +---helper() <a.c:1> [via ASSERT] [...]\n"
+            "  +---main()\n");
+  TreeOptions located;
+  located.locations = true;
+  EXPECT_TRUE(tree(g, std::vector<FunctionId>{1}, located)
+                  .starts_with("main() <a.c:3>\n"
+                               "  +---helper() <a.c:1> [via WRAP]\n"
+                               "  |     +---fail(*) [via ASSERT]\n"));
+  TreeOptions limited;
+  limited.max_children = 1;
+  EXPECT_EQ(tree(g, std::vector<FunctionId>{1}, limited),
+            "main()\n"
+            "  +---helper() <a.c:1> [via WRAP]\n"
+            "  |     +---fail(*) [via ASSERT]\n"
+            "  +---(+1 more)\n");
+}
+
 TEST(TreeWriterTest, WritesADeepChainWhole) {
   std::string text;
   const int n = 1000;
