@@ -1,5 +1,6 @@
 #include "corvane_graph/reader/read_file.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -38,6 +39,20 @@ FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
   FileDirectives directives;
   directives.macros = collect_macros(lexed.tokens, file);
   directives.includes = collect_includes(lexed.tokens);
+  // The text goes when this returns: the replacements keep copies of their spellings.
+  std::size_t size = 0;
+  for (const MacroDefinition& macro : directives.macros) {
+    for (const Token& token : macro.replacement) size += token.text.size();
+  }
+  directives.spellings = std::make_unique<char[]>(size);
+  char* at = directives.spellings.get();
+  for (MacroDefinition& macro : directives.macros) {
+    for (Token& token : macro.replacement) {
+      std::copy(token.text.begin(), token.text.end(), at);
+      token.text = std::string_view(at, token.text.size());
+      at += token.text.size();
+    }
+  }
   return directives;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,13 @@
 
 namespace corvane::reader {
 
-// What the first pass takes of a file: its macros and the files it includes.
+// What the first pass takes of a file: its macros and the files it includes. The macros'
+// replacements view `spellings`, which outlives the file's text: keep them together until
+// the macros are added to a table.
 struct FileDirectives {
   std::vector<MacroDefinition> macros;
   std::vector<IncludeDirective> includes;
+  std::unique_ptr<char[]> spellings;  // one buffer: its place stays when this moves
 };
 
 // Returns the #include directives among `tokens`, in text order, in every branch.
