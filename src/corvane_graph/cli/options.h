@@ -64,7 +64,7 @@ struct GraphOptions {
   std::string title;              // --title: the page's title
   std::string link;               // --link: the page's template of links to a file and line
   bool embed_sources = false;     // --embed-sources: the page holds the sources
-  std::optional<Grouping> group;  // --group: the overview of the whole graph (dot)
+  std::optional<Grouping> group;  // --group: the overview of the whole graph (dot, html)
 };
 
 enum class CommandAction { kRun, kHelp, kVersion, kReject };
