@@ -10,6 +10,7 @@
   const CHILD_BATCH = 100; // tree children laid out per step
   const BATCH_ROWS = 50; // tree rows the browser skips together while out of sight
   const ROOT_BATCH = 200; // roots (or groups of roots) laid out per step
+  const TABLE_BATCH = 50; // rows of an overview's table laid out per step
   const FILTER_FROM = 10; // a tree whose root has more children than this gets a filter
   const SOURCE_MAX_LINES = 3000; // lines of one function's source shown at most
   // Schemes a link template may use: editors and web sites, never one that runs script.
@@ -751,11 +752,13 @@
   // Appends to `box` the lines of `call` ({lines, file, k}), each a link to the template's
   // target when there is one, marked with the macro that made it and when a condition may
   // exclude it.
-  function appendCallLines(graph, box, call) {
+  // A line that is no link is one to click for the source in a tree (`className`
+  // 'call-line'), else only text.
+  function appendCallLines(graph, box, call, className = 'call-line') {
     call.lines.forEach((line, i) => {
       if (i > 0) box.append(', ');
       const href = graph.linkTo(call.file, line);
-      const a = el(href ? 'a' : 'span', 'call-line', String(line));
+      const a = el(href ? 'a' : 'span', href ? 'call-line' : className, String(line));
       if (href) a.href = href;
       a.cvLine = line;
       box.append(a);
@@ -1687,7 +1690,7 @@
         cell(tr, number(ov.out[k])).className = 'num';
         cell(tr, number(ov.in[k])).className = 'num';
         return tr;
-      });
+      }, TABLE_BATCH);
       const edges = ov.edges.filter((e) => match(e.from) || match(e.to));
       const mostCalls = ov.edges.length > 0 ? ov.edges[0].calls : 0;
       const body = $('ov-edges').tBodies[0];
@@ -1702,7 +1705,7 @@
         a.title = `the calls from ${ov.names[e.from]} into ${ov.names[e.to]}`;
         cell(tr, a, bar(e.calls, mostCalls)).className = 'num';
         return tr;
-      });
+      }, TABLE_BATCH);
     }
 
     // The functions of the group `names[0]`, or the calls from it into the group `names[1]`.
@@ -1750,7 +1753,7 @@
           li.append(nodeLink(g, c.caller), ' → ', nodeLink(g, g.to[c.k]), ' ');
           const site = siteText(g.paths[file], []);
           site.append(':');
-          appendCallLines(g, site, { lines: g.linesOf(c.caller, c.k), file, k: c.k });
+          appendCallLines(g, site, { lines: g.linesOf(c.caller, c.k), file, k: c.k }, 'lines');
           li.append(site);
           return li;
         });
@@ -1782,7 +1785,7 @@
         const li = el('li');
         li.append(el('span', 'muted', 'indirect: '), el('span', 'name', c.name), ' ');
         const site = el('span', 'site', `line${c.lines.length === 1 ? '' : 's'} `);
-        appendCallLines(g, site, { lines: c.lines, file: g.fileIdOf(n), k: -1 });
+        appendCallLines(g, site, { lines: c.lines, file: g.fileIdOf(n), k: -1 }, 'lines');
         li.append(site);
         list.append(li);
       }
@@ -1902,11 +1905,11 @@
     }
   }
 
-  // Lays out `items` into `list` by ROOT_BATCH at a time, `button` showing more.
-  function batched(list, button, items, make) {
+  // Lays out `items` into `list` by `batch` at a time, `button` showing more.
+  function batched(list, button, items, make, batch = ROOT_BATCH) {
     let shown = 0;
     const more = () => {
-      const to = Math.min(items.length, shown + ROOT_BATCH);
+      const to = Math.min(items.length, shown + batch);
       const frag = document.createDocumentFragment();
       for (let i = shown; i < to; i++) frag.append(make(items[i]));
       list.append(frag);

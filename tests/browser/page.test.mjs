@@ -807,6 +807,20 @@ describe('the overview of files and directories', () => {
     });
   }
 
+  test('reads at 200% zoom without sideways scrolling', async () => {
+    const { page, context, trouble } = await open(grouped, '#@@dir:2@src%2Fcore@src%2Futil', {
+      viewport: { width: 640, height: 480 },
+      deviceScaleFactor: 2,
+    });
+    assert.equal(await page.locator('#ov-detail-list > li').count(), 2);
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    );
+    assert.equal(overflow, 0);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('without --group it is offered by directory, the depth to choose', async () => {
     const { page, context, trouble } = await open(plain);
     assert.equal(await page.locator('#empty').isVisible(), true);
