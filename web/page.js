@@ -177,14 +177,20 @@
       return k < 0 ? [] : this.linesOf(caller, k);
     }
 
-    // Returns what the data tells beyond the direct calls, read at the first need (a page
-    // without these members reads nothing): static and conditional definitions, the
-    // macros that made definitions and calls, conditional calls, indirect calls (by
-    // function) and references (by the function referred to).
-    facts() {
-      if (this.factsRead) return this.factsRead;
+    // Returns what the data tells beyond the direct calls, each part read at its first need
+    // (a page without these members reads nothing): `what` is 'isStatic' or 'conditional'
+    // (a flag by function), 'fnVia' (function -> macro), 'lineVia' (the macro of each line
+    // of a call, an index of `macros`, or -1), 'conditionalLine' (a flag by line of a call),
+    // 'indirect' (function -> [{name, lines}]), 'referrers' (function -> the functions that
+    // refer to it, ascending) or 'unowned' (function -> references outside any function).
+    fact(what) {
+      this.factsRead ??= new Map();
+      if (!this.factsRead.has(what)) this.factsRead.set(what, this.readFact(what));
+      return this.factsRead.get(what);
+    }
+
+    readFact(what) {
       const d = this.d;
-      const F = this.F;
       const flags = (text, size) => {
         const out = new Uint8Array(size);
         if (text) {
@@ -199,62 +205,80 @@
         const c = column(text);
         for (let i = 0, at = 0; i + 1 < c.length; i += 2) each((at += c[i]), c[i + 1]);
       };
-      const at = d.macroAt ? column(d.macroAt) : new Int32Array(0);
-      const macros = (d.macros ?? []).map((name, i) => {
-        const file = (at[2 * i] ?? 0) - 1;
-        return { name, where: file >= 0 ? `${this.paths[file]}:${at[2 * i + 1]}` : '' };
-      });
-      const fnVia = new Map();
-      pairs(d.fnVia, (f, m) => fnVia.set(f, macros[m]));
-      const lineVia = new Map();
-      pairs(d.callVia, (line, m) => lineVia.set(line, macros[m]));
-      const indirect = new Map(); // function -> [{name, lines}]
-      if (d.indirect) {
-        const c = column(d.indirect);
-        for (let i = 0, f = 0; i + 2 < c.length; ) {
-          f += c[i++];
-          const name = d.indirectNames[c[i++]];
-          const lines = [];
-          for (let n = c[i++]; n > 0; n--) lines.push(this.fnLine[f] + unfold(c[i++]));
-          if (!indirect.has(f)) indirect.set(f, []);
-          indirect.get(f).push({ name, lines });
+      switch (what) {
+        case 'isStatic':
+          return flags(d.static, this.F);
+        case 'conditional':
+          return flags(d.condFns, this.F);
+        case 'conditionalLine':
+          return d.condCalls ? flags(d.condCalls, this.at.length) : null;
+        case 'macros': {
+          const at = d.macroAt ? column(d.macroAt) : new Int32Array(0);
+          return (d.macros ?? []).map((name, i) => {
+            const file = (at[2 * i] ?? 0) - 1;
+            return { name, where: file >= 0 ? `${this.paths[file]}:${at[2 * i + 1]}` : '' };
+          });
         }
+        case 'fnVia': {
+          const out = new Map();
+          const macros = this.fact('macros');
+          pairs(d.fnVia, (f, m) => out.set(f, macros[m]));
+          return out;
+        }
+        case 'lineVia': {
+          if (!d.callVia) return null;
+          const out = new Int32Array(this.at.length).fill(-1);
+          pairs(d.callVia, (line, m) => (out[line] = m));
+          return out;
+        }
+        case 'indirect': {
+          const out = new Map();
+          if (!d.indirect) return out;
+          const c = column(d.indirect);
+          for (let i = 0, f = 0; i + 2 < c.length; ) {
+            f += c[i++];
+            const name = d.indirectNames[c[i++]];
+            const lines = [];
+            for (let n = c[i++]; n > 0; n--) lines.push(this.fnLine[f] + unfold(c[i++]));
+            if (!out.has(f)) out.set(f, []);
+            out.get(f).push({ name, lines });
+          }
+          return out;
+        }
+        case 'referrers': {
+          const out = new Map();
+          pairs(d.refs, (f, target) => {
+            const list = out.get(target) ?? [];
+            if (list.at(-1) !== f) list.push(f);
+            out.set(target, list);
+          });
+          return out;
+        }
+        case 'unowned': {
+          const out = new Map();
+          pairs(d.unowned, (f, count) => out.set(f, count));
+          return out;
+        }
+        default:
+          throw new Error(`no fact ${what}`);
       }
-      const referrers = new Map(); // function -> the functions that refer to it, ascending
-      pairs(d.refs, (f, target) => {
-        const list = referrers.get(target) ?? [];
-        if (list.at(-1) !== f) list.push(f);
-        referrers.set(target, list);
-      });
-      const unowned = new Map();
-      pairs(d.unowned, (f, count) => unowned.set(f, count));
-      this.factsRead = {
-        isStatic: flags(d.static, F),
-        conditional: flags(d.condFns, F),
-        fnVia,
-        lineVia,
-        conditionalLine: d.condCalls ? flags(d.condCalls, this.at.length) : null,
-        indirect,
-        referrers,
-        unowned,
-      };
-      return this.factsRead;
     }
 
     isStatic(n) {
-      return n < this.F && this.facts().isStatic[n] === 1;
+      return n < this.F && this.d.static !== undefined && this.fact('isStatic')[n] === 1;
     }
 
     // Returns {name, where} of the macro that made line `i` of call k (i from 0), or undefined.
     viaOf(k, i) {
-      if (k < 0) return undefined;
-      return this.facts().lineVia.get(this.lineStart[k] + i);
+      if (k < 0 || this.d.callVia === undefined) return undefined;
+      const m = this.fact('lineVia')[this.lineStart[k] + i];
+      return m >= 0 ? this.fact('macros')[m] : undefined;
     }
 
     // Returns whether a condition may exclude line `i` of call k.
     isConditional(k, i) {
-      if (k < 0) return false;
-      return this.facts().conditionalLine?.[this.lineStart[k] + i] === 1;
+      if (k < 0 || this.d.condCalls === undefined) return false;
+      return this.fact('conditionalLine')[this.lineStart[k] + i] === 1;
     }
 
     // Returns every node that carries the same name as `n`.
@@ -1765,7 +1789,7 @@
     // indirect calls, not followed; the functions that refer to it as a value.
     showFacts(n) {
       const g = this.graph;
-      const facts = g.facts();
+
       const p = $('sel-facts');
       p.replaceChildren();
       const put = (...parts) => {
@@ -1773,12 +1797,12 @@
         p.append(...parts);
       };
       if (g.isStatic(n)) put(staticBadge(), ' internal linkage: seen by its file and those that include it');
-      if (g.isDefined(n) && facts.conditional[n] === 1) put(el('span', 'cond', 'conditional'), ' a condition may exclude its definition');
-      const via = g.isDefined(n) ? facts.fnVia.get(n) : undefined;
+      if (g.isDefined(n) && g.fact('conditional')[n] === 1) put(el('span', 'cond', 'conditional'), ' a condition may exclude its definition');
+      const via = g.isDefined(n) ? g.fact('fnVia').get(n) : undefined;
       if (via) put(`defined by the macro ${via.name}`, via.where ? ` (${via.where})` : '');
       p.hidden = p.childNodes.length === 0;
 
-      const indirect = facts.indirect.get(n) ?? [];
+      const indirect = g.fact('indirect').get(n) ?? [];
       const list = $('sel-indirect');
       list.replaceChildren();
       for (const c of indirect) {
@@ -1791,7 +1815,7 @@
       }
       $('sel-indirect-box').hidden = indirect.length === 0;
 
-      const referrers = facts.referrers.get(n) ?? [];
+      const referrers = g.fact('referrers').get(n) ?? [];
       const refs = $('sel-refs');
       refs.replaceChildren();
       for (const f of referrers) {
@@ -1799,7 +1823,7 @@
         li.append(nodeLink(g, f), ' ', siteText(g.fileOf(f), [g.fnLine[f]]));
         refs.append(li);
       }
-      const unowned = facts.unowned.get(n) ?? 0;
+      const unowned = g.fact('unowned').get(n) ?? 0;
       $('sel-unowned').hidden = unowned === 0;
       $('sel-unowned').textContent = `Referred to ${plural(unowned, 'time', 'times')} outside any function.`;
       $('sel-refs-box').hidden = referrers.length === 0 && unowned === 0;
