@@ -137,10 +137,18 @@ class PageData {
   // has it: static and conditional definitions, the macros that made definitions and calls,
   // conditional calls, indirect calls and references.
   void facts(const std::vector<std::uint32_t>& direct);
+  void definition_facts();
+  void line_facts(const std::vector<std::uint32_t>& direct);
+  void indirect_calls_and_references();
+  void macro_table();
   // Returns the index in "macros" of the macro `name`, adding it at its first use.
   std::size_t macro(NameId name);
   // Writes member `k`: the ascending numbers `ids`, each as its difference from the one before.
   void ascending(std::string_view k, const std::vector<std::size_t>& ids);
+  // Writes member `k`: the pairs (key, value), keys ascending, each key as its difference from
+  // the one before.
+  void ascending_pairs(std::string_view k,
+                       const std::vector<std::pair<std::size_t, std::size_t>>& pairs);
 
   const CallGraph& g_;
   const PageOptions& o_;
@@ -168,61 +176,75 @@ void PageData::ascending(std::string_view k, const std::vector<std::size_t>& ids
   column(k, ids.size(), [&](std::size_t i) { return ids[i] - (i == 0 ? 0 : ids[i - 1]); });
 }
 
+void PageData::ascending_pairs(std::string_view k,
+                               const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
+  if (pairs.empty()) return;
+  column(k, 2 * pairs.size(), [&](std::size_t i) {
+    const std::size_t j = i / 2;
+    if (i % 2 == 1) return pairs[j].second;
+    return pairs[j].first - (j == 0 ? 0 : pairs[j - 1].first);
+  });
+}
+
 void PageData::facts(const std::vector<std::uint32_t>& direct) {
-  const std::size_t F = g_.functions.size();
+  definition_facts();
+  line_facts(direct);
+  indirect_calls_and_references();
+  macro_table();
+}
+
+void PageData::definition_facts() {
   std::vector<std::size_t> statics;
   std::vector<std::size_t> conditionals;
-  std::vector<std::pair<std::size_t, std::size_t>> fn_vias;  // (function, macro)
-  for (std::size_t f = 0; f < F; ++f) {
+  std::vector<std::pair<std::size_t, std::size_t>> vias;     // (function, macro)
+  std::vector<std::pair<std::size_t, std::size_t>> unowned;  // (function, references)
+  for (std::size_t f = 0; f < g_.functions.size(); ++f) {
     const Function& fn = g_.functions[f];
     if (fn.is_static) statics.push_back(f);
     if (fn.conditional) conditionals.push_back(f);
-    if (fn.via != kNoId) fn_vias.emplace_back(f, macro(fn.via));
+    if (fn.via != kNoId) vias.emplace_back(f, macro(fn.via));
+    if (f < g_.unowned_references.size() && g_.unowned_references[f] != 0) {
+      unowned.emplace_back(f, g_.unowned_references[f]);
+    }
   }
   ascending("static", statics);
   ascending("condFns", conditionals);
-  if (!fn_vias.empty()) {
-    column("fnVia", 2 * fn_vias.size(), [&](std::size_t i) {
-      const std::size_t j = i / 2;
-      if (i % 2 == 1) return fn_vias[j].second;
-      return fn_vias[j].first - (j == 0 ? 0 : fn_vias[j - 1].first);
-    });
-  }
-  // The lines of the direct calls, numbered as the page numbers them (in the order of "at"):
-  // those made by a macro, and those a condition may exclude.
+  ascending_pairs("fnVia", vias);
+  ascending_pairs("unowned", unowned);
+}
+
+// The lines of the direct calls, numbered as the page numbers them (in the order of "at"):
+// those made by a macro, and those a condition may exclude.
+void PageData::line_facts(const std::vector<std::uint32_t>& direct) {
   const bool with_vias = g_.call_via.size() == g_.call_lines.size();
   const bool with_conditions = g_.call_conditional.size() == g_.call_lines.size();
-  std::vector<std::pair<std::size_t, std::size_t>> line_vias;  // (line, macro)
-  std::vector<std::size_t> conditional_lines;
+  std::vector<std::pair<std::size_t, std::size_t>> vias;  // (line, macro)
+  std::vector<std::size_t> conditional;
   std::size_t line = 0;
   for (const std::uint32_t c : direct) {
     const Callee& callee = g_.callees[c];
     for (std::uint32_t i = callee.lines_begin; i < callee.lines_end; ++i, ++line) {
-      if (with_vias && g_.call_via[i] != kNoId) line_vias.emplace_back(line, macro(g_.call_via[i]));
-      if (with_conditions && g_.call_conditional[i] != 0) conditional_lines.push_back(line);
+      if (with_vias && g_.call_via[i] != kNoId) vias.emplace_back(line, macro(g_.call_via[i]));
+      if (with_conditions && g_.call_conditional[i] != 0) conditional.push_back(line);
     }
   }
-  if (!line_vias.empty()) {
-    column("callVia", 2 * line_vias.size(), [&](std::size_t i) {
-      const std::size_t j = i / 2;
-      if (i % 2 == 1) return line_vias[j].second;
-      return line_vias[j].first - (j == 0 ? 0 : line_vias[j - 1].first);
-    });
-  }
-  ascending("condCalls", conditional_lines);
-  // Indirect calls: (function's difference, name, lines, each line less the function's);
-  // references: (function's difference, the definition referred to).
+  ascending_pairs("callVia", vias);
+  ascending("condCalls", conditional);
+}
+
+// Indirect calls: (function's difference, name, lines, each line less the function's);
+// references: (function's difference, the definition referred to).
+void PageData::indirect_calls_and_references() {
   std::vector<std::uint64_t> indirect;
-  std::vector<std::string_view> indirect_names;
-  std::unordered_map<NameId, std::size_t> indirect_index;
-  std::vector<std::uint64_t> references;
+  std::vector<std::string_view> names;
+  std::unordered_map<NameId, std::size_t> name_index;
+  std::vector<std::pair<std::size_t, std::size_t>> references;
   std::size_t last_indirect = 0;
-  std::size_t last_reference = 0;
-  for (std::size_t f = 0; f < F; ++f) {
+  for (std::size_t f = 0; f < g_.functions.size(); ++f) {
     for (const Callee& c : g_.calls_of(static_cast<FunctionId>(f))) {
       if (c.kind == CallKind::kIndirect) {
-        const auto [at, added] = indirect_index.try_emplace(c.name, indirect_names.size());
-        if (added) indirect_names.push_back(g_.names[c.name]);
+        const auto [at, added] = name_index.try_emplace(c.name, names.size());
+        if (added) names.push_back(g_.names[c.name]);
         indirect.push_back(f - last_indirect);
         last_indirect = f;
         indirect.push_back(at->second);
@@ -231,9 +253,7 @@ void PageData::facts(const std::vector<std::uint32_t>& direct) {
           indirect.push_back(zigzag(std::int64_t{l} - std::int64_t{g_.functions[f].line}));
         }
       } else if (c.kind == CallKind::kReference && c.target != kNoId) {
-        references.push_back(f - last_reference);
-        last_reference = f;
-        references.push_back(c.target);
+        references.emplace_back(f, c.target);
       }
     }
   }
@@ -241,26 +261,17 @@ void PageData::facts(const std::vector<std::uint32_t>& direct) {
     std::string hex;
     key("indirectNames");
     out_.put('[');
-    for (std::size_t i = 0; i < indirect_names.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
       if (i > 0) out_.put(',');
-      string(shown(indirect_names[i], true, hex));
+      string(shown(names[i], true, hex));
     }
     out_.put(']');
     column("indirect", indirect.size(), [&](std::size_t i) { return indirect[i]; });
   }
-  if (!references.empty()) {
-    column("refs", references.size(), [&](std::size_t i) { return references[i]; });
-  }
-  std::vector<std::uint64_t> unowned;  // (function's difference, references outside bodies)
-  std::size_t last_unowned = 0;
-  for (std::size_t f = 0; f < g_.unowned_references.size() && f < F; ++f) {
-    if (g_.unowned_references[f] == 0) continue;
-    unowned.push_back(f - last_unowned);
-    last_unowned = f;
-    unowned.push_back(g_.unowned_references[f]);
-  }
-  if (!unowned.empty())
-    column("unowned", unowned.size(), [&](std::size_t i) { return unowned[i]; });
+  ascending_pairs("refs", references);
+}
+
+void PageData::macro_table() {
   if (macros_.empty()) return;
   // The macros, each with where it is defined (its first definition): file + 1 and line, or
   // 0 and 0 when no input defines it.
