@@ -1,6 +1,6 @@
 // The call graph page in headless chromium: time to the first paint ("Loading…") and to
 // ready, the JS heap, search response, the time to open a tree node and the arrow keys with
-// 25,000 rows open, on a real page or on a generated graph of a given size; and, given the
+// 25,000 rows open, the overview by each grouping, on a real page or on a generated graph of a given size; and, given the
 // program and a list of sources, the time and memory of writing the page side by side with
 // the JSON.
 //
@@ -359,6 +359,26 @@ try {
     return { times, select, callers: callerCount[mostCalled], open, keys, frames, slowest };
   });
 
+  // The overview: each grouping opened, from the address changed to the next frame: the
+  // first time (the groups counted) and again (laid out only).
+  const overview = await page.evaluate(async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const out = [];
+    for (const spec of ['dir:1', 'dir:2', 'dir', 'file']) {
+      const times = [];
+      for (let i = 0; i < 2; i++) {
+        location.hash = '#no-such-name-here';
+        await frame();
+        const t0 = performance.now();
+        location.hash = `#@@${spec}`;
+        await frame();
+        times.push(performance.now() - t0);
+      }
+      out.push({ spec, times, note: document.getElementById('ov-note').textContent });
+    }
+    return out;
+  });
+
   const bytes = statSync(pagePath).size;
   console.log(`page: ${pagePath}${shape ? ' (generated)' : ''}`);
   console.log(`graph: ${count.functions} functions, ${count.calls} calls`);
@@ -385,6 +405,12 @@ try {
       `to the frame that shows the key: median ${fmt(median(open.frames))}, worst ${fmt(Math.max(...open.frames))}`,
   );
   console.log(`  keys of 5 ms or more: ${open.slowest.join(', ') || 'none'}`);
+  for (const o of overview) {
+    const [groups, pairs] = o.note.match(/\d[\d,]*/g) ?? ['?', '?'];
+    console.log(
+      `overview by ${o.spec}: ${fmt(o.times[0])}, again ${fmt(o.times[1])} (${groups} groups, ${pairs} pairs)`,
+    );
+  }
   await context.close();
 } finally {
   await browser.close();

@@ -10,6 +10,7 @@
   const CHILD_BATCH = 100; // tree children laid out per step
   const BATCH_ROWS = 50; // tree rows the browser skips together while out of sight
   const ROOT_BATCH = 200; // roots (or groups of roots) laid out per step
+  const TABLE_BATCH = 50; // rows of an overview's table laid out per step
   const FILTER_FROM = 10; // a tree whose root has more children than this gets a filter
   const SOURCE_MAX_LINES = 3000; // lines of one function's source shown at most
   // Schemes a link template may use: editors and web sites, never one that runs script.
@@ -125,7 +126,7 @@
       if (n >= this.F) return [];
       const out = [];
       for (let k = this.callStart[n]; k < this.callStart[n + 1]; k++)
-        out.push({ node: this.to[k], lines: this.linesOf(n, k) });
+        out.push({ node: this.to[k], lines: this.linesOf(n, k), k });
       return out;
     }
 
@@ -162,12 +163,122 @@
       return this.callerStart[n + 1] - this.callerStart[n];
     }
 
+    // Returns the call of function `caller` to `n` (an index of `to`), or -1.
+    callIndex(caller, n) {
+      for (let k = this.callStart[caller]; k < this.callStart[caller + 1]; k++) {
+        if (this.to[k] === n) return k;
+      }
+      return -1;
+    }
+
     // Returns the lines at which function `caller` calls `n`.
     callLines(caller, n) {
-      for (let k = this.callStart[caller]; k < this.callStart[caller + 1]; k++) {
-        if (this.to[k] === n) return this.linesOf(caller, k);
+      const k = this.callIndex(caller, n);
+      return k < 0 ? [] : this.linesOf(caller, k);
+    }
+
+    // Returns what the data tells beyond the direct calls, each part read at its first need
+    // (a page without these members reads nothing): `what` is 'isStatic' or 'conditional'
+    // (a flag by function), 'fnVia' (function -> macro), 'lineVia' (the macro of each line
+    // of a call, an index of `macros`, or -1), 'conditionalLine' (a flag by line of a call),
+    // 'indirect' (function -> [{name, lines}]), 'referrers' (function -> the functions that
+    // refer to it, ascending) or 'unowned' (function -> references outside any function).
+    fact(what) {
+      this.factsRead ??= new Map();
+      if (!this.factsRead.has(what)) this.factsRead.set(what, this.readFact(what));
+      return this.factsRead.get(what);
+    }
+
+    readFact(what) {
+      const d = this.d;
+      const flags = (text, size) => {
+        const out = new Uint8Array(size);
+        if (text) {
+          let i = 0;
+          for (const step of column(text)) out[(i += step)] = 1;
+        }
+        return out;
+      };
+      // Pairs of (the difference from the entry before, a value).
+      const pairs = (text, each) => {
+        if (!text) return;
+        const c = column(text);
+        for (let i = 0, at = 0; i + 1 < c.length; i += 2) each((at += c[i]), c[i + 1]);
+      };
+      switch (what) {
+        case 'isStatic':
+          return flags(d.static, this.F);
+        case 'conditional':
+          return flags(d.condFns, this.F);
+        case 'conditionalLine':
+          return d.condCalls ? flags(d.condCalls, this.at.length) : null;
+        case 'macros': {
+          const at = d.macroAt ? column(d.macroAt) : new Int32Array(0);
+          return (d.macros ?? []).map((name, i) => {
+            const file = (at[2 * i] ?? 0) - 1;
+            return { name, where: file >= 0 ? `${this.paths[file]}:${at[2 * i + 1]}` : '' };
+          });
+        }
+        case 'fnVia': {
+          const out = new Map();
+          const macros = this.fact('macros');
+          pairs(d.fnVia, (f, m) => out.set(f, macros[m]));
+          return out;
+        }
+        case 'lineVia': {
+          if (!d.callVia) return null;
+          const out = new Int32Array(this.at.length).fill(-1);
+          pairs(d.callVia, (line, m) => (out[line] = m));
+          return out;
+        }
+        case 'indirect': {
+          const out = new Map();
+          if (!d.indirect) return out;
+          const c = column(d.indirect);
+          for (let i = 0, f = 0; i + 2 < c.length; ) {
+            f += c[i++];
+            const name = d.indirectNames[c[i++]];
+            const lines = [];
+            for (let n = c[i++]; n > 0; n--) lines.push(this.fnLine[f] + unfold(c[i++]));
+            if (!out.has(f)) out.set(f, []);
+            out.get(f).push({ name, lines });
+          }
+          return out;
+        }
+        case 'referrers': {
+          const out = new Map();
+          pairs(d.refs, (f, target) => {
+            const list = out.get(target) ?? [];
+            if (list.at(-1) !== f) list.push(f);
+            out.set(target, list);
+          });
+          return out;
+        }
+        case 'unowned': {
+          const out = new Map();
+          pairs(d.unowned, (f, count) => out.set(f, count));
+          return out;
+        }
+        default:
+          throw new Error(`no fact ${what}`);
       }
-      return [];
+    }
+
+    isStatic(n) {
+      return n < this.F && this.d.static !== undefined && this.fact('isStatic')[n] === 1;
+    }
+
+    // Returns {name, where} of the macro that made line `i` of call k (i from 0), or undefined.
+    viaOf(k, i) {
+      if (k < 0 || this.d.callVia === undefined) return undefined;
+      const m = this.fact('lineVia')[this.lineStart[k] + i];
+      return m >= 0 ? this.fact('macros')[m] : undefined;
+    }
+
+    // Returns whether a condition may exclude line `i` of call k.
+    isConditional(k, i) {
+      if (k < 0 || this.d.condCalls === undefined) return false;
+      return this.fact('conditionalLine')[this.lineStart[k] + i] === 1;
     }
 
     // Returns every node that carries the same name as `n`.
@@ -247,6 +358,36 @@
         const abs = this.d.absPaths?.[file] ?? this.paths[file];
         return path(k === 'path' ? this.paths[file] : abs);
       });
+    }
+
+    // Returns the overview of grouping `by` (from parseGrouping), made once.
+    overview(by) {
+      this.overviews ??= new Map();
+      if (!this.overviews.has(by.spec)) this.overviews.set(by.spec, new Overview(this, by));
+      return this.overviews.get(by.spec);
+    }
+
+    // Returns the most directory names a file's path has.
+    directoryDepth() {
+      let most = 0;
+      for (const p of this.paths) most = Math.max(most, groupOf(p, { file: true }).split('/').filter(Boolean).length - 1);
+      return most;
+    }
+
+    // Returns the grouping the overview opens with when the page was not made with one: by
+    // directory to the first depth that makes more than one group, else by file.
+    defaultGrouping() {
+      if (this.defaultSpec) return this.defaultSpec;
+      this.defaultSpec = 'file';
+      const most = this.directoryDepth();
+      for (let depth = 1; depth <= most; depth++) {
+        const groups = new Set(this.paths.map((p) => groupOf(p, { file: false, depth })));
+        if (groups.size > 1) {
+          this.defaultSpec = `dir:${depth}`;
+          break;
+        }
+      }
+      return this.defaultSpec;
     }
 
     searchNames() {
@@ -362,6 +503,111 @@
         }
       }
       return { nodes: exact.concat(prefix, other).slice(0, max), total };
+    }
+  }
+
+  // ---- The overview -------------------------------------------------------------------------
+
+  // Returns the grouping that `spec` names ('file', 'dir' or 'dir:N' from 1), or null.
+  function parseGrouping(spec) {
+    if (spec === 'file') return { file: true, depth: Infinity, spec };
+    if (spec === 'dir') return { file: false, depth: Infinity, spec };
+    const m = /^dir:([1-9][0-9]{0,8})$/.exec(spec);
+    return m ? { file: false, depth: Number(m[1]), spec } : null;
+  }
+
+  // Returns the group of the file at `path` as the program's overview makes it: the path
+  // itself, or its directory cut to `by.depth` names ('.' for none); a leading './' is
+  // dropped and repeated slashes count as one.
+  function groupOf(path, by) {
+    const names = [];
+    for (const name of path.split('/')) {
+      if (name !== '' && !(name === '.' && names.length === 0)) names.push(name);
+    }
+    if (!by.file) {
+      names.pop(); // the file's own name
+      if (names.length > by.depth) names.length = by.depth;
+    }
+    const group = (path.startsWith('/') ? '/' : '') + names.join('/');
+    return group === '' ? '.' : group;
+  }
+
+  // The graph aggregated into groups of files: for each group its files, its functions and
+  // the calls made inside it, out of it and into it; for each pair of groups the calls from
+  // one into the other, the most first. Calls of undefined names are not counted. Made when
+  // the overview is shown, never before.
+  class Overview {
+    constructor(graph, by) {
+      const g = graph;
+      this.graph = g;
+      this.by = by;
+      this.names = [];
+      this.files = [];
+      this.index = new Map(); // name -> group
+      this.fileGroup = new Int32Array(g.paths.length);
+      for (let file = 0; file < g.paths.length; file++) {
+        const name = groupOf(g.paths[file], by);
+        let k = this.index.get(name);
+        if (k === undefined) {
+          k = this.names.length;
+          this.index.set(name, k);
+          this.names.push(name);
+          this.files.push([]);
+        }
+        this.fileGroup[file] = k;
+        this.files[k].push(file);
+      }
+      const G = this.names.length;
+      this.functions = new Float64Array(G);
+      this.inside = new Float64Array(G);
+      this.out = new Float64Array(G);
+      this.in = new Float64Array(G);
+      const between = new Map(); // from * G + to -> calls
+      for (let f = 0; f < g.F; f++) {
+        const a = this.fileGroup[g.fnFile[f]];
+        this.functions[a]++;
+        for (let k = g.callStart[f]; k < g.callStart[f + 1]; k++) {
+          const t = g.to[k];
+          if (t >= g.F) continue;
+          const b = this.fileGroup[g.fnFile[t]];
+          const calls = g.lineStart[k + 1] - g.lineStart[k];
+          if (a === b) {
+            this.inside[a] += calls;
+          } else {
+            between.set(a * G + b, (between.get(a * G + b) ?? 0) + calls);
+            this.out[a] += calls;
+            this.in[b] += calls;
+          }
+        }
+      }
+      this.edges = Array.from(between, ([key, calls]) => ({
+        from: Math.floor(key / G),
+        to: key % G,
+        calls,
+      })).sort((x, y) => y.calls - x.calls || x.from - y.from || x.to - y.to);
+      // The groups that hold a function, the most functions first, then in input order.
+      this.groups = [];
+      for (let k = 0; k < G; k++) if (this.functions[k] > 0) this.groups.push(k);
+      this.groups.sort((x, y) => this.functions[y] - this.functions[x] || x - y);
+    }
+
+    // Returns the functions of group `k`, in input order.
+    functionsOf(k) {
+      return this.files[k].flatMap((file) => this.graph.functionsOf(file));
+    }
+
+    // Returns [{caller, k}] for the calls from group `a` into group `b`: the caller and its
+    // call (an index of the graph's `to`), in input order.
+    callsBetween(a, b) {
+      const g = this.graph;
+      const out = [];
+      for (const f of this.functionsOf(a)) {
+        for (let k = g.callStart[f]; k < g.callStart[f + 1]; k++) {
+          const t = g.to[k];
+          if (t < g.F && this.fileGroup[g.fnFile[t]] === b) out.push({ caller: f, k });
+        }
+      }
+      return out;
     }
   }
 
@@ -490,6 +736,16 @@
 
   // ---- Pieces of the page -------------------------------------------------------------------
 
+  // Returns the text of an address fragment's part, or the part as it stands when it is no
+  // URI encoding.
+  function decodeFragment(s) {
+    try {
+      return decodeURIComponent(s);
+    } catch {
+      return s;
+    }
+  }
+
   // Returns the mark Corvane prints after a name: "()" when defined, "(*)" when not.
   function markOf(graph, n) {
     return graph.isDefined(n) ? '()' : '(*)';
@@ -516,6 +772,34 @@
     if (lines.length > 0) span.append(el('span', 'lines', `:${lines.join(', ')}`));
     return span;
   }
+
+  // Appends to `box` the lines of `call` ({lines, file, k}), each a link to the template's
+  // target when there is one, marked with the macro that made it and when a condition may
+  // exclude it.
+  // A line that is no link is one to click for the source in a tree (`className`
+  // 'call-line'), else only text.
+  function appendCallLines(graph, box, call, className = 'call-line') {
+    call.lines.forEach((line, i) => {
+      if (i > 0) box.append(', ');
+      const href = graph.linkTo(call.file, line);
+      const a = el(href ? 'a' : 'span', href ? 'call-line' : className, String(line));
+      if (href) a.href = href;
+      a.cvLine = line;
+      box.append(a);
+      const via = graph.viaOf(call.k, i);
+      if (via) box.append(' ', viaMark(via));
+      if (graph.isConditional(call.k, i)) box.append(' ', el('span', 'cond', '(conditional)'));
+    });
+  }
+
+  // Returns the mark of a call or a definition that macro `via` ({name, where}) made.
+  function viaMark(via) {
+    const mark = el('span', 'via', `via ${via.name}`);
+    mark.title = via.where ? `made by the macro ${via.name}, defined at ${via.where}` : `made by the macro ${via.name}`;
+    return mark;
+  }
+
+  const staticBadge = () => el('span', 'badge', 'static');
 
   function countsTitle(up, down) {
     return `${up} caller${up === 1 ? '' : 's'}, ${down} callee${down === 1 ? '' : 's'}`;
@@ -584,13 +868,12 @@
       const g = this.graph;
       if (this.direction === 'callees') {
         const file = g.fileIdOf(n);
-        return g.callees(n).map((c) => ({ node: c.node, lines: c.lines, file }));
+        return g.callees(n).map((c) => ({ node: c.node, lines: c.lines, file, k: c.k }));
       }
-      return Array.from(g.callers(n), (c) => ({
-        node: c,
-        lines: g.callLines(c, n),
-        file: g.fileIdOf(c),
-      }));
+      return Array.from(g.callers(n), (c) => {
+        const k = g.callIndex(c, n);
+        return { node: c, lines: g.linesOf(c, k), file: g.fileIdOf(c), k };
+      });
     }
 
     childCount(n) {
@@ -631,6 +914,7 @@
       link.href = g.hashOf(n);
       mark.textContent = markOf(g, n);
       if (!g.isDefined(n)) link.classList.add('undef');
+      if (g.isStatic(n)) mark.after(' ', staticBadge());
       let recursion = false;
       for (let p = parent; p !== null; p = p.cvParent) {
         if (p.cvNode === n) {
@@ -666,14 +950,7 @@
           lines.append(siteText(g.paths[call.file], []));
           lines.append(':');
         }
-        call.lines.forEach((line, i) => {
-          if (i > 0) lines.append(', ');
-          const href = g.linkTo(call.file, line);
-          const a = el(href ? 'a' : 'span', 'call-line', String(line));
-          if (href) a.href = href;
-          a.cvLine = line;
-          lines.append(a);
-        });
+        appendCallLines(g, lines, call);
         where.replaceWith(lines);
       } else {
         where.previousSibling.remove();
@@ -1224,10 +1501,20 @@
       });
     }
 
-    // Shows what the address names: a function, a file, or the empty panel.
+    // Shows what the address names: the overview, a function, a file, or the empty panel.
     show() {
       const g = this.graph;
       const fragment = location.hash.slice(1);
+      const overview = fragment.startsWith('@@') || (fragment === '' && g.d.group !== undefined);
+      $('overview').hidden = !overview;
+      if (overview) {
+        this.node = -1;
+        $('empty').hidden = true;
+        $('selected').hidden = true;
+        $('file-view').hidden = true;
+        this.showOverview(fragment.slice(2));
+        return;
+      }
       const target = fragment === '' ? null : g.fromHash(fragment);
       const n = target?.node ?? -1;
       this.node = n;
@@ -1322,11 +1609,224 @@
       const down = g.calleeCount(n);
       $('sel-counts').textContent =
         `Calls ${down} function${down === 1 ? '' : 's'}; called by ${up}.`;
+      this.showFacts(n);
       const state = history.state;
       this.callees.show(n, state?.callees);
       this.callers.show(n, state?.callers);
       this.showSource(n, -1);
       this.reveal($('selected'));
+    }
+
+    // The overview of `rest` ('grouping', then '@group' or '@from@to', each URI-encoded; an
+    // empty grouping is the page's own, or the default): the groups and the calls between
+    // them, and the functions of a group or the calls of a pair of groups.
+    showOverview(rest) {
+      const g = this.graph;
+      const parts = rest.split('@').map(decodeFragment);
+      const spec = parts[0] === '' ? (g.d.group ?? g.defaultGrouping()) : parts[0];
+      const by = parseGrouping(spec);
+      document.title = `Overview — ${g.d.title}`;
+      const select = $('ov-grouping');
+      if (select.options.length === 0) {
+        const add = (value, text) => {
+          const o = el('option', '', text);
+          o.value = value;
+          select.append(o);
+        };
+        add('file', 'file');
+        const depth = g.directoryDepth();
+        for (let d = 1; d <= depth; d++) add(`dir:${d}`, `directory, ${plural(d, 'name', 'names')}`);
+        add('dir', 'directory, whole');
+        select.addEventListener('change', () => this.go(`#@@${select.value}`));
+        $('ov-filter').addEventListener('input', () => this.showOverviewTables());
+      }
+      for (const id of ['ov-groups', 'ov-edges', 'ov-groups-title', 'ov-edges-title'])
+        $(id).hidden = by === null;
+      if (by === null) {
+        $('ov-title').textContent = 'No such grouping';
+        $('ov-note').textContent = `“${spec}” is no grouping: file, dir or dir:N are.`;
+        $('ov-detail').hidden = true;
+        $('ov-groups-more').hidden = true;
+        $('ov-edges-more').hidden = true;
+        $('ov-edges-none').hidden = true;
+        return;
+      }
+      if (![...select.options].some((o) => o.value === spec)) {
+        const o = el('option', '', spec);
+        o.value = spec;
+        select.append(o);
+      }
+      select.value = spec;
+      const ov = g.overview(by);
+      this.ov = ov;
+      $('ov-title').textContent = by.file
+        ? 'Overview by file'
+        : by.depth === Infinity
+          ? 'Overview by directory'
+          : `Overview by directory, ${plural(by.depth, 'name', 'names')} deep`;
+      $('ov-note').textContent =
+        `${plural(ov.groups.length, 'group', 'groups')} with functions, ` +
+        `${plural(ov.edges.length, 'pair', 'pairs')} of groups with calls between them; ` +
+        'calls of names no input defines are not counted.';
+      this.showOverviewTables();
+      this.showOverviewDetail(parts.slice(1));
+    }
+
+    // Returns the address of group `k` of the overview shown, or of the pair `k` -> `to`.
+    groupHash(k, to) {
+      const ov = this.ov;
+      const tail = to === undefined ? '' : `@${encodeURIComponent(ov.names[to])}`;
+      return `#@@${ov.by.spec}@${encodeURIComponent(ov.names[k])}${tail}`;
+    }
+
+    // Returns a link to group `k` of the overview shown.
+    groupLink(k) {
+      const a = siteText(this.ov.names[k], [], 'a', 'group');
+      a.href = this.groupHash(k);
+      return a;
+    }
+
+    // The tables of the groups and of the pairs of groups, those the filter lets through.
+    showOverviewTables() {
+      const ov = this.ov;
+      const q = $('ov-filter').value.trim().toLowerCase();
+      const match = (k) => q === '' || ov.names[k].toLowerCase().includes(q);
+      const bar = (value, most) => {
+        const span = el('span', 'bar');
+        span.style.width = `${(6 * value) / Math.max(most, 1)}em`;
+        return span;
+      };
+      const cell = (row, ...content) => {
+        const td = el('td');
+        td.append(...content);
+        row.append(td);
+        return td;
+      };
+      const number = (v) => v.toLocaleString('en');
+      const mostFunctions = ov.groups.length > 0 ? ov.functions[ov.groups[0]] : 0;
+      const groups = $('ov-groups').tBodies[0];
+      groups.replaceChildren();
+      batched(groups, $('ov-groups-more'), ov.groups.filter(match), (k) => {
+        const tr = el('tr');
+        cell(tr, this.groupLink(k));
+        cell(tr, number(ov.functions[k]), bar(ov.functions[k], mostFunctions)).className = 'num';
+        cell(tr, number(ov.inside[k])).className = 'num';
+        cell(tr, number(ov.out[k])).className = 'num';
+        cell(tr, number(ov.in[k])).className = 'num';
+        return tr;
+      }, TABLE_BATCH);
+      const edges = ov.edges.filter((e) => match(e.from) || match(e.to));
+      const mostCalls = ov.edges.length > 0 ? ov.edges[0].calls : 0;
+      const body = $('ov-edges').tBodies[0];
+      body.replaceChildren();
+      $('ov-edges-none').hidden = edges.length > 0;
+      batched(body, $('ov-edges-more'), edges, (e) => {
+        const tr = el('tr');
+        cell(tr, this.groupLink(e.from));
+        cell(tr, this.groupLink(e.to));
+        const a = el('a', 'calls', number(e.calls));
+        a.href = this.groupHash(e.from, e.to);
+        a.title = `the calls from ${ov.names[e.from]} into ${ov.names[e.to]}`;
+        cell(tr, a, bar(e.calls, mostCalls)).className = 'num';
+        return tr;
+      }, TABLE_BATCH);
+    }
+
+    // The functions of the group `names[0]`, or the calls from it into the group `names[1]`.
+    showOverviewDetail(names) {
+      const g = this.graph;
+      const ov = this.ov;
+      const box = $('ov-detail');
+      box.hidden = names.length === 0;
+      if (names.length === 0) return;
+      const title = $('ov-detail-title');
+      const note = $('ov-detail-note');
+      const list = $('ov-detail-list');
+      const more = $('ov-detail-more');
+      list.replaceChildren();
+      more.hidden = true;
+      const a = ov.index.get(names[0]);
+      const b = names.length > 1 ? ov.index.get(names[1]) : undefined;
+      if (a === undefined || (names.length > 1 && b === undefined)) {
+        title.textContent = 'No such group';
+        note.textContent = `The overview has no group “${names[a === undefined ? 0 : 1]}”.`;
+        return;
+      }
+      if (b === undefined) {
+        title.replaceChildren(siteText(ov.names[a], []));
+        const fns = ov.functionsOf(a);
+        note.textContent =
+          `${plural(fns.length, 'function', 'functions')}; ` +
+          `${plural(ov.inside[a], 'call', 'calls')} inside, ` +
+          `${ov.out[a].toLocaleString('en')} out, ${ov.in[a].toLocaleString('en')} in.`;
+        batched(list, more, fns, (f) => {
+          const li = el('li');
+          li.append(nodeLink(g, f));
+          if (g.isStatic(f)) li.append(' ', staticBadge());
+          li.append(' ', siteText(g.fileOf(f), [g.fnLine[f]]));
+          return li;
+        });
+      } else {
+        title.replaceChildren('Calls from ', siteText(ov.names[a], []), ' into ', siteText(ov.names[b], []));
+        const calls = ov.callsBetween(a, b);
+        const total = calls.reduce((n, c) => n + g.lineStart[c.k + 1] - g.lineStart[c.k], 0);
+        note.textContent = `${plural(total, 'call', 'calls')}, from ${plural(new Set(calls.map((c) => c.caller)).size, 'function', 'functions')}:`;
+        batched(list, more, calls, (c) => {
+          const li = el('li');
+          const file = g.fileIdOf(c.caller);
+          li.append(nodeLink(g, c.caller), ' → ', nodeLink(g, g.to[c.k]), ' ');
+          const site = siteText(g.paths[file], []);
+          site.append(':');
+          appendCallLines(g, site, { lines: g.linesOf(c.caller, c.k), file, k: c.k }, 'lines');
+          li.append(site);
+          return li;
+        });
+      }
+      this.reveal(box);
+    }
+
+    // What the graph tells of `n` beyond its calls: static, conditional, made by a macro; its
+    // indirect calls, not followed; the functions that refer to it as a value.
+    showFacts(n) {
+      const g = this.graph;
+
+      const p = $('sel-facts');
+      p.replaceChildren();
+      const put = (...parts) => {
+        if (p.childNodes.length > 0) p.append(' · ');
+        p.append(...parts);
+      };
+      if (g.isStatic(n)) put(staticBadge(), ' internal linkage: seen by its file and those that include it');
+      if (g.isDefined(n) && g.fact('conditional')[n] === 1) put(el('span', 'cond', 'conditional'), ' a condition may exclude its definition');
+      const via = g.isDefined(n) ? g.fact('fnVia').get(n) : undefined;
+      if (via) put(`defined by the macro ${via.name}`, via.where ? ` (${via.where})` : '');
+      p.hidden = p.childNodes.length === 0;
+
+      const indirect = g.fact('indirect').get(n) ?? [];
+      const list = $('sel-indirect');
+      list.replaceChildren();
+      for (const c of indirect) {
+        const li = el('li');
+        li.append(el('span', 'muted', 'indirect: '), el('span', 'name', c.name), ' ');
+        const site = el('span', 'site', `line${c.lines.length === 1 ? '' : 's'} `);
+        appendCallLines(g, site, { lines: c.lines, file: g.fileIdOf(n), k: -1 }, 'lines');
+        li.append(site);
+        list.append(li);
+      }
+      $('sel-indirect-box').hidden = indirect.length === 0;
+
+      const referrers = g.fact('referrers').get(n) ?? [];
+      const refs = $('sel-refs');
+      refs.replaceChildren();
+      for (const f of referrers) {
+        const li = el('li');
+        li.append(nodeLink(g, f), ' ', siteText(g.fileOf(f), [g.fnLine[f]]));
+        refs.append(li);
+      }
+      const unowned = g.fact('unowned').get(n) ?? 0;
+      $('sel-unowned').hidden = unowned === 0;
+      $('sel-unowned').textContent = `Referred to ${plural(unowned, 'time', 'times')} outside any function.`;
+      $('sel-refs-box').hidden = referrers.length === 0 && unowned === 0;
     }
 
     // Scrolls `section` into sight when it stands out of it (in one column, below the roots).
@@ -1407,6 +1907,7 @@
     }
 
     start() {
+      $('overview-link').href = `#@@${this.graph.d.group ?? ''}`;
       this.showSummary();
       this.showRoots();
       this.setUpSearch();
@@ -1428,11 +1929,11 @@
     }
   }
 
-  // Lays out `items` into `list` by ROOT_BATCH at a time, `button` showing more.
-  function batched(list, button, items, make) {
+  // Lays out `items` into `list` by `batch` at a time, `button` showing more.
+  function batched(list, button, items, make, batch = ROOT_BATCH) {
     let shown = 0;
     const more = () => {
-      const to = Math.min(items.length, shown + ROOT_BATCH);
+      const to = Math.min(items.length, shown + batch);
       const frag = document.createDocumentFragment();
       for (let i = shown; i < to; i++) frag.append(make(items[i]));
       list.append(frag);
@@ -1440,7 +1941,7 @@
       button.hidden = shown >= items.length;
       button.textContent = `Show more (${items.length - shown} left)`;
     };
-    button.addEventListener('click', more);
+    button.onclick = more;
     more();
   }
 

@@ -1,7 +1,12 @@
 // Test tool: makes the call graph page of a graph given as corvane-graph's JSON (a
 // hand-made graph), as the program would make it of the same graph.
-//   corvane_make_page graph.json page.html [--title=TEXT] [--link=TEMPLATE]
+//   corvane_make_page graph.json page.html [--title=TEXT] [--link=TEMPLATE] [--group=BY]
 // The link template is taken as it stands, unchecked, so that the page's own check is tested.
+// Beyond the JSON's members a fixture may set what the reader of C finds: a function's
+// "static", "conditional" and "via" (a macro's name); a call's "kind" ("indirect" or
+// "reference"), and beside its "lines" "via" (a macro's name or null each) and
+// "conditional" (booleans); the graph's "macros" ([{name, file, line}]) and
+// "unowned_references" (a count by function).
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -47,17 +52,31 @@ corvane::CallGraph graph_of(const json& doc) {
     fn.name = g.names.intern(bytes_of(f, "name"));
     fn.file = f.at("file").get<std::uint32_t>();
     fn.line = f.at("line").get<std::uint32_t>();
+    fn.is_static = f.value("static", false);
+    fn.conditional = f.value("conditional", false);
+    if (f.contains("via")) fn.via = g.names.intern(f.at("via").get<std::string>());
     fn.callees_begin = static_cast<std::uint32_t>(g.callees.size());
     for (const json& c : f.at("calls")) {
       corvane::Callee callee;
       callee.name = g.names.intern(bytes_of(c, "name"));
       if (c.at("to").is_null()) {
-        callee.undefined = c.at("undefined").get<std::uint32_t>();
+        callee.undefined = c.value("undefined", corvane::kNoId);
       } else {
         callee.target = c.at("to").get<std::uint32_t>();
       }
+      const std::string kind = c.value("kind", std::string("direct"));
+      if (kind == "indirect") callee.kind = corvane::CallKind::kIndirect;
+      if (kind == "reference") callee.kind = corvane::CallKind::kReference;
       callee.lines_begin = static_cast<std::uint32_t>(g.call_lines.size());
-      for (const json& line : c.at("lines")) g.call_lines.push_back(line.get<std::uint32_t>());
+      const json vias = c.value("via", json::array());
+      const json conditions = c.value("conditional", json::array());
+      for (std::size_t i = 0; i < c.at("lines").size(); ++i) {
+        g.call_lines.push_back(c.at("lines")[i].get<std::uint32_t>());
+        g.call_via.push_back(i < vias.size() && vias[i].is_string()
+                                 ? g.names.intern(vias[i].get<std::string>())
+                                 : corvane::kNoId);
+        g.call_conditional.push_back(i < conditions.size() && conditions[i].get<bool>() ? 1 : 0);
+      }
       callee.lines_end = static_cast<std::uint32_t>(g.call_lines.size());
       g.callees.push_back(callee);
     }
@@ -66,6 +85,14 @@ corvane::CallGraph graph_of(const json& doc) {
   }
   for (const json& u : doc.at("undefined")) {
     g.undefined.push_back({.name = g.names.intern(bytes_of(u, "name"))});
+  }
+  for (const json& m : doc.value("macros", json::array())) {
+    g.macros.push_back({.name = g.names.intern(m.at("name").get<std::string>()),
+                        .file = m.at("file").get<std::uint32_t>(),
+                        .line = m.at("line").get<std::uint32_t>()});
+  }
+  for (const json& n : doc.value("unowned_references", json::array())) {
+    g.unowned_references.push_back(n.get<std::uint32_t>());
   }
   for (const json& r : doc.at("roots")) g.roots.push_back(r.get<std::uint32_t>());
   for (const json& d : doc.at("duplicates")) {
@@ -99,6 +126,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--title=")) options.title = arg.substr(8);
     if (arg.starts_with("--link=")) options.link = arg.substr(7);
+    if (arg.starts_with("--group=")) options.group = corvane::parse_grouping(arg.substr(8));
   }
   const corvane::CallGraph graph = graph_of(doc);
   corvane::StringSink page;

@@ -742,3 +742,190 @@ describe('state, window sizes and ways in', () => {
     await context.close();
   });
 });
+
+// ---- The overview of groups and the facts of the reader of C --------------------------------
+
+describe('the overview of files and directories', () => {
+  const grouped = join(out, 'groups-dir2.html');
+  const plain = join(out, 'groups-plain.html');
+  makePage(join(here, 'fixtures', 'groups.json'), grouped, ['--group=dir:2']);
+  makePage(join(here, 'fixtures', 'groups.json'), plain);
+  const rows = (page, table) =>
+    page.locator(`#${table} tbody tr`).evaluateAll((trs) =>
+      trs.map((tr) => [...tr.cells].map((td) => td.textContent)),
+    );
+
+  for (const bypassCSP of [false, true]) {
+    test(`opens on the grouping the page was made with${bypassCSP ? ' (policy bypassed)' : ''}`, async () => {
+      const { page, context, trouble } = await open(grouped, '', { bypassCSP });
+      assert.equal(await page.locator('#overview').isVisible(), true);
+      assert.equal(await page.locator('#ov-title').textContent(), 'Overview by directory, 2 names deep');
+      assert.equal(await page.locator('#ov-grouping').inputValue(), 'dir:2');
+      // The most functions first; include/ holds none and is left out.
+      assert.deepEqual(await rows(page, 'ov-groups'), [
+        ['src/core', '2', '2', '3', '1'],
+        ['src/util', '2', '1', '0', '3'],
+        ['<img src=x onerror=alert(1)>', '1', '0', '2', '1'],
+      ]);
+      assert.deepEqual(await rows(page, 'ov-edges'), [
+        ['src/core', 'src/util', '2'],
+        ['src/core', '<img src=x onerror=alert(1)>', '1'],
+        ['<img src=x onerror=alert(1)>', 'src/core', '1'],
+        ['<img src=x onerror=alert(1)>', 'src/util', '1'],
+      ]);
+      // A group lists its functions, each a link to its entry.
+      await page.locator('#ov-groups a.group', { hasText: 'src/core' }).click();
+      assert.equal(await page.evaluate(() => location.hash), '#@@dir:2@src%2Fcore');
+      assert.equal(await page.locator('#ov-detail-title').textContent(), 'src/core');
+      assert.deepEqual(await page.locator('#ov-detail-list > li').allTextContents(), [
+        'main() ./src/core/a.c:1',
+        'helper() src//core/b.c:1',
+      ]);
+      // A pair of groups lists the calls that make it.
+      await page.locator('#ov-edges tbody tr').nth(0).locator('a.calls').click();
+      assert.equal(await page.locator('#ov-detail-title').textContent(), 'Calls from src/core into src/util');
+      assert.equal(await page.locator('#ov-detail-note').textContent(), '2 calls, from 2 functions:');
+      assert.deepEqual(await page.locator('#ov-detail-list > li').allTextContents(), [
+        'main() → ustr() ./src/core/a.c:4',
+        'helper() → ustr() src//core/b.c:2',
+      ]);
+      await page.locator('#ov-edges tbody tr').nth(2).locator('a.calls').click();
+      assert.deepEqual(await page.locator('#ov-detail-list > li').allTextContents(), [
+        '<b>evil</b>() → helper() <img src=x onerror=alert(1)>/h.c:3',
+      ]);
+      await page.locator('#ov-detail-list a.name', { hasText: 'helper' }).click();
+      assert.equal(await selectedTitle(page, 'helper()'), 'helper()');
+      await page.goBack();
+      assert.equal(await page.locator('#ov-detail-title').textContent(), 'Calls from <img src=x onerror=alert(1)> into src/core');
+      // The filter keeps the groups whose name holds it, and the pairs with one of them.
+      await page.locator('#ov-filter').fill('UTIL');
+      assert.equal(await page.locator('#ov-groups tbody tr').count(), 1);
+      assert.equal(await page.locator('#ov-edges tbody tr').count(), 2);
+      assert.equal(await page.locator('img, b').count(), 0);
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+  }
+
+  test('reads at 200% zoom without sideways scrolling', async () => {
+    const { page, context, trouble } = await open(grouped, '#@@dir:2@src%2Fcore@src%2Futil', {
+      viewport: { width: 640, height: 480 },
+      deviceScaleFactor: 2,
+    });
+    assert.equal(await page.locator('#ov-detail-list > li').count(), 2);
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    );
+    assert.equal(overflow, 0);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('without --group it is offered by directory, the depth to choose', async () => {
+    const { page, context, trouble } = await open(plain);
+    assert.equal(await page.locator('#empty').isVisible(), true);
+    await page.locator('#overview-link').click();
+    assert.equal(await page.locator('#ov-grouping').inputValue(), 'dir:1');
+    assert.deepEqual(await rows(page, 'ov-groups'), [
+      ['src', '4', '5', '1', '2'],
+      ['<img src=x onerror=alert(1)>', '1', '0', '2', '1'],
+    ]);
+    await page.locator('#ov-grouping').selectOption('file');
+    assert.equal(await page.evaluate(() => location.hash), '#@@file');
+    assert.equal(await page.locator('#ov-groups tbody tr').count(), 4);
+    assert.equal(await page.locator('#ov-groups tbody tr').first().locator('td').first().textContent(), 'src/util/u.c');
+    await page.goto(pathToFileURL(plain).href + '#@@dir:9@nowhere');
+    assert.equal(await page.locator('#ov-detail-title').textContent(), 'No such group');
+    await page.goto(pathToFileURL(plain).href + '#@@dirs');
+    assert.equal(await page.locator('#ov-title').textContent(), 'No such grouping');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+describe('what the reader of C tells beyond the calls', () => {
+  const facts = join(out, 'facts.html');
+  makePage(join(here, 'fixtures', 'facts.json'), facts);
+
+  test('macros, static functions, conditional, indirect calls and references are marked', async () => {
+    const { page, context, trouble } = await open(facts, '#main');
+    const helper = treeItem(page.locator('#callees'), 'helper');
+    assert.equal(
+      await helper.locator('.row').textContent(),
+      'helper() static ↑1 ↓0 m.c:10 called at lines 3 via WRAP, 4 (conditional)',
+    );
+    assert.equal(
+      await helper.locator('.via').getAttribute('title'),
+      'made by the macro WRAP, defined at <i>wrap</i>.h:2',
+    );
+    // Only the direct call is in the trees; the indirect one is listed, not followed.
+    assert.equal(await page.locator('#sel-counts').textContent(), 'Calls 1 function; called by 0.');
+    assert.deepEqual(await page.locator('#sel-indirect > li').allTextContents(), [
+      'indirect: read line 5',
+    ]);
+    assert.equal(await page.locator('#sel-refs-box').isHidden(), true);
+    await page.goto(pathToFileURL(facts).href + '#handler');
+    assert.equal(
+      await page.locator('#sel-facts').textContent(),
+      'static internal linkage: seen by its file and those that include it · ' +
+        'conditional a condition may exclude its definition · ' +
+        'defined by the macro DEFINE_HANDLER (<i>wrap</i>.h:4)',
+    );
+    assert.deepEqual(await page.locator('#sel-refs > li').allTextContents(), ['main() m.c:1']);
+    assert.equal(await page.locator('#sel-unowned').textContent(), 'Referred to 1 time outside any function.');
+    assert.equal(await page.locator('#sel-indirect-box').isHidden(), true);
+    await page.goto(pathToFileURL(facts).href + '#helper');
+    assert.equal(
+      await page.locator('#callers [role=treeitem] [role=treeitem] > .row').textContent(),
+      'main() ↑0 ↓1 calls it at m.c:3 via WRAP, 4 (conditional)',
+    );
+    assert.equal(await page.locator('i').count(), 0);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('a page without these facts marks nothing', async () => {
+    const { page, context, trouble } = await open(calcPages.fixture, '#main');
+    assert.equal(await page.locator('.via, .cond, .badge').count(), 0);
+    assert.equal(await page.locator('#sel-facts').isHidden(), true);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+describe("the program's page and its Graphviz overview", { skip: !graphProgram }, () => {
+  for (const by of ['file', 'dir:2']) {
+    test(`count the same groups and calls (--group=${by})`, async () => {
+      const dot = execFileSync(graphProgram, [`--group=${by}`, 'examples'], {
+        cwd: repo,
+        stdio: ['ignore', 'pipe', 'ignore'],
+      }).toString();
+      const names = new Map();
+      const groups = [];
+      for (const m of dot.matchAll(/^ {2}(g\d+) \[label="(.*)\\n(\d+) functions?, (\d+) calls? inside"\];$/gm)) {
+        names.set(m[1], m[2]);
+        groups.push([m[2], m[3], m[4]].join(' '));
+      }
+      const edges = [...dot.matchAll(/^ {2}(g\d+) -> (g\d+) \[xlabel="(\d+)"/gm)].map((m) =>
+        [names.get(m[1]), names.get(m[2]), m[3]].join(' '),
+      );
+      assert.ok(groups.length > 1 && edges.length > 0, dot);
+      const path = programPage(`examples-${by}.html`, repo, [`--group=${by}`], ['examples']);
+      const { page, context, trouble } = await open(path);
+      const cells = (table) =>
+        page.locator(`#${table} tbody tr`).evaluateAll((trs) =>
+          trs.map((tr) => [...tr.cells].map((td) => td.textContent)),
+        );
+      assert.deepEqual(
+        (await cells('ov-groups')).map((r) => [r[0], r[1], r[2]].join(' ')).sort(),
+        groups.sort(),
+      );
+      assert.deepEqual(
+        (await cells('ov-edges')).map((r) => r.join(' ')).sort(),
+        edges.sort(),
+      );
+      assert.deepEqual(trouble, []);
+      await context.close();
+    });
+  }
+});

@@ -69,7 +69,7 @@ struct GraphOptions {
   std::string title;                   // --title: the page's title
   std::string link;                    // --link: the page's template of links to a file and line
   bool embed_sources = false;          // --embed-sources: the page holds the sources
-  std::optional<Grouping> group;       // --group: the overview of the whole graph (dot)
+  std::optional<Grouping> group;       // --group: the overview of the whole graph (dot, html)
   ScanMode scan = ScanMode::kClassic;  // --scan
   bool expand = true;                  // false with --no-expand: the calls as written
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE], in order

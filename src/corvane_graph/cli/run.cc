@@ -688,7 +688,8 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
                           .embed_sources = o_.embed_sources,
                           .line_comments = !o_.c_switch,
                           .decoder = decoder,
-                          .threads = jobs_};
+                          .threads = jobs_,
+                          .group = o_.group};
       // A failed write leaves `out` failed; the caller reports it when it flushes or closes it.
       [[maybe_unused]] const bool written = write_html_page(graph, options, out);
       break;
@@ -703,8 +704,8 @@ GraphExit GraphRun::execute() {
   } else if (!o_.output.empty()) {
     format = format_from_path(o_.output).value_or(format);
   }
-  if (o_.group && format != GraphFormat::kDot) {
-    message({"--group draws Graphviz DOT only"});
+  if (o_.group && format != GraphFormat::kDot && format != GraphFormat::kHtml) {
+    message({"--group draws Graphviz DOT or the html page only"});
     return GraphExit::kUsage;
   }
   if (o_.clusters && format != GraphFormat::kDot) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "corvane_graph/writers/gzip.h"
@@ -131,12 +133,164 @@ class PageData {
   // Writes member `k`: the pairs (index, hex bytes) of the entries that are not UTF-8.
   void hex_pairs(std::string_view k, const std::vector<std::pair<std::size_t, std::string>>& hexes);
   void files();
+  // Writes what the graph tells beyond the direct calls, each member only when some entry
+  // has it: static and conditional definitions, the macros that made definitions and calls,
+  // conditional calls, indirect calls and references.
+  void facts(const std::vector<std::uint32_t>& direct);
+  void definition_facts();
+  void line_facts(const std::vector<std::uint32_t>& direct);
+  void indirect_calls_and_references();
+  void macro_table();
+  // Returns the index in "macros" of the macro `name`, adding it at its first use.
+  std::size_t macro(NameId name);
+  // Writes member `k`: the ascending numbers `ids`, each as its difference from the one before.
+  void ascending(std::string_view k, const std::vector<std::size_t>& ids);
+  // Writes member `k`: the pairs (key, value), keys ascending, each key as its difference from
+  // the one before.
+  void ascending_pairs(std::string_view k,
+                       const std::vector<std::pair<std::size_t, std::size_t>>& pairs);
 
   const CallGraph& g_;
   const PageOptions& o_;
   ByteSink& out_;
   bool first_ = true;
+  std::vector<NameId> macros_;  // the macros named by the data, in first use
+  std::unordered_map<NameId, std::size_t> macro_index_;
 };
+
+// Returns the text that names `grouping` on the command line.
+std::string grouping_text(const Grouping& grouping) {
+  if (grouping.by_file) return "file";
+  if (grouping.directories == kNoId) return "dir";
+  return "dir:" + std::to_string(grouping.directories);
+}
+
+std::size_t PageData::macro(NameId name) {
+  const auto [at, added] = macro_index_.try_emplace(name, macros_.size());
+  if (added) macros_.push_back(name);
+  return at->second;
+}
+
+void PageData::ascending(std::string_view k, const std::vector<std::size_t>& ids) {
+  if (ids.empty()) return;
+  column(k, ids.size(), [&](std::size_t i) { return ids[i] - (i == 0 ? 0 : ids[i - 1]); });
+}
+
+void PageData::ascending_pairs(std::string_view k,
+                               const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
+  if (pairs.empty()) return;
+  column(k, 2 * pairs.size(), [&](std::size_t i) {
+    const std::size_t j = i / 2;
+    if (i % 2 == 1) return pairs[j].second;
+    return pairs[j].first - (j == 0 ? 0 : pairs[j - 1].first);
+  });
+}
+
+void PageData::facts(const std::vector<std::uint32_t>& direct) {
+  definition_facts();
+  line_facts(direct);
+  indirect_calls_and_references();
+  macro_table();
+}
+
+void PageData::definition_facts() {
+  std::vector<std::size_t> statics;
+  std::vector<std::size_t> conditionals;
+  std::vector<std::pair<std::size_t, std::size_t>> vias;     // (function, macro)
+  std::vector<std::pair<std::size_t, std::size_t>> unowned;  // (function, references)
+  for (std::size_t f = 0; f < g_.functions.size(); ++f) {
+    const Function& fn = g_.functions[f];
+    if (fn.is_static) statics.push_back(f);
+    if (fn.conditional) conditionals.push_back(f);
+    if (fn.via != kNoId) vias.emplace_back(f, macro(fn.via));
+    if (f < g_.unowned_references.size() && g_.unowned_references[f] != 0) {
+      unowned.emplace_back(f, g_.unowned_references[f]);
+    }
+  }
+  ascending("static", statics);
+  ascending("condFns", conditionals);
+  ascending_pairs("fnVia", vias);
+  ascending_pairs("unowned", unowned);
+}
+
+// The lines of the direct calls, numbered as the page numbers them (in the order of "at"):
+// those made by a macro, and those a condition may exclude.
+void PageData::line_facts(const std::vector<std::uint32_t>& direct) {
+  const bool with_vias = g_.call_via.size() == g_.call_lines.size();
+  const bool with_conditions = g_.call_conditional.size() == g_.call_lines.size();
+  std::vector<std::pair<std::size_t, std::size_t>> vias;  // (line, macro)
+  std::vector<std::size_t> conditional;
+  std::size_t line = 0;
+  for (const std::uint32_t c : direct) {
+    const Callee& callee = g_.callees[c];
+    for (std::uint32_t i = callee.lines_begin; i < callee.lines_end; ++i, ++line) {
+      if (with_vias && g_.call_via[i] != kNoId) vias.emplace_back(line, macro(g_.call_via[i]));
+      if (with_conditions && g_.call_conditional[i] != 0) conditional.push_back(line);
+    }
+  }
+  ascending_pairs("callVia", vias);
+  ascending("condCalls", conditional);
+}
+
+// Indirect calls: (function's difference, name, lines, each line less the function's);
+// references: (function's difference, the definition referred to).
+void PageData::indirect_calls_and_references() {
+  std::vector<std::uint64_t> indirect;
+  std::vector<std::string_view> names;
+  std::unordered_map<NameId, std::size_t> name_index;
+  std::vector<std::pair<std::size_t, std::size_t>> references;
+  std::size_t last_indirect = 0;
+  for (std::size_t f = 0; f < g_.functions.size(); ++f) {
+    for (const Callee& c : g_.calls_of(static_cast<FunctionId>(f))) {
+      if (c.kind == CallKind::kIndirect) {
+        const auto [at, added] = name_index.try_emplace(c.name, names.size());
+        if (added) names.push_back(g_.names[c.name]);
+        indirect.push_back(f - last_indirect);
+        last_indirect = f;
+        indirect.push_back(at->second);
+        indirect.push_back(c.lines_end - c.lines_begin);
+        for (const std::uint32_t l : g_.lines_of(c)) {
+          indirect.push_back(zigzag(std::int64_t{l} - std::int64_t{g_.functions[f].line}));
+        }
+      } else if (c.kind == CallKind::kReference && c.target != kNoId) {
+        references.emplace_back(f, c.target);
+      }
+    }
+  }
+  if (!indirect.empty()) {
+    std::string hex;
+    key("indirectNames");
+    out_.put('[');
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) out_.put(',');
+      string(shown(names[i], true, hex));
+    }
+    out_.put(']');
+    column("indirect", indirect.size(), [&](std::size_t i) { return indirect[i]; });
+  }
+  ascending_pairs("refs", references);
+}
+
+void PageData::macro_table() {
+  if (macros_.empty()) return;
+  // The macros, each with where it is defined (its first definition): file + 1 and line, or
+  // 0 and 0 when no input defines it.
+  std::string hex;
+  key("macros");
+  out_.put('[');
+  for (std::size_t i = 0; i < macros_.size(); ++i) {
+    if (i > 0) out_.put(',');
+    string(shown(g_.names[macros_[i]], true, hex));
+  }
+  out_.put(']');
+  std::unordered_map<NameId, const MacroInfo*> defined;
+  for (const MacroInfo& m : g_.macros) defined.try_emplace(m.name, &m);
+  column("macroAt", 2 * macros_.size(), [&](std::size_t i) -> std::uint64_t {
+    const auto at = defined.find(macros_[i / 2]);
+    if (at == defined.end()) return 0;
+    return i % 2 == 0 ? std::uint64_t{at->second->file} + 1 : at->second->line;
+  });
+}
 
 std::string PageData::shown(std::string_view bytes, bool name, std::string& hex) const {
   hex.clear();
@@ -246,29 +400,49 @@ void PageData::write() {
   out_.write(o_.embed_sources ? "true" : "false");
   files();
   names();
+  if (o_.group) {
+    key("group");
+    string(grouping_text(*o_.group));
+  }
   const std::size_t F = g_.functions.size();
   column("fnLine", F, [&](std::size_t f) { return g_.functions[f].line; });
-  // The calls of each function, one per distinct name: how many, then for each the node it
-  // goes to (an undefined name u is node F + u), how many lines it is made at and those
-  // lines, less the line of the function (folded, in case a hand-made graph has one before).
-  column("nCalls", F, [&](std::size_t f) {
-    return g_.functions[f].callees_end - g_.functions[f].callees_begin;
-  });
-  column("to", g_.callees.size(), [&](std::size_t c) {
-    const Callee& callee = g_.callees[c];
+  // The direct calls of each function, one per distinct name: how many, then for each the
+  // node it goes to (an undefined name u is node F + u), how many lines it is made at and
+  // those lines, less the line of the function (folded, in case a hand-made graph has one
+  // before). Indirect calls and references stand apart (see facts()).
+  std::vector<std::uint32_t> direct;
+  std::vector<std::uint32_t> per_function(F);
+  for (std::size_t f = 0; f < F; ++f) {
+    const Function& fn = g_.functions[f];
+    for (std::uint32_t c = fn.callees_begin; c < fn.callees_end; ++c) {
+      if (g_.callees[c].kind != CallKind::kDirect) continue;
+      direct.push_back(c);
+      ++per_function[f];
+    }
+  }
+  column("nCalls", F, [&](std::size_t f) { return per_function[f]; });
+  column("to", direct.size(), [&](std::size_t i) {
+    const Callee& callee = g_.callees[direct[i]];
     return callee.target == kNoId ? F + callee.undefined : std::size_t{callee.target};
   });
-  column("nLines", g_.callees.size(),
-         [&](std::size_t c) { return g_.callees[c].lines_end - g_.callees[c].lines_begin; });
+  column("nLines", direct.size(), [&](std::size_t i) {
+    return g_.callees[direct[i]].lines_end - g_.callees[direct[i]].lines_begin;
+  });
   key("at");
   out_.put('"');
-  for (std::size_t f = 0; f < F; ++f) {
-    const std::int64_t base = g_.functions[f].line;
-    for (const Callee& c : g_.calls_of(static_cast<FunctionId>(f))) {
-      for (const std::uint32_t line : g_.lines_of(c)) digits(zigzag(std::int64_t{line} - base));
+  {
+    std::size_t i = 0;
+    for (std::size_t f = 0; f < F; ++f) {
+      const std::int64_t base = g_.functions[f].line;
+      for (std::uint32_t k = 0; k < per_function[f]; ++k, ++i) {
+        for (const std::uint32_t line : g_.lines_of(g_.callees[direct[i]])) {
+          digits(zigzag(std::int64_t{line} - base));
+        }
+      }
     }
   }
   out_.put('"');
+  facts(direct);
   // The roots, each as its difference from the one before (folded).
   column("roots", g_.roots.size(), [&](std::size_t i) {
     return zigzag(std::int64_t{g_.roots[i]} - (i == 0 ? 0 : std::int64_t{g_.roots[i - 1]}));
@@ -295,7 +469,7 @@ void PageData::write() {
   out_.write(",\"functions\":");
   write_number(static_cast<std::int64_t>(F), out_);
   out_.write(",\"calls\":");
-  write_number(static_cast<std::int64_t>(g_.call_count()), out_);
+  write_number(static_cast<std::int64_t>(direct.size()), out_);
   out_.write(",\"undefined\":");
   write_number(static_cast<std::int64_t>(g_.undefined.size()), out_);
   out_.write("}}");

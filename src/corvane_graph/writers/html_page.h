@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/writers/overview_writer.h"
 #include "platform/text_decoder.h"
 
 namespace corvane {
@@ -20,6 +22,7 @@ struct PageOptions {
   bool line_comments = true;             // false under -c
   const TextDecoder* decoder = nullptr;  // decodes names when the encoding is not bytes
   std::size_t threads = 1;               // threads that read and compress the sources
+  std::optional<Grouping> group;         // --group: the page opens on the overview so grouped
 };
 
 // Writes the page of `graph` to `out` and flushes it. The data stands in script elements as

@@ -122,6 +122,68 @@ TEST(PageData, HoldsTheGraphInColumns) {
   EXPECT_EQ(d["summary"], json::parse(R"({"files":2,"skipped":1,"functions":4,"calls":3,
                                           "undefined":1})"));
   EXPECT_EQ(page.find("gone<"), std::string::npos);
+  // What the reader of C adds is written only when the graph has it.
+  for (const char* k : {"group", "static", "condFns", "fnVia", "callVia", "condCalls", "indirect",
+                        "indirectNames", "refs", "unowned", "macros", "macroAt"}) {
+    EXPECT_FALSE(d.contains(k)) << k;
+  }
+}
+
+// A graph as the reader of C makes it: main calls f once by the macro M in conditional code,
+// calls through the member "read" and refers to f; f is static and referred to once outside
+// any function.
+CallGraph graph_with_facts() {
+  CallGraph g;
+  GraphFile file;
+  file.path = "a/b/c.c";
+  file.lines = 20;
+  g.files.push_back(file);
+  const NameId main = g.names.intern("main");
+  const NameId f = g.names.intern("f");
+  const NameId m = g.names.intern("M");
+  const NameId read = g.names.intern("read");
+  g.functions.push_back({.name = main, .line = 1, .callees_begin = 0, .callees_end = 3});
+  g.functions.push_back(
+      {.name = f, .line = 10, .callees_begin = 3, .callees_end = 3, .is_static = true});
+  g.callees.push_back({.name = f, .target = 1, .lines_begin = 0, .lines_end = 1});
+  g.callees.push_back(
+      {.name = read, .lines_begin = 1, .lines_end = 2, .kind = CallKind::kIndirect});
+  g.callees.push_back(
+      {.name = f, .target = 1, .lines_begin = 2, .lines_end = 3, .kind = CallKind::kReference});
+  g.call_lines = {3, 4, 5};
+  g.call_via = {m, kNoId, kNoId};
+  g.call_conditional = {1, 0, 0};
+  g.unowned_references = {0, 1};
+  g.roots = {0};
+  return g;
+}
+
+TEST(PageData, KeepsIndirectCallsAndReferencesApartFromTheCalls) {
+  const json d = data_of(page_of(graph_with_facts()));
+  EXPECT_EQ(column(d["nCalls"]), (Numbers{1, 0}));
+  EXPECT_EQ(column(d["to"]), (Numbers{1}));
+  EXPECT_EQ(column(d["at"]), (Numbers{4}));
+  EXPECT_EQ(d["summary"]["calls"], 1);
+  EXPECT_EQ(d["indirectNames"], json::parse(R"(["read"])"));
+  EXPECT_EQ(column(d["indirect"]), (Numbers{0, 0, 1, 6}));  // main, read, 1 line: 4
+  EXPECT_EQ(column(d["refs"]), (Numbers{0, 1}));            // main refers to f
+  EXPECT_EQ(column(d["unowned"]), (Numbers{1, 1}));         // f, once
+}
+
+TEST(PageData, WritesStaticDefinitionsAndTheMacrosOfCalls) {
+  CallGraph g = graph_with_facts();
+  g.macros.push_back({.name = g.names.intern("M"), .file = 0, .line = 7, .function_like = true});
+  PageOptions options;
+  options.group = Grouping{false, 2};
+  const json d = data_of(page_of(g, options));
+  EXPECT_EQ(d["group"], "dir:2");
+  EXPECT_EQ(column(d["static"]), (Numbers{1}));
+  EXPECT_EQ(column(d["callVia"]), (Numbers{0, 0}));  // the first line of a call, by "M"
+  EXPECT_EQ(column(d["condCalls"]), (Numbers{0}));
+  EXPECT_EQ(d["macros"], json::parse(R"(["M"])"));
+  EXPECT_EQ(column(d["macroAt"]), (Numbers{1, 7}));  // the first file, line 7
+  EXPECT_FALSE(d.contains("condFns"));
+  EXPECT_FALSE(d.contains("fnVia"));
 }
 
 TEST(HtmlPage, NamesTheCodeBaseInTitleAndHeading) {

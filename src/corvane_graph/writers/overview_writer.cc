@@ -75,7 +75,7 @@ void write_overview(const CallGraph& graph, const Grouping& grouping, ByteSink& 
     const std::uint32_t from = group_of_file[graph.functions[f].file];
     ++functions[from];
     for (const Callee& c : graph.calls_of(f)) {
-      if (c.target == kNoId) continue;
+      if (c.kind != CallKind::kDirect || c.target == kNoId) continue;
       const std::uint32_t to = group_of_file[graph.functions[c.target].file];
       const std::uint64_t calls = graph.lines_of(c).size();
       if (from == to) {
