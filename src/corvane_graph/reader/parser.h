@@ -2,6 +2,7 @@
 // preprocessed tokens.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -24,7 +25,10 @@ namespace corvane::reader {
 //   file scope (initializers) belong to no definition;
 // - `via` from the tokens' macro (named by `macro_name`), `conditional` from theirs.
 // Under undecided conditions every branch is read, the brace structure of the first kept.
+// A definition the tokens leave open ends on `last_line`, or when 0 on the last token's.
+// Directives left in `tokens` are passed over.
 [[nodiscard]] ScannedFile parse(std::span<const Token> tokens,
-                                const std::function<std::string_view(std::uint32_t)>& macro_name);
+                                const std::function<std::string_view(std::uint32_t)>& macro_name,
+                                std::uint32_t last_line = 0);
 
 }  // namespace corvane::reader
