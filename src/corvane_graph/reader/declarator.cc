@@ -58,6 +58,9 @@ using Tokens = std::span<const Token* const>;
     if (!is_identifier(t) || after_bare) return false;
     if (is_reserved_word(t->text) && !is_annotation_word(t->text)) return false;
     if (i + 1 < d.size() && is(d[i + 1], "(")) {
+      // Annotations with arguments have reserved names (`__acquires(x)`); another name
+      // with parentheses is the declarator after a macro (`__printf(3, 4) f(const char *)`).
+      if (t->text[0] != '_' && !is_annotation_word(t->text)) return false;
       const std::size_t close = close_of(d, i + 1);
       if (close == kNone) return false;
       i = close + 1;

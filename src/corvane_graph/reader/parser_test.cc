@@ -112,6 +112,8 @@ TEST(Parser, Definitions) {
       {"void f(void) __acquires(x) __releases(y)\n{ g(); }", "def f 1-2 | call g 2:3"},
       {"void f(int) __attribute__((noreturn)) { g(); }", "def f 1-1 | call g 1:41"},
       {"SEC(\"kprobe\") int prog(void *ctx) { }", "def prog 1-1"},
+      {"static int __init __printf(3, 4)\nappend(char **p, const char *fmt, ...)\n{\n}",
+       "def append 2-4 static"},
       {"__attribute__((cold)) static void f(void) { }", "def f 1-1 static"},
       // A function returning a function pointer.
       {"void (*signal(int sig, void (*func)(int)))(int) {\n  return func;\n}",
