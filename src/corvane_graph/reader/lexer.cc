@@ -1,5 +1,6 @@
 #include "corvane_graph/reader/lexer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -7,24 +8,37 @@
 namespace corvane::reader {
 namespace {
 
-[[nodiscard]] constexpr bool is_identifier_byte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$' || c >= 0x80;
+// What a byte can start or continue.
+enum ByteClass : std::uint8_t { kNone, kIdentifier, kDigit, kBlank, kPunctuator };
+
+constexpr std::array<ByteClass, 256> kClasses = [] {
+  std::array<ByteClass, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80) {
+      table[static_cast<std::size_t>(c)] = kIdentifier;
+    }
+  }
+  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = kDigit;
+  for (const char c : std::string_view(" \t\v\f\r")) table[static_cast<unsigned char>(c)] = kBlank;
+  for (const char c : std::string_view("{}[]()<>;:,.?~!%^&*-+=|/#")) {
+    table[static_cast<unsigned char>(c)] = kPunctuator;
+  }
+  return table;
+}();
+
+[[nodiscard]] constexpr ByteClass class_of(char c) {
+  return kClasses[static_cast<unsigned char>(c)];
+}
+
+// Letters, digits, '_', '$' and the bytes of multibyte characters.
+[[nodiscard]] constexpr bool is_identifier_byte(char c) {
+  const ByteClass k = class_of(c);
+  return k == kIdentifier || k == kDigit;
 }
 
 [[nodiscard]] constexpr bool is_digit(char c) {
-  return c >= '0' && c <= '9';
+  return class_of(c) == kDigit;
 }
-
-[[nodiscard]] constexpr bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The punctuators of more than one byte, longest first within each first byte.
-constexpr std::string_view kLongPunctuators[] = {
-    "...", "<<=", ">>=", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
-    "&&",  "||",  "*=",  "/=", "%=", "+=", "-=", "&=", "^=", "|=", "##",
-};
 
 // One pass over the text. `at_` never rests on a backslash-newline: every move past a byte
 // also moves past the splices after it, counting their lines.
@@ -40,9 +54,11 @@ class Lexer {
         end_line();
         continue;
       }
-      if (is_blank(c)) {
+      if (class_of(c) == kBlank) {
         space_ = true;
-        advance();
+        ++at_;
+        while (at_ < text_.size() && class_of(text_[at_]) == kBlank) ++at_;
+        skip_splices();
         continue;
       }
       if (c == '/' && peek(1) == '*') {
@@ -77,6 +93,7 @@ class Lexer {
 
   // Returns the byte `ahead` bytes of text past `at_`, splices skipped, or '\0' past the end.
   [[nodiscard]] char peek(std::size_t ahead) const {
+    if (ahead == 1 && at_ + 1 < text_.size() && text_[at_ + 1] != '\\') return text_[at_ + 1];
     std::size_t at = at_;
     for (;;) {
       while (at + 1 < text_.size() && text_[at] == '\\' && text_[at + 1] == '\n') at += 2;
@@ -113,30 +130,43 @@ class Lexer {
 
   void block_comment() {
     advance();
-    advance();
-    while (!at_end()) {
-      const char c = text_[at_];
-      if (c == '*' && peek(1) == '/') {
-        advance();
-        advance();
-        break;
-      }
+    advance();  // the '/' and the '*', perhaps with splices between
+    const std::size_t size = text_.size();
+    for (std::size_t at = at_; at < size; ++at) {
+      const char c = text_[at];
       if (c == '\n') {
         // A directive goes on past a comment's line feeds; other code starts a new line.
-        ++at_;
         ++line_;
-        line_begin_ = at_;
-        skip_splices();
+        line_begin_ = at + 1;
         if (!in_directive_) line_start_ = true;
-        continue;
+      } else if (c == '*') {
+        at_ = at;
+        if (peek(1) == '/') {
+          advance();
+          advance();
+          space_ = true;
+          return;
+        }
       }
-      advance();
     }
+    at_ = size;
     space_ = true;
   }
 
+  // A comment to the end of the line, which a splice takes on to the next.
   void line_comment() {
-    while (!at_end() && text_[at_] != '\n') advance();
+    for (;;) {
+      const std::size_t feed = text_.find('\n', at_);
+      if (feed == std::string_view::npos) {
+        at_ = text_.size();
+        break;
+      }
+      at_ = feed;
+      if (text_[feed - 1] != '\\') break;
+      ++at_;
+      ++line_;
+      line_begin_ = at_;
+    }
     space_ = true;
   }
 
@@ -153,7 +183,6 @@ class Lexer {
     t.space_before = space_;
     spliced_ = false;
     const char c = text_[at_];
-    const auto u = static_cast<unsigned char>(c);
     bool directive_name = false;
     if (expect_header_ && c == '<') {
       t.kind = TokenKind::kString;
@@ -163,7 +192,7 @@ class Lexer {
     } else if (is_digit(c) || (c == '.' && is_digit(peek(1)))) {
       t.kind = TokenKind::kNumber;
       number();
-    } else if (is_identifier_byte(u)) {
+    } else if (class_of(c) == kIdentifier) {
       identifier(t);
       directive_name = in_directive_ && out_.tokens.back().kind == TokenKind::kDirective;
     } else if (c == '"' || c == '\'') {
@@ -173,7 +202,7 @@ class Lexer {
       t.kind = TokenKind::kDirective;
       in_directive_ = true;
       advance();
-    } else if (std::string_view("{}[]()<>;:,.?~!%^&*-+=|/#").find(c) != std::string_view::npos) {
+    } else if (class_of(c) == kPunctuator) {
       t.kind = TokenKind::kPunctuator;
       punctuator();
     } else {
@@ -214,7 +243,7 @@ class Lexer {
         if (last != 'e' && last != 'E' && last != 'p' && last != 'P') return;
         last = c;
         advance();
-      } else if (is_identifier_byte(static_cast<unsigned char>(c)) || c == '.') {
+      } else if (is_identifier_byte(c) || c == '.') {
         last = c;
         advance();
       } else {
@@ -226,7 +255,11 @@ class Lexer {
   void identifier(Token& t) {
     const std::size_t start = at_;
     t.kind = TokenKind::kIdentifier;
-    while (!at_end() && is_identifier_byte(static_cast<unsigned char>(text_[at_]))) advance();
+    for (;;) {
+      while (at_ < text_.size() && is_identifier_byte(text_[at_])) ++at_;
+      if (at_ + 1 >= text_.size() || text_[at_] != '\\' || text_[at_ + 1] != '\n') break;
+      skip_splices();
+    }
     const char next = current();
     if (next != '"' && next != '\'') return;
     // A literal's prefix: L, u, U or u8.
@@ -258,13 +291,43 @@ class Lexer {
 
   void punctuator() {
     const char c = text_[at_];
-    for (const std::string_view p : kLongPunctuators) {
-      if (p[0] != c || peek(1) != p[1]) continue;
-      if (p.size() == 3 && peek(2) != p[2]) continue;
-      for (std::size_t i = 0; i < p.size(); ++i) advance();
-      return;
+    const char next = peek(1);
+    std::size_t length = 1;
+    switch (c) {
+      case '.':
+        if (next == '.' && peek(2) == '.') length = 3;
+        break;
+      case '<':
+      case '>':
+        if (next == c) {
+          length = peek(2) == '=' ? 3 : 2;
+        } else if (next == '=') {
+          length = 2;
+        }
+        break;
+      case '-':
+        if (next == '>' || next == '-' || next == '=') length = 2;
+        break;
+      case '+':
+      case '&':
+      case '|':
+        if (next == c || next == '=') length = 2;
+        break;
+      case '=':
+      case '!':
+      case '*':
+      case '/':
+      case '%':
+      case '^':
+        if (next == '=') length = 2;
+        break;
+      case '#':
+        if (next == '#') length = 2;
+        break;
+      default:
+        break;
     }
-    advance();
+    for (std::size_t i = 0; i < length; ++i) advance();
   }
 
   std::string_view text_;
