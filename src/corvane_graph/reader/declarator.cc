@@ -12,7 +12,8 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 using Tokens = std::span<const Token* const>;
 
 [[nodiscard]] bool is(const Token* t, std::string_view text) {
-  return t->kind == TokenKind::kPunctuator && t->text == text;
+  return t->kind == TokenKind::kPunctuator && t->text.size() == text.size() &&
+         t->text[0] == text[0] && t->text == text;
 }
 
 [[nodiscard]] bool is_identifier(const Token* t) {

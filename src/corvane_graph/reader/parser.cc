@@ -18,7 +18,8 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 constexpr std::size_t kDeclarationWindow = 4096;
 
 [[nodiscard]] bool is(const Token& t, std::string_view text) {
-  return t.kind == TokenKind::kPunctuator && t.text == text;
+  return t.kind == TokenKind::kPunctuator && t.text.size() == text.size() && t.text[0] == text[0] &&
+         t.text == text;
 }
 
 // Where the parser is: between declarations, in a function's body, in braces at file scope
