@@ -115,9 +115,12 @@ struct Candidate {
   return c;
 }
 
+// Returns true when `static` is among the specifiers before d[name], in its own
+// declaration (after any ';' kept for K&R declarations that were none).
 [[nodiscard]] bool static_before(Tokens d, std::size_t name) {
-  for (std::size_t i = 0; i < name; ++i) {
-    if (is_identifier(d[i]) && d[i]->text == "static") return true;
+  for (std::size_t i = name; i > 0; --i) {
+    if (is(d[i - 1], ";")) return false;
+    if (is_identifier(d[i - 1]) && d[i - 1]->text == "static") return true;
   }
   return false;
 }

@@ -106,6 +106,7 @@ TEST(Parser, Definitions) {
        "def compress 1-7 | call compress2 6:10 | ref dest 6:20 | ref destLen 6:26 | "
        "def after 8-8"},
       {"int old(a, b)\nint a;\nchar *b;\n{ use(a); }", "def old 1-4 | call use 4:3 | ref a 4:7"},
+      {"static void f(x) __acquires(x);\nint g(void) { }", "def g 2-2"},
       // A prototype with bare parameter names is no K&R head.
       {"int p(size_t);\nint q(void) { r(); }", "def q 2-2 | call r 2:15"},
       // Annotations between the parameters and the body.
