@@ -136,4 +136,21 @@ bool is_annotation_word(std::string_view word) {
   return contains(kAnnotationWords, word);
 }
 
+bool looks_like_type_name(std::string_view word) {
+  if (word.ends_with("_t")) return true;
+  if (std::none_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    return true;
+  }
+  // [_][_](u|s|le|be)(8|16|32|64|128)
+  while (word.starts_with('_')) word.remove_prefix(1);
+  for (const std::string_view kind : {"u", "s", "le", "be"}) {
+    if (!word.starts_with(kind)) continue;
+    const std::string_view width = word.substr(kind.size());
+    if (width == "8" || width == "16" || width == "32" || width == "64" || width == "128") {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace corvane::reader

@@ -17,4 +17,9 @@ namespace corvane::reader {
 // body (`const`, `__attribute__`, `asm`).
 [[nodiscard]] bool is_annotation_word(std::string_view word);
 
+// Returns true for a name that reads as a type rather than a function: one ending in
+// "_t", a fixed-width integer of the kinds systems code uses (`u32`, `__le16`, `s8`), or
+// one without lower-case letters (`DWORD`, `U64`). `(u64)(x)` casts; `(f)(x)` calls.
+[[nodiscard]] bool looks_like_type_name(std::string_view word);
+
 }  // namespace corvane::reader

@@ -293,7 +293,8 @@ class Parser {
         return;
       }
       if (is_punct(before, "(") && !ends_operand(at(k, -2))) {
-        record(t, CallKind::kDirect, file_scope);
+        // `(u64)(x)` is a cast.
+        if (!looks_like_type_name(t.text)) record(t, CallKind::kDirect, file_scope);
         return;
       }
     }

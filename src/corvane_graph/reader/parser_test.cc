@@ -144,6 +144,10 @@ TEST(Parser, CallsAndReferences) {
        "def f 1-4 | ref x 2:7 | call g 2:10 | ref a 2:12 | call h 3:10 | call k 3:22"},
       {"void f(void) { p->read(1); s.write(2); (*fp)(3); (gp)(4); t[i](5); m()(6); }",
        "def f 1-1 | ind read 1:19 | ind write 1:30 | ind fp 1:42 | call gp 1:51 | call m 1:68"},
+      // Casts: a name that reads as a type in parentheses before '('.
+      {"void f(void) { x = (u64)(a) + (size_t)(b) + (DWORD)(c) + (__le32)(d) + (us)(e); }",
+       "def f 1-1 | ref a 1:26 | ref b 1:40 | ref c 1:53 | ref d 1:67 | call us 1:73 | "
+       "ref e 1:77"},
       {"void f(void) { (p->cb)(1); (*s.op)(2); g (x)(y); }",
        "def f 1-1 | ind cb 1:20 | ind op 1:32 | call g 1:40 | ref x 1:43 | ref y 1:46"},
       {"void f(void) {\n  signal(SIGINT, handler);\n  q = &closepaux;\n  return cmp;\n}",
