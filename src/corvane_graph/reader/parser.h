@@ -19,7 +19,8 @@ namespace corvane::reader {
 //   between ')' and '{' (`__acquires(x)`, `__attribute__((...))`), marked static for
 //   internal linkage; its end_or_column the line of the closing brace. No definition for
 //   a struct, union or enum body, an initializer, or `__attribute__((...)) x {`;
-// - in a body, a direct call for `name(` that is no keyword, an indirect call for
+// - in a body, a direct call for `name(` or `(name)(` that is no keyword (nor, in
+//   parentheses, a name that reads as a type: `(u64)(x)` casts), an indirect call for
 //   `.member(`, `->member(` and `(*pointer)(` named by the member or pointer, and a
 //   reference for a name used as a value (`= name,`, `(name)`, `&name`); references at
 //   file scope (initializers) belong to no definition;
