@@ -2,6 +2,7 @@
 // preprocessed tokens.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -18,13 +19,17 @@ namespace corvane::reader {
 //   between ')' and '{' (`__acquires(x)`, `__attribute__((...))`), marked static for
 //   internal linkage; its end_or_column the line of the closing brace. No definition for
 //   a struct, union or enum body, an initializer, or `__attribute__((...)) x {`;
-// - in a body, a direct call for `name(` that is no keyword, an indirect call for
+// - in a body, a direct call for `name(` or `(name)(` that is no keyword (nor, in
+//   parentheses, a name that reads as a type: `(u64)(x)` casts), an indirect call for
 //   `.member(`, `->member(` and `(*pointer)(` named by the member or pointer, and a
 //   reference for a name used as a value (`= name,`, `(name)`, `&name`); references at
 //   file scope (initializers) belong to no definition;
 // - `via` from the tokens' macro (named by `macro_name`), `conditional` from theirs.
 // Under undecided conditions every branch is read, the brace structure of the first kept.
+// A definition the tokens leave open ends on `last_line`, or when 0 on the last token's.
+// Directives left in `tokens` are passed over.
 [[nodiscard]] ScannedFile parse(std::span<const Token> tokens,
-                                const std::function<std::string_view(std::uint32_t)>& macro_name);
+                                const std::function<std::string_view(std::uint32_t)>& macro_name,
+                                std::uint32_t last_line = 0);
 
 }  // namespace corvane::reader

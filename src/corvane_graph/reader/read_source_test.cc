@@ -1,0 +1,83 @@
+#include "corvane_graph/reader/read_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace corvane::reader {
+namespace {
+
+// The definitions and the calls in bodies of `scanned`, one a line: what the classic scan
+// also finds.
+std::string calls_of(const ScannedFile& scanned) {
+  std::string out;
+  for (const ScannedFile::Name& name : scanned.names) {
+    if (!name.definition && (name.kind != CallKind::kDirect || name.file_scope)) continue;
+    out += name.definition ? "def " : "  call ";
+    out += scanned.text(name);
+    out += ' ' + std::to_string(name.line) + ' ' + std::to_string(name.end_or_column) + '\n';
+  }
+  return out;
+}
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(ReadPlain, DirectivesGiveIncludesAndMacros) {
+  const std::string text =
+      "#include <a/b.h>\n#include \"c.h\"\n#define ONE 1\n#define F(x) g(x)\n#define G (x)\n"
+      "#if 0\n#define NOT 2\nint hidden(void) { no(); }\n#else\nint kept(void) { yes(); }\n"
+      "#endif\n#ifdef X\nint both(void) { ONE; }\n#endif\n";
+  const ScannedFile scanned = read_plain(text);
+  EXPECT_EQ(scanned.disk_lines, 14U);
+  ASSERT_EQ(scanned.includes.size(), 2U);
+  EXPECT_EQ(scanned.includes[0], (IncludeDirective{"a/b.h", true, 1}));
+  EXPECT_EQ(scanned.includes[1], (IncludeDirective{"c.h", false, 2}));
+  EXPECT_EQ(calls_of(scanned), "def kept 10 10\n  call yes 10 18\ndef both 13 13\n");
+  ASSERT_EQ(scanned.macros.size(), 3U);
+  // ONE is also a name of the code, a reference in both(); F and G are new distinct names.
+  ASSERT_EQ(scanned.names.size(), 4U);
+  EXPECT_EQ(scanned.text(scanned.names[3]), "ONE");
+  EXPECT_EQ(scanned.macros[0].distinct, scanned.names[3].distinct);
+  EXPECT_EQ(scanned.macros[0].line, 3U);
+  EXPECT_EQ(scanned.hashes.size(), 6U);  // kept yes both ONE F G
+  EXPECT_EQ(scanned.bytes, "keptyesbothONEFG");
+  EXPECT_FALSE(scanned.macros[0].function_like);
+  EXPECT_TRUE(scanned.macros[1].function_like);
+  EXPECT_FALSE(scanned.macros[2].function_like);
+}
+
+TEST(ReadPlain, UnclosedBodyEndsOnTheLastLine) {
+  EXPECT_EQ(calls_of(read_plain("int f(void) {\n  g();\n\n")), "def f 1 3\n  call g 2 3\n");
+}
+
+// On the examples, whose code plays no tricks with macros or conditions, the definitions
+// and direct calls are those of the classic scan.
+TEST(ReadPlain, AgreesWithTheClassicScanOnTheExamples) {
+  const std::filesystem::path examples =
+      std::filesystem::path(CORVANE_TEST_DATA_DIR).parent_path().parent_path() / "examples";
+  // Files whose macros, conditions or declarators the classic scan reads otherwise.
+  const std::vector<std::string> tricky = {"ifdef.c", "macro.c", "parens.c", "pointers.c"};
+  int compared = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(examples)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || !(name.ends_with(".c") || name.ends_with(".h"))) continue;
+    if (std::find(tricky.begin(), tricky.end(), name) != tricky.end()) continue;
+    const std::string raw = read_all(entry.path());
+    EXPECT_EQ(calls_of(read_plain(raw)), calls_of(scan_file(raw, false))) << entry.path();
+    ++compared;
+  }
+  EXPECT_GE(compared, 4);
+}
+
+}  // namespace
+}  // namespace corvane::reader
