@@ -297,7 +297,7 @@ class Evaluator {
       case TokenKind::kCharacter:
         return character(item->token.text);
       case TokenKind::kIdentifier:
-        return unknown_value();
+        return Value{};  // known to be no macro: 0, as C has it
       default:
         error_ = true;
         return unknown_value();

@@ -133,7 +133,11 @@ void Expander::process(Item item, std::size_t floor, std::vector<Item>& sink) {
 
 bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
   const MacroDefinition& definition = *macro.definition;
-  if (stack_.size() > max_depth_ || over_work(1)) return true;
+  if (stack_.size() > max_depth_) {
+    fail();
+    return true;
+  }
+  if (over_work(1)) return true;
   if (!definition.function_like) {
     std::vector<Item> result = substitute(name, definition, {}, {}, false);
     if (!over_work(result.size())) push(std::move(result), &definition, false);
