@@ -63,6 +63,15 @@ class MacroTable {
  private:
   std::deque<MacroDefinition> definitions_;
   std::deque<std::string> spellings_;  // one per definition: its replacement's text
+  // A quick first test of a name: false when no definition has its length and first and
+  // last bytes (most names in code are no macro's).
+  [[nodiscard]] static std::size_t sketch_of(std::string_view name) {
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    return (first * 131U + last * 7U + name.size() * 2654435761U) % kSketchBits;
+  }
+  static constexpr std::size_t kSketchBits = std::size_t{1} << 18;
+  std::vector<bool> sketch_ = std::vector<bool>(kSketchBits);
   // Each name's definitions, by index, in ascending file (and line) order.
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_name_;
 };

@@ -40,6 +40,7 @@ class Reader {
         conditions_(scope_, options, out.made) {}
 
   void run() {
+    kept_.reserve(tokens_.size());
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
       const Token& token = tokens_[i];
       if (token.kind == TokenKind::kDirective) {

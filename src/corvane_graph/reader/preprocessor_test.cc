@@ -237,7 +237,8 @@ TEST(Preprocess, SurvivesHostileInput) {
       {doubling + "a40 a40", 2},
       {"#if " + repeated("(", 10000) + "1" + repeated(")", 10000) + "\na\n#endif", 3},
       {"#if " + repeated("!", 10000) + "1\na\n#endif", 3},
-      {repeated("#if X\n", 10000) + "a" + repeated("\n#else\nb\n#endif", 9000), 10000 + 1 + 27000 + 1000},
+      {repeated("#if X\n", 10000) + "a" + repeated("\n#else\nb\n#endif", 9000),
+       10000 + 1 + 27000 + 1000},
       {"#define s(x) #x\n#define p(a, b) a ## b\n" + repeated("s(p(s,(", 1000), 7000},
   };
   for (const Hostile& c : cases) {
