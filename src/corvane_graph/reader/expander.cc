@@ -166,20 +166,28 @@ bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
       ++branches;
       continue;
     }
+    const bool closes = is(item.token, ")") && depth == 0 && skip == 0;
+    if ((branches == 0 && (kind == TokenKind::kBranchNext || kind == TokenKind::kBranchEnd)) ||
+        (closes && branches > 0)) {
+      // The arguments cross the bounds of a branch: expanding would break the markers.
+      release(std::move(raw));
+      failed_ = true;
+      return true;
+    }
     if (kind == TokenKind::kBranchNext) {
-      if (skip == 0 && branches > 0) skip = branches;
+      if (skip == 0) skip = branches;
       continue;
     }
     if (kind == TokenKind::kBranchEnd) {
       if (skip == branches) skip = 0;
-      if (branches > 0) --branches;
+      --branches;
       continue;
     }
     if (skip != 0) continue;
     if (is(item.token, "(")) {
       ++depth;
     } else if (is(item.token, ")")) {
-      if (depth == 0) break;
+      if (closes) break;
       --depth;
     } else if (is(item.token, ",") && depth == 0 &&
                (!definition.variadic || bounds.size() < slots)) {
@@ -409,6 +417,7 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
         const std::size_t resume = stack_.front().position;
         work_ = 0;
         failed_ = false;
+        poisoned_ = false;
         made.clear();
         if (invoke(item, macro, 0)) {
           while (!failed_) {
@@ -420,13 +429,18 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
           if (failed_) {
             while (stack_.size() > 1) pop();
             stack_.front().position = resume;
-            too_big_.insert(macro.definition);
+            if (poisoned_) too_big_.insert(macro.definition);
             failed_ = false;
             out.push_back(item.token);
             continue;
           }
-          for (const Item& from : made) {
+          for (std::size_t k = 0; k < made.size(); ++k) {
+            const Item& from = made[k];
             Token token = from.token;
+            if (k == 0) {
+              token.line_start = item.token.line_start;
+              token.space_before = item.token.space_before;
+            }
             token.macro = macro.index;
             if (!from.from_file) {
               token.line = item.token.line;

@@ -91,7 +91,11 @@ class Expander {
   void append_argument(std::vector<Item>& result, std::span<const Item> argument, bool paste_first);
   void paste(Item& left, const Item& right);
   [[nodiscard]] Item stringize(std::span<const Item> argument, const Item& name);
-  void fail() { failed_ = true; }
+  // Gives up the invocation being expanded; past a bound, its macro is given up for good.
+  void fail() {
+    failed_ = true;
+    poisoned_ = true;
+  }
   [[nodiscard]] bool over_work(std::size_t more);
 
   MacroScope& scope_;
@@ -103,6 +107,7 @@ class Expander {
   std::size_t next_change_ = 0;
   bool condition_ = false;
   bool failed_ = false;
+  bool poisoned_ = false;
   std::size_t work_ = 0;
   std::uint32_t max_depth_ = 0;
   std::unordered_set<const MacroDefinition*> too_big_;

@@ -74,6 +74,10 @@ TEST(Preprocess, ExpandsMacros) {
       {"#define F(x) x\nF(1, 2", "F ( 1 , 2"},
       {"#define F(x) x\nF(1, 2)", "F ( 1 , 2 )"},
       {"#define F(x,y) x y\nF(a,\n#ifdef X\nb\n#else\nc\n#endif\n)", "a b"},
+      {"#define F(x,y) x y\nF(a,\n#ifdef X\nb);\n#else\nc);\n#endif\nF(1,2)",
+       "F ( a , [ b ) ; | c ) ; ] 1 2"},
+      {"#define F(x,y) x y\n#ifdef X\nF(a,\n#else\nF(b,\n#endif\nc) F(1,2)",
+       "[ F ( a , | F ( b , ] c ) 1 2"},
       {"#include <stdio.h>\n#pragma once\n#error no\n# \nx", "x"},
   };
   for (const Case& c : cases) {
