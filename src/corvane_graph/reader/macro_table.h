@@ -40,6 +40,15 @@ struct MacroDefinition {
 
 class MacroTable {
  public:
+  // The table's map names its definitions through views of their own names: it moves but
+  // is never copied.
+  MacroTable() = default;
+  MacroTable(const MacroTable&) = delete;
+  MacroTable& operator=(const MacroTable&) = delete;
+  MacroTable(MacroTable&&) = default;
+  MacroTable& operator=(MacroTable&&) = default;
+  ~MacroTable() = default;
+
   // Adds the definitions of the next file (files are added in ascending number); their
   // spellings are copied into the table.
   void add(std::vector<MacroDefinition> definitions);

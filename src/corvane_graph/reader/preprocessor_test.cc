@@ -78,6 +78,7 @@ TEST(Preprocess, ExpandsMacros) {
        "F ( a , [ b ) ; | c ) ; ] 1 2"},
       {"#define F(x,y) x y\n#ifdef X\nF(a,\n#else\nF(b,\n#endif\nc) F(1,2)",
        "[ F ( a , | F ( b , ] c ) 1 2"},
+      {"#ifdef A\n#define F 1\n#endif\nF", "[ ] 1"},
       {"#include <stdio.h>\n#pragma once\n#error no\n# \nx", "x"},
   };
   for (const Case& c : cases) {
@@ -164,6 +165,11 @@ TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
   EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "one");
   EXPECT_EQ(spelled(inputs.run(2).tokens), "zero");
   EXPECT_EQ(spelled(inputs.run(3, {1}).tokens), "two two M t");
+  PreprocessOptions given;
+  given.defines = {{"D", "5 + D"}};
+  given.undefines = {"M"};
+  EXPECT_EQ(spelled(preprocess(tiny_tokens("D M T"), inputs.table(), 2, {}, given).tokens),
+            "5 + D M 4");
   PreprocessOptions plain;
   plain.expand = false;
   EXPECT_EQ(spelled(inputs.run(3, {1}, plain).tokens), "M M M t");
