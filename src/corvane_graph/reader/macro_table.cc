@@ -102,13 +102,13 @@ void MacroTable::add(std::vector<MacroDefinition> definitions) {
     const auto index = static_cast<std::uint32_t>(definitions_.size());
     const MacroDefinition& stored = definitions_.emplace_back(std::move(definition));
     by_name_[std::string_view(stored.name)].push_back(index);
-    if (!stored.name.empty()) sketch_[sketch_of(stored.name)] = true;
+    sketch_[sketch_of(stored.name)] = true;
   }
 }
 
 std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
                                      std::span<const std::uint32_t> visible) const {
-  if (name.empty() || !sketch_[sketch_of(name)]) return kNoMacro;
+  if (!sketch_[sketch_of(name)]) return kNoMacro;
   const auto found = by_name_.find(name);
   if (found == by_name_.end()) return kNoMacro;
   const std::vector<std::uint32_t>& list = found->second;

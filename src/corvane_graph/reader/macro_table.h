@@ -72,14 +72,14 @@ class MacroTable {
  private:
   std::deque<MacroDefinition> definitions_;
   std::deque<std::string> spellings_;  // one per definition: its replacement's text
-  // A quick first test of a name: false when no definition has its length and first and
-  // last bytes (most names in code are no macro's).
+  // A quick first test of a name, before the map: false when no definition's name hashes
+  // to its bit (most names in code are no macro's).
   [[nodiscard]] static std::size_t sketch_of(std::string_view name) {
-    const auto first = static_cast<unsigned char>(name.front());
-    const auto last = static_cast<unsigned char>(name.back());
-    return (first * 131U + last * 7U + name.size() * 2654435761U) % kSketchBits;
+    std::uint64_t hash = 14695981039346656037U;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+    return static_cast<std::size_t>(hash >> 40) % kSketchBits;
   }
-  static constexpr std::size_t kSketchBits = std::size_t{1} << 18;
+  static constexpr std::size_t kSketchBits = std::size_t{1} << 20;
   std::vector<bool> sketch_ = std::vector<bool>(kSketchBits);
   // Each name's definitions, by index, in ascending file (and line) order.
   std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_name_;
