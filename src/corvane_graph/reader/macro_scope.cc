@@ -51,6 +51,8 @@ MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
                        std::span<const std::uint32_t> visible, const PreprocessOptions& options,
                        std::deque<std::string>& made)
     : table_(table), file_(file), visible_(visible) {
+  // The sources are read as C: the C++ compiler's own macro is known to be undefined.
+  command_line_["__cplusplus"] = Macro{nullptr, kNoMacro, true};
   for (const auto& [name, value] : options.defines) {
     const std::string& spelled = made.emplace_back(name);
     const std::string& body = made.emplace_back(value);

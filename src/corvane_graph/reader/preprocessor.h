@@ -54,9 +54,10 @@ struct Preprocessed {
 //   #undef under an undecided condition is followed for expansion but leaves the name
 //   unknown to later conditions.
 // - Conditions: a name is known when -D/-U or the file's own certain #define/#undef name
-//   it; `#ifndef X` (or `#if !defined X`) followed at once by `#define X` is taken; every
-//   other `defined` is unknown; macros of the table are expanded, and an invocation with an
-//   unknown argument makes an unknown value (so IS_ENABLED(CONFIG_X) stays undecided).
+//   it (and __cplusplus is undefined unless -D names it: the sources are C); `#ifndef X` (or `#if
+//   !defined X`) followed at once by `#define X` is taken; every other `defined` is unknown; macros
+//   of the table are expanded, and an invocation with an unknown argument makes an unknown value
+//   (so IS_ENABLED(CONFIG_X) stays undecided).
 // - Branch markers inside a macro's arguments: the first branch is kept, the others and
 //   the markers dropped.
 // - Bounds: an invocation nesting deeper than max_depth (at most 256) or making more than

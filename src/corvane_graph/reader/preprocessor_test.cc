@@ -54,7 +54,7 @@ TEST(Preprocess, ExpandsMacros) {
       {"#define F(x) [x]\n#define G(a,b) F(a) F(b)\nG((1,2),3)", "[ ( 1 , 2 ) ] [ 3 ]"},
       {"#define F(x) x\nF(\n1\n)", "1"},
       {"#define Z() z\nZ()", "z"},
-      {"#define S(x) #x\nS(a  +  \"b\")", "\"a + \\\"b\\\"\""},
+      {"#define S(x) #x\nS(a  +  \"b\")", R"("a + \"b\"")"},
       {"#define P(a,b) a##b\nP(x,1) P(,y) P(+,=) P(,)", "x1 y +="},
       {"#define C(a,b) a##b##c\nC(,)", "c"},
       {"#define A 2\n#define F(x) x #x x##x\nF(A)", "2 \"A\" AA"},
@@ -101,6 +101,8 @@ TEST(Preprocess, DecidesWhatItCan) {
       "16 >> 2 == 4 && -1 > 0u && !0 && '\\n' == 10\na\n#endif";
   const std::vector<Condition> cases = {
       {"#if 0\na\n#else\nb\n#endif", {}, {}, "b"},
+      {"#ifdef __cplusplus\nextern\n#endif\nx", {}, {}, "x"},
+      {"#ifdef __cplusplus\nextern\n#endif\nx", {"__cplusplus"}, {}, "extern x"},
       {"#if 1\na\n#else\nb\n#endif", {}, {}, "a"},
       {"#ifdef X\na\n#else\nb\n#endif", {}, {}, "[ a | b ]"},
       {"#ifdef X\na\n#endif", {}, {"X"}, ""},
