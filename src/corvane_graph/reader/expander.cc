@@ -10,6 +10,8 @@ namespace {
 
 // Deeper nesting is left as written: it also bounds the recursion of argument expansion.
 constexpr std::uint32_t kDeepest = 256;
+// The work of a failed invocation past which its macro is given up for the file.
+constexpr std::size_t kLongAttempt = 4096;
 
 bool is(const Token& token, std::string_view text) {
   return token.kind == TokenKind::kPunctuator && token.text == text;
@@ -201,7 +203,7 @@ bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
   const std::size_t count = bounds.size() - 1;
   if (count > std::max<std::size_t>(slots, 1) || (slots == 0 && !raw.empty())) {
     release(std::move(raw));
-    fail();  // more arguments than parameters: left as written
+    failed_ = true;  // more arguments than parameters: left as written
     return true;
   }
   std::vector<Item> result = substitute(name, definition, raw, bounds, unknown);
@@ -429,7 +431,9 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
           if (failed_) {
             while (stack_.size() > 1) pop();
             stack_.front().position = resume;
-            if (poisoned_) too_big_.insert(macro.definition);
+            // Past a bound, or after much work, the macro is left as written from here on:
+            // hostile input costs no more than one such attempt per macro.
+            if (poisoned_ || work_ > kLongAttempt) too_big_.insert(macro.definition);
             failed_ = false;
             out.push_back(item.token);
             continue;

@@ -62,7 +62,7 @@ struct Preprocessed {
 //   the markers dropped.
 // - Bounds: an invocation nesting deeper than max_depth (at most 256) or making more than
 //   max_tokens tokens (arguments read included) is left as written, and so is every later
-//   invocation of that macro in the file.
+//   invocation of that macro in the file (as after any failed attempt of much work).
 [[nodiscard]] Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table,
                                       std::uint32_t file, std::span<const std::uint32_t> visible,
                                       const PreprocessOptions& options);

@@ -72,7 +72,7 @@ TEST(Preprocess, ExpandsMacros) {
       {"#define CAT(a,b) a##b\n#define XY done\nCAT(X,Y)", "done"},
       {"A\n#define A 1\nA\n#undef A\nA", "1 1 A"},
       {"#define F(x) x\nF(1, 2", "F ( 1 , 2"},
-      {"#define F(x) x\nF(1, 2)", "F ( 1 , 2 )"},
+      {"#define F(x) x\nF(1, 2) F(3)", "F ( 1 , 2 ) 3"},
       {"#define F(x,y) x y\nF(a,\n#ifdef X\nb\n#else\nc\n#endif\n)", "a b"},
       {"#define F(x,y) x y\nF(a,\n#ifdef X\nb);\n#else\nc);\n#endif\nF(1,2)",
        "F ( a , [ b ) ; | c ) ; ] 1 2"},
@@ -244,6 +244,7 @@ TEST(Preprocess, SurvivesHostileInput) {
   const std::vector<Hostile> cases = {
       {"#define f(x) x\n" + repeated("f(", 10000) + "1" + repeated(")", 10000), 30001},
       {"#define f(x) x\n" + repeated("f(", 10000) + "1", 20001},
+      {"#define f(x) x\n" + repeated("f(", 10000) + "1" + repeated(",1)", 10000), 50001},
       {"#define f(x) x\n" + repeated("f(f)(", 3000), 6000},
       {"#define v(...) __VA_ARGS__\nv(" + repeated("1,", 200000) + ")", 400003},
       {doubling + "a40 a40", 2},
