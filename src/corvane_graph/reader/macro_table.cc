@@ -1,21 +1,163 @@
 #include "corvane_graph/reader/macro_table.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace corvane::reader {
 
-std::vector<MacroDefinition> collect_macros(std::span<const Token> /*tokens*/,
-                                            std::uint32_t /*file*/) {
-  return {};
+namespace {
+
+bool is(const Token& token, std::string_view text) {
+  return token.kind == TokenKind::kPunctuator && token.text == text;
 }
 
-void MacroTable::add(std::vector<MacroDefinition> /*definitions*/) {}
+// Fills `parameter_of`: which parameter each replacement token names.
+void index_parameters(MacroDefinition& definition) {
+  definition.parameter_of.assign(definition.replacement.size(), -1);
+  if (!definition.function_like) return;
+  for (std::size_t i = 0; i < definition.replacement.size(); ++i) {
+    const Token& token = definition.replacement[i];
+    if (token.kind != TokenKind::kIdentifier) continue;
+    if (definition.variadic && !definition.named_variadic && token.text == "__VA_ARGS__") {
+      definition.parameter_of[i] = static_cast<std::int32_t>(definition.parameters.size());
+      continue;
+    }
+    for (std::size_t p = 0; p < definition.parameters.size(); ++p) {
+      if (definition.parameters[p] == token.text) {
+        definition.parameter_of[i] = static_cast<std::int32_t>(p);
+        break;
+      }
+    }
+  }
+}
 
-const MacroDefinition* MacroTable::find(std::string_view /*name*/, std::uint32_t /*file*/,
-                                        std::span<const std::uint32_t> /*visible*/) const {
-  return nullptr;
+}  // namespace
+
+MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t file) {
+  MacroDefinition definition;
+  definition.file = file;
+  if (tokens.empty() || tokens[0].kind != TokenKind::kIdentifier) return definition;
+  definition.name = std::string(tokens[0].text);
+  definition.line = tokens[0].line;
+  std::size_t i = 1;
+  if (i < tokens.size() && is(tokens[i], "(") && !tokens[i].space_before) {
+    definition.function_like = true;
+    ++i;
+    while (i < tokens.size() && !is(tokens[i], ")")) {
+      const Token& token = tokens[i];
+      if (is(token, "...")) {
+        definition.variadic = true;
+      } else if (token.kind == TokenKind::kIdentifier) {
+        definition.parameters.emplace_back(token.text);
+        if (i + 1 < tokens.size() && is(tokens[i + 1], "...")) {
+          definition.variadic = true;
+          definition.named_variadic = true;
+          ++i;
+        }
+      }
+      ++i;
+    }
+    if (i < tokens.size()) ++i;  // the ')'
+  }
+  definition.replacement.assign(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
+  for (Token& token : definition.replacement) {
+    token.macro = kNoMacro;
+    token.conditional = false;
+  }
+  index_parameters(definition);
+  return definition;
+}
+
+std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::uint32_t file) {
+  std::vector<MacroDefinition> definitions;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind != TokenKind::kDirective) continue;
+    std::size_t end = i + 1;
+    while (end < tokens.size() && tokens[end].kind != TokenKind::kDirectiveEnd &&
+           tokens[end].kind != TokenKind::kDirective) {
+      ++end;
+    }
+    if (end > i + 2 && tokens[i + 1].kind == TokenKind::kIdentifier &&
+        tokens[i + 1].text == "define") {
+      MacroDefinition definition = read_definition(tokens.subspan(i + 2, end - i - 2), file);
+      if (!definition.name.empty()) definitions.push_back(std::move(definition));
+    }
+    i = end - 1;
+  }
+  return definitions;
+}
+
+void MacroTable::add(std::vector<MacroDefinition> definitions) {
+  for (MacroDefinition& definition : definitions) {
+    std::size_t length = 0;
+    for (const Token& token : definition.replacement) length += token.text.size();
+    std::string& spelling = spellings_.emplace_back();
+    spelling.reserve(length);
+    for (const Token& token : definition.replacement) spelling += token.text;
+    std::size_t at = 0;
+    for (Token& token : definition.replacement) {
+      token.text = std::string_view(spelling).substr(at, token.text.size());
+      at += token.text.size();
+    }
+    const auto index = static_cast<std::uint32_t>(definitions_.size());
+    const MacroDefinition& stored = definitions_.emplace_back(std::move(definition));
+    by_name_[std::string_view(stored.name)].push_back(index);
+    sketch_[sketch_of(stored.name)] = true;
+  }
+}
+
+std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
+                                     std::span<const std::uint32_t> visible) const {
+  if (!sketch_[sketch_of(name)]) return kNoMacro;
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return kNoMacro;
+  const std::vector<std::uint32_t>& list = found->second;
+  const auto file_of = [this](std::uint32_t index) { return definitions_[index].file; };
+  // The list is in file order: the file's own first definition by binary search.
+  const auto own =
+      std::lower_bound(list.begin(), list.end(), file,
+                       [&](std::uint32_t index, std::uint32_t f) { return file_of(index) < f; });
+  if (own != list.end() && file_of(*own) == file) return *own;
+  // The first in a visible file: the smaller side searched in the larger.
+  if (!visible.empty()) {
+    if (visible.size() < list.size()) {
+      for (const std::uint32_t v : visible) {
+        const auto at = std::lower_bound(
+            list.begin(), list.end(), v,
+            [&](std::uint32_t index, std::uint32_t f) { return file_of(index) < f; });
+        if (at != list.end() && file_of(*at) == v) return *at;
+      }
+    } else {
+      for (const std::uint32_t index : list) {
+        if (std::binary_search(visible.begin(), visible.end(), file_of(index))) return index;
+      }
+    }
+  }
+  return list.front();
+}
+
+const MacroDefinition* MacroTable::find(std::string_view name, std::uint32_t file,
+                                        std::span<const std::uint32_t> visible) const {
+  const std::uint32_t index = find_index(name, file, visible);
+  return index == kNoMacro ? nullptr : &definitions_[index];
+}
+
+std::uint32_t MacroTable::index_at(std::string_view name, std::uint32_t file,
+                                   std::uint32_t line) const {
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return kNoMacro;
+  const std::vector<std::uint32_t>& list = found->second;
+  auto at = std::lower_bound(
+      list.begin(), list.end(), file,
+      [&](std::uint32_t index, std::uint32_t f) { return definitions_[index].file < f; });
+  for (; at != list.end() && definitions_[*at].file == file; ++at) {
+    if (definitions_[*at].line == line) return *at;
+  }
+  return kNoMacro;
 }
 
 std::size_t MacroTable::size() const {
-  return 0;
+  return definitions_.size();
 }
 
 }  // namespace corvane::reader

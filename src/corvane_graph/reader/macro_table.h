@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "corvane_graph/reader/token.h"
@@ -19,18 +20,37 @@ struct MacroDefinition {
   std::uint32_t line = 0;
   bool function_like = false;
   bool variadic = false;                // the last parameter is ... (__VA_ARGS__) or NAME...
+  bool named_variadic = false;          // NAME...: the last of `parameters` takes the rest
   std::vector<std::string> parameters;  // without the ...
   std::vector<Token> replacement;       // its views point into storage the table owns
+  // For each token of `replacement`, the parameter it names (an index in `parameters`, or
+  // parameters.size() for __VA_ARGS__), or -1.
+  std::vector<std::int32_t> parameter_of;
 };
 
 // The #define directives of one file, in text order, taken from its lexed tokens in every
-// branch (no condition is decided here). `file` is the input's number.
+// branch (no condition is decided here). `file` is the input's number. The replacements'
+// views point into `tokens`' text until MacroTable::add copies them.
 [[nodiscard]] std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens,
                                                           std::uint32_t file);
 
+// Returns the definition read from one #define line: `tokens` from the macro's name to the
+// end of the line (without the kDirectiveEnd); its name is empty when the line names none.
+[[nodiscard]] MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t file);
+
 class MacroTable {
  public:
-  // Adds the definitions of the next file; their spellings are copied into the table.
+  // The table's map names its definitions through views of their own names: it moves but
+  // is never copied.
+  MacroTable() = default;
+  MacroTable(const MacroTable&) = delete;
+  MacroTable& operator=(const MacroTable&) = delete;
+  MacroTable(MacroTable&&) = default;
+  MacroTable& operator=(MacroTable&&) = default;
+  ~MacroTable() = default;
+
+  // Adds the definitions of the next file (files are added in ascending number); their
+  // spellings are copied into the table.
   void add(std::vector<MacroDefinition> definitions);
 
   // Returns the definition of `name` that input `file` sees: one in `file` itself, else
@@ -38,6 +58,12 @@ class MacroTable {
   // order; nullptr when no input defines `name`. The index of a definition is stable.
   [[nodiscard]] const MacroDefinition* find(std::string_view name, std::uint32_t file,
                                             std::span<const std::uint32_t> visible) const;
+  // Returns the index of the definition find() gives, or kNoMacro.
+  [[nodiscard]] std::uint32_t find_index(std::string_view name, std::uint32_t file,
+                                         std::span<const std::uint32_t> visible) const;
+  // Returns the index of the definition of `name` made on `line` of `file`, or kNoMacro.
+  [[nodiscard]] std::uint32_t index_at(std::string_view name, std::uint32_t file,
+                                       std::uint32_t line) const;
 
   // Returns the number of definitions and the one at `index` (as Token::macro names it).
   [[nodiscard]] std::size_t size() const;
@@ -45,6 +71,18 @@ class MacroTable {
 
  private:
   std::deque<MacroDefinition> definitions_;
+  std::deque<std::string> spellings_;  // one per definition: its replacement's text
+  // A quick first test of a name, before the map: false when no definition's name hashes
+  // to its bit (most names in code are no macro's).
+  [[nodiscard]] static std::size_t sketch_of(std::string_view name) {
+    std::uint64_t hash = 14695981039346656037U;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+    return static_cast<std::size_t>(hash >> 40) % kSketchBits;
+  }
+  static constexpr std::size_t kSketchBits = std::size_t{1} << 20;
+  std::vector<bool> sketch_ = std::vector<bool>(kSketchBits);
+  // Each name's definitions, by index, in ascending file (and line) order.
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_name_;
 };
 
 }  // namespace corvane::reader

@@ -1,12 +1,246 @@
 #include "corvane_graph/reader/preprocessor.h"
 
+#include <string_view>
+
+#include "corvane_graph/reader/condition.h"
+#include "corvane_graph/reader/expander.h"
+#include "corvane_graph/reader/macro_scope.h"
+
 namespace corvane::reader {
 
-Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& /*table*/,
-                        std::uint32_t /*file*/, std::span<const std::uint32_t> /*visible*/,
-                        const PreprocessOptions& /*options*/) {
+namespace {
+
+bool is(const Token& token, std::string_view text) {
+  return token.kind == TokenKind::kPunctuator && token.text == text;
+}
+
+bool names(const Token& token, std::string_view text) {
+  return token.kind == TokenKind::kIdentifier && token.text == text;
+}
+
+// One #if ... #endif being read.
+struct Group {
+  bool outer_active = true;        // the text around it is kept
+  bool outer_conditional = false;  // ... under an undecided condition
+  bool done = false;               // a branch decided true was taken: the rest dropped
+  bool marked = false;             // kBranchBegin was written
+  bool kept = false;               // the current branch is kept
+  bool conditional = false;        // ... as one of several
+};
+
+class Reader {
+ public:
+  Reader(std::span<const Token> tokens, const MacroTable& table, std::uint32_t file,
+         std::span<const std::uint32_t> visible, const PreprocessOptions& options,
+         Preprocessed& out)
+      : tokens_(tokens),
+        options_(options),
+        out_(out),
+        scope_(table, file, visible, options, out.made),
+        conditions_(scope_, options, out.made) {}
+
+  void run() {
+    kept_.reserve(tokens_.size());
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+      const Token& token = tokens_[i];
+      if (token.kind == TokenKind::kDirective) {
+        std::size_t end = i + 1;
+        while (end < tokens_.size() && tokens_[end].kind != TokenKind::kDirectiveEnd &&
+               tokens_[end].kind != TokenKind::kDirective) {
+          ++end;
+        }
+        directive(i, end);
+        i = end < tokens_.size() && tokens_[end].kind == TokenKind::kDirectiveEnd ? end : end - 1;
+        continue;
+      }
+      if (token.kind == TokenKind::kDirectiveEnd || !active()) continue;
+      Item item;
+      item.token = token;
+      item.token.conditional = conditional();
+      kept_.push_back(item);
+    }
+    while (!groups_.empty()) end_group(tokens_.empty() ? Token{} : tokens_.back());
+  }
+
+  void expand(MacroScope& scope) {
+    if (!options_.expand) {
+      out_.tokens.reserve(kept_.size());
+      for (const Item& item : kept_) out_.tokens.push_back(item.token);
+      return;
+    }
+    Expander expander(scope, options_, out_.made);
+    expander.run(kept_, changes_, out_.tokens);
+  }
+
+ private:
+  [[nodiscard]] bool active() const {
+    return groups_.empty() || (groups_.back().outer_active && groups_.back().kept);
+  }
+  [[nodiscard]] bool conditional() const {
+    return !groups_.empty() && (groups_.back().outer_conditional || groups_.back().conditional);
+  }
+
+  void marker(TokenKind kind, const Token& at, const Group& group) {
+    Item item;
+    item.token = at;
+    item.token.kind = kind;
+    item.token.macro = kNoMacro;
+    item.token.conditional = group.outer_conditional;
+    kept_.push_back(item);
+  }
+
+  // Enters the next branch of the innermost group, whose condition is `truth`.
+  void branch(Truth truth, const Token& at) {
+    Group& group = groups_.back();
+    if (!group.outer_active || group.done || truth == Truth::kFalse) {
+      group.kept = false;
+      return;
+    }
+    group.kept = true;
+    if (truth == Truth::kTrue) {
+      group.done = true;
+      group.conditional = group.marked;
+      if (group.marked) marker(TokenKind::kBranchNext, at, group);
+      return;
+    }
+    group.conditional = true;
+    marker(group.marked ? TokenKind::kBranchNext : TokenKind::kBranchBegin, at, group);
+    group.marked = true;
+  }
+
+  void end_group(const Token& at) {
+    const Group group = groups_.back();
+    if (group.marked && group.outer_active) marker(TokenKind::kBranchEnd, at, group);
+    groups_.pop_back();
+  }
+
+  // Whether the directive after the one ending at `end` is `#define name`: an include
+  // guard, or a default given when the build gives none.
+  [[nodiscard]] bool defines_next(std::size_t end, std::string_view name) const {
+    const std::size_t at = end + 1;
+    return at + 2 < tokens_.size() && tokens_[at].kind == TokenKind::kDirective &&
+           names(tokens_[at + 1], "define") && names(tokens_[at + 2], name);
+  }
+
+  // The truth of an #if or #elif over tokens [begin, end), `defined` taken first.
+  Truth condition(std::size_t begin, std::size_t end) {
+    std::vector<Item> items;
+    for (std::size_t i = begin; i < end; ++i) {
+      Item item;
+      item.token = tokens_[i];
+      if (names(tokens_[i], "defined")) {
+        std::size_t at = i + 1;
+        const bool parenthesized = at < end && is(tokens_[at], "(");
+        if (parenthesized) ++at;
+        if (at < end && tokens_[at].kind == TokenKind::kIdentifier) {
+          const int known = scope_.defined(tokens_[at].text);
+          item.token.kind = TokenKind::kNumber;
+          item.token.text = known == 1 ? "1" : "0";
+          item.unknown = known < 0;
+          if (parenthesized) ++at;
+          i = at;
+        }
+      }
+      items.push_back(item);
+    }
+    return evaluate(conditions_.expand_condition(std::move(items)));
+  }
+
+  // The negated name of `#if !defined X` or `#if !defined(X)`, or "".
+  [[nodiscard]] std::string_view negated_name(std::size_t begin, std::size_t end) const {
+    const std::size_t count = end - begin;
+    if ((count == 3 || count == 5) && is(tokens_[begin], "!") &&
+        names(tokens_[begin + 1], "defined")) {
+      const Token& name = tokens_[count == 3 ? begin + 2 : begin + 3];
+      if (name.kind == TokenKind::kIdentifier) return name.text;
+    }
+    return {};
+  }
+
+  void directive(std::size_t hash, std::size_t end) {
+    const std::size_t name_at = hash + 1;
+    if (name_at >= end || tokens_[name_at].kind != TokenKind::kIdentifier) return;
+    const Token& name = tokens_[name_at];
+    const std::string_view word = name.text;
+    const std::size_t rest = name_at + 1;
+    if (word == "if" || word == "ifdef" || word == "ifndef") {
+      Group group;
+      group.outer_active = active();
+      group.outer_conditional = conditional();
+      groups_.push_back(group);
+      if (!group.outer_active) return;
+      Truth truth = Truth::kUnknown;
+      if (word == "if") {
+        const std::string_view guarded = negated_name(rest, end);
+        truth =
+            !guarded.empty() && defines_next(end, guarded) ? Truth::kTrue : condition(rest, end);
+      } else if (rest < end && tokens_[rest].kind == TokenKind::kIdentifier) {
+        const int known = scope_.defined(tokens_[rest].text);
+        const bool positive = word == "ifdef";
+        if (!positive && known != 1 && defines_next(end, tokens_[rest].text)) {
+          truth = Truth::kTrue;
+        } else if (known >= 0) {
+          truth = (known == 1) == positive ? Truth::kTrue : Truth::kFalse;
+        }
+      }
+      branch(truth, name);
+      return;
+    }
+    if (word == "elif" || word == "else") {
+      if (groups_.empty()) return;
+      const Group& group = groups_.back();
+      if (!group.outer_active || group.done) {
+        groups_.back().kept = false;
+        return;
+      }
+      branch(word == "else" ? Truth::kTrue : condition(rest, end), name);
+      return;
+    }
+    if (word == "endif") {
+      if (!groups_.empty()) end_group(name);
+      return;
+    }
+    if (!active()) return;
+    if ((word == "define" || word == "undef") && rest < end &&
+        tokens_[rest].kind == TokenKind::kIdentifier) {
+      const std::string_view macro = tokens_[rest].text;
+      Macro meaning;
+      if (word == "define") {
+        meaning =
+            scope_.own_definition(macro, tokens_[rest].line, tokens_.subspan(rest, end - rest));
+      } else {
+        meaning.certain = true;
+      }
+      if (conditional()) {
+        // Under an undecided condition: expanded as defined, unknown to conditions; an
+        // #undef there keeps the definition before it.
+        if (word == "undef") meaning = scope_.lookup(macro);
+        meaning.certain = false;
+      }
+      scope_.set(macro, meaning);
+      changes_.push_back(ScopeChange{kept_.size(), macro, meaning});
+    }
+  }
+
+  std::span<const Token> tokens_;
+  const PreprocessOptions& options_;
+  Preprocessed& out_;
+  MacroScope scope_;
+  Expander conditions_;
+  std::vector<Group> groups_;
+  std::vector<Item> kept_;
+  std::vector<ScopeChange> changes_;
+};
+
+}  // namespace
+
+Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table, std::uint32_t file,
+                        std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
   Preprocessed out;
-  out.tokens.assign(tokens.begin(), tokens.end());
+  Reader reader(tokens, table, file, visible, options, out);
+  reader.run();
+  MacroScope scope(table, file, visible, options, out.made);
+  reader.expand(scope);
   return out;
 }
 

@@ -43,6 +43,26 @@ struct Preprocessed {
 // those `table` gives for `file` (with `visible`, its includes) plus the file's own
 // #define and #undef from their line on. Never fails: an invocation without its closing
 // parenthesis, or past a bound, is left as written.
+//
+// The details a reader of the output relies on:
+// - Every token coming out of an invocation written in the file, arguments included, has
+//   `macro` = that invocation's definition in the table; a token of a replacement list has
+//   the place of the invocation's name, an argument token keeps its own place. A -D macro,
+//   or a #define the table lacks, gives kNoMacro.
+// - Before the file's own #define of a name, the table's choice applies (the file's own
+//   first definition); from it on, that definition; after an #undef, none. A #define or
+//   #undef under an undecided condition is followed for expansion but leaves the name
+//   unknown to later conditions.
+// - Conditions: a name is known when -D/-U or the file's own certain #define/#undef name
+//   it (and __cplusplus is undefined unless -D names it: the sources are C); `#ifndef X` (or `#if
+//   !defined X`) followed at once by `#define X` is taken; every other `defined` is unknown; macros
+//   of the table are expanded, and an invocation with an unknown argument makes an unknown value
+//   (so IS_ENABLED(CONFIG_X) stays undecided).
+// - Branch markers inside a macro's arguments: the first branch is kept, the others and
+//   the markers dropped.
+// - Bounds: an invocation nesting deeper than max_depth (at most 256) or making more than
+//   max_tokens tokens (arguments read included) is left as written, and so is every later
+//   invocation of that macro in the file (as after any failed attempt of much work).
 [[nodiscard]] Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table,
                                       std::uint32_t file, std::span<const std::uint32_t> visible,
                                       const PreprocessOptions& options);

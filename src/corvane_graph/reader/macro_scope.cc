@@ -1,0 +1,111 @@
+#include "corvane_graph/reader/macro_scope.h"
+
+#include <cctype>
+
+namespace corvane::reader {
+
+namespace {
+
+bool identifier_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return std::isalnum(byte) != 0 || c == '_' || byte >= 0x80;
+}
+
+// Cuts a -D value into tokens: identifiers, numbers, literals, and one-byte punctuators.
+std::vector<Token> tokens_of(std::string_view text) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  bool space = false;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t') {
+      space = true;
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    TokenKind kind = TokenKind::kPunctuator;
+    if (identifier_byte(c)) {
+      kind = std::isdigit(static_cast<unsigned char>(c)) != 0 ? TokenKind::kNumber
+                                                              : TokenKind::kIdentifier;
+      while (end < text.size() && (identifier_byte(text[end]) || text[end] == '.')) ++end;
+    } else if (c == '"' || c == '\'') {
+      kind = c == '"' ? TokenKind::kString : TokenKind::kCharacter;
+      while (end < text.size() && text[end] != c) end += text[end] == '\\' ? 2U : 1U;
+      end = end < text.size() ? end + 1 : text.size();
+    }
+    Token token;
+    token.text = text.substr(i, end - i);
+    token.kind = kind;
+    token.space_before = space;
+    tokens.push_back(token);
+    space = false;
+    i = end;
+  }
+  return tokens;
+}
+
+}  // namespace
+
+MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
+                       std::span<const std::uint32_t> visible, const PreprocessOptions& options,
+                       std::deque<std::string>& made)
+    : table_(table), file_(file), visible_(visible) {
+  // The sources are read as C: the C++ compiler's own macro is known to be undefined.
+  command_line_["__cplusplus"] = Macro{nullptr, kNoMacro, true};
+  for (const auto& [name, value] : options.defines) {
+    const std::string& spelled = made.emplace_back(name);
+    const std::string& body = made.emplace_back(value);
+    std::vector<Token> line;
+    Token head;
+    head.text = spelled;
+    head.kind = TokenKind::kIdentifier;
+    line.push_back(head);
+    for (const Token& token : tokens_of(body)) line.push_back(token);
+    MacroDefinition& definition = owned_.emplace_back(read_definition(line, file));
+    command_line_[spelled] = Macro{&definition, kNoMacro, true};
+  }
+  for (const std::string& name : options.undefines) {
+    command_line_[made.emplace_back(name)] = Macro{nullptr, kNoMacro, true};
+  }
+}
+
+Macro MacroScope::lookup(std::string_view name) const {
+  if (!local_.empty()) {
+    const auto found = local_.find(name);
+    if (found != local_.end()) return found->second;
+  }
+  if (!command_line_.empty()) {
+    const auto found = command_line_.find(name);
+    if (found != command_line_.end()) return found->second;
+  }
+  const std::uint32_t index = table_.find_index(name, file_, visible_);
+  if (index == kNoMacro) return Macro{};
+  // A condition may use the value of a macro only the table defines (not its being defined).
+  return Macro{&table_.at(index), index, true};
+}
+
+int MacroScope::defined(std::string_view name) const {
+  const auto known = [](const Macro& macro) {
+    if (!macro.certain) return -1;
+    return macro.definition != nullptr ? 1 : 0;
+  };
+  if (const auto found = local_.find(name); found != local_.end()) return known(found->second);
+  if (const auto found = command_line_.find(name); found != command_line_.end()) {
+    return known(found->second);
+  }
+  return -1;
+}
+
+void MacroScope::set(std::string_view name, const Macro& macro) {
+  local_[name] = macro;
+}
+
+Macro MacroScope::own_definition(std::string_view name, std::uint32_t line,
+                                 std::span<const Token> tokens) {
+  const std::uint32_t index = table_.index_at(name, file_, line);
+  if (index != kNoMacro) return Macro{&table_.at(index), index, true};
+  return Macro{&owned_.emplace_back(read_definition(tokens, file_)), kNoMacro, true};
+}
+
+}  // namespace corvane::reader

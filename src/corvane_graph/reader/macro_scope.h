@@ -1,0 +1,53 @@
+// The macros one file sees at a point of its text: its own #define and #undef so far over
+// the command line's -D and -U over the table's choice for the file.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "corvane_graph/reader/macro_table.h"
+#include "corvane_graph/reader/preprocessor.h"
+
+namespace corvane::reader {
+
+struct Macro {
+  const MacroDefinition* definition = nullptr;  // nullptr: not a macro here
+  std::uint32_t index = kNoMacro;               // in the table; kNoMacro for one it lacks
+  // Whether a condition can rely on it: false after a #define or #undef under an
+  // undecided condition, and for a name no macro names.
+  bool certain = false;
+};
+
+class MacroScope {
+ public:
+  // Keeps references to `table`, `visible` and `made` (where -D values are spelled).
+  MacroScope(const MacroTable& table, std::uint32_t file, std::span<const std::uint32_t> visible,
+             const PreprocessOptions& options, std::deque<std::string>& made);
+
+  // Returns the macro `name` names now (for expansion and for a condition's value).
+  [[nodiscard]] Macro lookup(std::string_view name) const;
+  // Returns 1 or 0 when a condition knows whether `name` is defined, -1 when it does not.
+  [[nodiscard]] int defined(std::string_view name) const;
+
+  // Sets what `name` means from here on (the file's own #define or #undef).
+  void set(std::string_view name, const Macro& macro);
+  // Returns the definition of the file's #define of `name` on `line`: the table's, else one
+  // read from `tokens` (the directive from the name on) and kept here.
+  [[nodiscard]] Macro own_definition(std::string_view name, std::uint32_t line,
+                                     std::span<const Token> tokens);
+
+ private:
+  const MacroTable& table_;
+  std::uint32_t file_;
+  std::span<const std::uint32_t> visible_;
+  std::unordered_map<std::string_view, Macro> local_;
+  std::unordered_map<std::string_view, Macro> command_line_;
+  std::deque<MacroDefinition> owned_;  // -D definitions and #defines the table lacks
+};
+
+}  // namespace corvane::reader

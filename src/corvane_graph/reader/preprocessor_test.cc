@@ -1,0 +1,265 @@
+#include "corvane_graph/reader/preprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/tiny_tokens.h"
+
+namespace corvane::reader {
+namespace {
+
+using testing::spelled;
+using testing::tiny_tokens;
+
+// A run over several inputs: every file's macros in the table, as the reader does it.
+class Inputs {
+ public:
+  explicit Inputs(std::vector<std::string> texts) : texts_(std::move(texts)) {
+    tokens_.reserve(texts_.size());
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+      tokens_.push_back(tiny_tokens(texts_[i]));
+      table_.add(collect_macros(tokens_.back(), static_cast<std::uint32_t>(i)));
+    }
+  }
+  [[nodiscard]] Preprocessed run(std::uint32_t file, std::vector<std::uint32_t> visible = {},
+                                 const PreprocessOptions& options = {}) const {
+    return preprocess(tokens_[file], table_, file, visible, options);
+  }
+  [[nodiscard]] const MacroTable& table() const { return table_; }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<std::vector<Token>> tokens_;
+  MacroTable table_;
+};
+
+std::string text_of(const std::string& source, const PreprocessOptions& options = {}) {
+  const Inputs inputs({source});
+  return spelled(inputs.run(0, {}, options).tokens);
+}
+
+struct Case {
+  std::string source;
+  std::string expected;
+};
+
+TEST(Preprocess, ExpandsMacros) {
+  const std::vector<Case> cases = {
+      {"#define A 1\nA", "1"},
+      {"#define G (x)\nG", "( x )"},
+      {"#define F(x) (x+1)\nF(2)", "( 2 + 1 )"},
+      {"#define F(x) x\nF ;", "F ;"},
+      {"#define F(x) [x]\n#define G(a,b) F(a) F(b)\nG((1,2),3)", "[ ( 1 , 2 ) ] [ 3 ]"},
+      {"#define F(x) x\nF(\n1\n)", "1"},
+      {"#define Z() z\nZ()", "z"},
+      {"#define S(x) #x\nS(a  +  \"b\")", R"("a + \"b\"")"},
+      {"#define P(a,b) a##b\nP(x,1) P(,y) P(+,=) P(,)", "x1 y +="},
+      {"#define C(a,b) a##b##c\nC(,)", "c"},
+      {"#define A 2\n#define F(x) x #x x##x\nF(A)", "2 \"A\" AA"},
+      {"#define V(f, ...) g(f, __VA_ARGS__)\nV(a, b, c)", "g ( a , b , c )"},
+      {"#define E(f, ...) g(f, ## __VA_ARGS__)\nE(a) E(a, b)", "g ( a ) g ( a , b )"},
+      {"#define N(args...) h(args)\nN(1, 2)", "h ( 1 , 2 )"},
+      {"#define O(f, ...) g(f __VA_OPT__(,) __VA_ARGS__)\nO(a) O(a, b)", "g ( a ) g ( a , b )"},
+      {"#define foo foo + 1\nfoo", "foo + 1"},
+      {"#define a b\n#define b a\na b", "a b"},
+      {"#define f(x) x f\nf(1)(2)", "1 f ( 2 )"},
+      {"#define f(a) a*g\n#define g(a) f(a)\nf(2)(9)", "2 * 9 * g"},
+      {"#define g f\n#define f(x) [x]\ng(1)", "[ 1 ]"},
+      {"#define f(x) g(x)\n#define g(x) f(x)\nf(1)", "f ( 1 )"},
+      {"#define ID(x) x\n#define L ID(L)\nL", "L"},
+      {"#define CAT(a,b) a##b\n#define XY done\nCAT(X,Y)", "done"},
+      {"A\n#define A 1\nA\n#undef A\nA", "1 1 A"},
+      {"#define F(x) x\nF(1, 2", "F ( 1 , 2"},
+      {"#define F(x) x\nF(1, 2) F(3)", "F ( 1 , 2 ) 3"},
+      {"#define F(x,y) x y\nF(a,\n#ifdef X\nb\n#else\nc\n#endif\n)", "a b"},
+      {"#define F(x,y) x y\nF(a,\n#ifdef X\nb);\n#else\nc);\n#endif\nF(1,2)",
+       "F ( a , [ b ) ; | c ) ; ] 1 2"},
+      {"#define F(x,y) x y\n#ifdef X\nF(a,\n#else\nF(b,\n#endif\nc) F(1,2)",
+       "[ F ( a , | F ( b , ] c ) 1 2"},
+      {"#ifdef A\n#define F 1\n#endif\nF", "[ ] 1"},
+      {"#include <stdio.h>\n#pragma once\n#error no\n# \nx", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(text_of(c.source), c.expected);
+  }
+}
+
+TEST(Preprocess, DecidesWhatItCan) {
+  struct Condition {
+    std::string source;
+    std::vector<std::string> defines;
+    std::vector<std::string> undefines;
+    std::string expected;
+  };
+  const std::string arithmetic =
+      "#if (2 + 3) * 4 == 20 && 7 % 4 == 3 && (1 << 4) == 0x10 && 010 == 8 && 'a' == 97 && "
+      "-1 < 0 && ~0 == -1 && (1 ? 2 : 3) == 2 && 10 / 3 == 3 && 5 - 7 == -2 && (6 ^ 3) == 5 && "
+      "(6 | 1) == 7 && (6 & 3) == 2 && 3 >= 3 && (2 <= 1) == 0 && 1 != 2 && 100UL > 99 && "
+      "16 >> 2 == 4 && -1 > 0u && !0 && '\\n' == 10\na\n#endif";
+  const std::vector<Condition> cases = {
+      {"#if 0\na\n#else\nb\n#endif", {}, {}, "b"},
+      {"#ifdef __cplusplus\nextern\n#endif\nx", {}, {}, "x"},
+      {"#ifdef __cplusplus\nextern\n#endif\nx", {"__cplusplus"}, {}, "extern x"},
+      {"#if 1\na\n#else\nb\n#endif", {}, {}, "a"},
+      {"#ifdef X\na\n#else\nb\n#endif", {}, {}, "[ a | b ]"},
+      {"#ifdef X\na\n#endif", {}, {"X"}, ""},
+      {"#ifdef X\na\n#endif", {"X"}, {}, "a"},
+      {"#ifndef X\na\n#endif", {}, {}, "[ a ]"},
+      {"#define X\n#ifdef X\na\n#endif", {}, {}, "a"},
+      {"#undef X\n#ifdef X\na\n#else\nb\n#endif", {}, {}, "b"},
+      {"#undef X\n#if X\na\n#endif", {}, {}, ""},
+      {"#if 0 && X\na\n#endif", {}, {}, ""},
+      {"#if X && 0\na\n#endif", {}, {}, ""},
+      {"#if 1 || X\na\n#endif", {}, {}, "a"},
+      {"#if X || 1\na\n#endif", {}, {}, "a"},
+      {"#if X + 1\na\n#endif", {}, {}, "[ a ]"},
+      {"#if X ? 1 : 1\na\n#endif", {}, {}, "a"},
+      {"#if defined(X) || defined Y\na\n#endif", {"Y"}, {}, "a"},
+      {"#if defined(X) && defined Y\na\n#endif", {"Y"}, {}, "[ a ]"},
+      {"#if X == 2\na\n#endif", {"X=2"}, {}, "a"},
+      {"#if 1 / 0\na\n#endif", {}, {}, "[ a ]"},
+      {"#if 1 +\na\n#endif", {}, {}, "[ a ]"},
+      {"#define V 3\n#if V > 2\na\n#endif", {}, {}, "a"},
+      {arithmetic, {}, {}, "a"},
+      {"#ifndef G\n#define G\na\n#endif", {}, {}, "a"},
+      {"#ifndef G\n#define G\na\n#endif", {"G"}, {}, ""},
+      {"#if !defined(G)\n#define G 1\na\n#endif", {}, {}, "a"},
+      {"#if X\na\n#elif 1\nb\n#else\nc\n#endif", {}, {}, "[ a | b ]"},
+      {"#if 0\na\n#elif X\nb\n#else\nc\n#endif", {}, {}, "[ b | c ]"},
+      {"#if 1\na\n#elif X\nb\n#endif", {}, {}, "a"},
+      {"#if X\na\n#elif 0\nb\n#elif Y\nc\n#endif", {}, {}, "[ a | c ]"},
+      {"#ifdef X\n#if 1\na\n#endif\n#ifdef Y\nb\n#endif\n#endif", {}, {}, "[ a [ b ] ]"},
+      {"#if 0\n#ifdef X\na\n#else\nb\n#endif\n#endif\nc", {}, {}, "c"},
+      {"#endif\n#else\na\n#if X\nb", {}, {}, "a [ b ]"},
+      {"#ifdef X\n#define Y\n#endif\n#ifdef Y\na\n#endif", {}, {}, "[ ] [ a ]"},
+      {"#define IS(x) TAKE(x 1, 0)\n#define TAKE(a, b, ...) b\n#if IS(CONFIG_X)\na\n#endif",
+       {},
+       {},
+       "[ a ]"},
+  };
+  for (const Condition& c : cases) {
+    SCOPED_TRACE(c.source);
+    PreprocessOptions options;
+    for (const std::string& define : c.defines) {
+      const std::size_t equals = define.find('=');
+      options.defines.emplace_back(define.substr(0, equals),
+                                   equals == std::string::npos ? "1" : define.substr(equals + 1));
+    }
+    options.undefines = c.undefines;
+    EXPECT_EQ(text_of(c.source, options), c.expected);
+  }
+}
+
+TEST(Preprocess, MarksTokensUnderUndecidedConditions) {
+  const Inputs inputs({"#ifdef X\na\n#ifdef Y\nb\n#endif\n#endif\nc"});
+  std::string marks;
+  for (const Token& token : inputs.run(0).tokens) marks += token.conditional ? 'c' : '-';
+  // [ a [ b ] ] c
+  EXPECT_EQ(marks, "-cccc--");
+}
+
+TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
+  const Inputs inputs({"#define M zero\n#define T 4\n", "#define M one\n", "M\n",
+                       "M\n#define M two\nM\n#undef M\nM\n#if T == 4\nt\n#endif"});
+  EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "one");
+  EXPECT_EQ(spelled(inputs.run(2).tokens), "zero");
+  EXPECT_EQ(spelled(inputs.run(3, {1}).tokens), "two two M t");
+  PreprocessOptions given;
+  given.defines = {{"D", "5 + D"}};
+  given.undefines = {"M"};
+  EXPECT_EQ(spelled(preprocess(tiny_tokens("D M T"), inputs.table(), 2, {}, given).tokens),
+            "5 + D M 4");
+  PreprocessOptions plain;
+  plain.expand = false;
+  EXPECT_EQ(spelled(inputs.run(3, {1}, plain).tokens), "M M M t");
+}
+
+TEST(Preprocess, MarksTheOutermostMacroAndItsPlace) {
+  const Inputs inputs({"#define K k\n#define F(x) g(x, K)\nz F(\n  y) K\n"});
+  const Preprocessed out = inputs.run(0);
+  const std::uint32_t k = inputs.table().find_index("K", 0, {});
+  const std::uint32_t f = inputs.table().find_index("F", 0, {});
+  struct Expected {
+    std::string_view text;
+    std::uint32_t line;
+    std::uint32_t column;
+    std::uint32_t macro;
+  };
+  const std::vector<Expected> expected = {
+      {"z", 3, 1, kNoMacro}, {"g", 3, 3, f}, {"(", 3, 3, f}, {"y", 4, 3, f},
+      {",", 3, 3, f},        {"k", 3, 3, f}, {")", 3, 3, f}, {"k", 4, 6, k},
+  };
+  ASSERT_EQ(out.tokens.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out.tokens[i].text, expected[i].text);
+    EXPECT_EQ(out.tokens[i].line, expected[i].line);
+    EXPECT_EQ(out.tokens[i].column, expected[i].column);
+    EXPECT_EQ(out.tokens[i].macro, expected[i].macro);
+  }
+}
+
+TEST(Preprocess, LeavesInvocationsPastTheBoundsAsWritten) {
+  struct Bound {
+    std::string source;
+    std::uint32_t max_depth;
+    std::uint32_t max_tokens;
+    std::string expected;
+  };
+  const std::vector<Bound> cases = {
+      {"#define A B\n#define B C\n#define C c\nA", 2, 100, "A"},
+      {"#define A B\n#define B C\n#define C c\nA", 3, 100, "c"},
+      {"#define D x x x x\nD D", 64, 3, "D D"},
+      {"#define D x x x x\nD", 64, 10, "x x x x"},
+      {"#define F(x) x\n#define D d d d\nF(D)", 64, 5, "F ( d d d )"},
+  };
+  for (const Bound& c : cases) {
+    SCOPED_TRACE(c.source);
+    PreprocessOptions options;
+    options.max_depth = c.max_depth;
+    options.max_tokens = c.max_tokens;
+    EXPECT_EQ(text_of(c.source, options), c.expected);
+  }
+}
+
+std::string repeated(std::string_view text, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+TEST(Preprocess, SurvivesHostileInput) {
+  std::string doubling = "#define a0 x x\n";
+  for (int i = 1; i <= 40; ++i) {
+    doubling += "#define a" + std::to_string(i) + " a" + std::to_string(i - 1) + " a" +
+                std::to_string(i - 1) + "\n";
+  }
+  struct Hostile {
+    std::string source;
+    std::size_t tokens;  // of the output
+  };
+  const std::vector<Hostile> cases = {
+      {"#define f(x) x\n" + repeated("f(", 10000) + "1" + repeated(")", 10000), 30001},
+      {"#define f(x) x\n" + repeated("f(", 10000) + "1", 20001},
+      {"#define f(x) x\n" + repeated("f(", 10000) + "1" + repeated(",1)", 10000), 50001},
+      {"#define f(x) x\n" + repeated("f(f)(", 3000), 6000},
+      {"#define v(...) __VA_ARGS__\nv(" + repeated("1,", 200000) + ")", 400003},
+      {doubling + "a40 a40", 2},
+      {"#if " + repeated("(", 10000) + "1" + repeated(")", 10000) + "\na\n#endif", 3},
+      {"#if " + repeated("!", 10000) + "1\na\n#endif", 3},
+      {repeated("#if X\n", 10000) + "a" + repeated("\n#else\nb\n#endif", 9000),
+       10000 + 1 + 27000 + 1000},
+      {"#define s(x) #x\n#define p(a, b) a ## b\n" + repeated("s(p(s,(", 1000), 7000},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 60));
+    const Inputs inputs({c.source});
+    EXPECT_EQ(inputs.run(0).tokens.size(), c.tokens);
+  }
+}
+
+}  // namespace
+}  // namespace corvane::reader
