@@ -228,8 +228,10 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
   // Closures, part by part, each after the parts it reaches: a part sees its own members
   // and, through each edge that leaves it, the target and all the target sees.
   const Parts parts(direct_offsets_, direct_ids_);
-  visible_begin_.assign(n, 0);
-  visible_end_.assign(n, 0);
+  visible_.assign(n, {});
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::uint32_t* free_at = nullptr;
+  std::size_t free_left = 0;
   std::fill(mark.begin(), mark.end(), UINT32_MAX);
   std::vector<std::uint32_t> seen;
   const auto take = [&](std::uint32_t file, std::uint32_t stamp) {
@@ -254,14 +256,22 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
     }
     std::sort(seen.begin(), seen.end());
     for (const std::uint32_t m : members) {
-      visible_begin_[m] = to_u32(visible_ids_.size());
-      for (const std::uint32_t v : seen) {
-        if (v != m) visible_ids_.push_back(v);
+      const std::size_t size = members.size() > 1 ? seen.size() - 1 : seen.size();
+      if (size > free_left) {
+        const std::size_t block = std::max(kBlock, size);
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(block));
+        free_at = blocks_.back().get();
+        free_left = block;
       }
-      visible_end_[m] = to_u32(visible_ids_.size());
+      std::uint32_t* out = free_at;
+      for (const std::uint32_t v : seen) {
+        if (v != m) *out++ = v;
+      }
+      visible_[m] = std::span<const std::uint32_t>(free_at, size);
+      free_at += size;
+      free_left -= size;
     }
   }
-  visible_ids_.shrink_to_fit();
 }
 
 std::span<const std::uint32_t> IncludeGraph::direct(std::uint32_t file) const {
@@ -271,9 +281,8 @@ std::span<const std::uint32_t> IncludeGraph::direct(std::uint32_t file) const {
 }
 
 std::span<const std::uint32_t> IncludeGraph::visible(std::uint32_t file) const {
-  if (file >= visible_begin_.size()) return {};
-  return std::span(visible_ids_)
-      .subspan(visible_begin_[file], visible_end_[file] - visible_begin_[file]);
+  if (file >= visible_.size()) return {};
+  return visible_[file];
 }
 
 }  // namespace corvane

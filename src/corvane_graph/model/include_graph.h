@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,9 +57,10 @@ class IncludeGraph {
 
  private:
   std::vector<std::uint32_t> direct_offsets_, direct_ids_;
-  // Each file's closure is a [begin, end) of visible_ids_, stored in the order they were
-  // taken (the included before the including), not in file order.
-  std::vector<std::uint32_t> visible_begin_, visible_end_, visible_ids_;
+  // Each file's closure, in blocks that never move once filled (a closure is never split),
+  // so that growing them copies nothing: a large tree's closures are most of the graph.
+  std::vector<std::span<const std::uint32_t>> visible_;
+  std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
   std::vector<std::uint8_t> included_;
 };
 
