@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "corvane_graph/model/include_graph.h"
@@ -231,6 +233,7 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
   ByName external;
   std::vector<std::uint8_t> preferred;
   std::vector<std::string> paths;
+  std::vector<std::uint32_t> directory;  // by file, a number for its directory
   if (linkage) {
     in_included = definitions_by_name(
         g, [&](const Function& fn) { return includes != nullptr && includes->included(fn.file); });
@@ -240,6 +243,14 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     preferred = files_matching(g, rules.prefer);
     paths.reserve(file_count);
     for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
+    std::unordered_map<std::string_view, std::uint32_t> directories;
+    directory.reserve(file_count);
+    for (const std::string& path : paths) {
+      const std::size_t slash = path.rfind('/');
+      const std::string_view dir =
+          slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+      directory.push_back(directories.try_emplace(dir, to_u32(directories.size())).first->second);
+    }
   }
 
   // The definition a name binds to from a file, with the others as good. A file's
@@ -256,6 +267,43 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
   std::vector<Choice> choices;
   std::vector<NameId> chosen;
   std::vector<std::uint32_t> shared;
+  // The external definition chosen from a file depends only on its directory: each choice
+  // among several is made once per directory, and its candidates stored once.
+  std::unordered_map<std::uint64_t, Choice> by_directory;
+  const auto outside_choice = [&](FileId file, NameId name) -> Choice {
+    const std::span<const FunctionId> outside = external.of(name);
+    Choice choice;
+    if (outside.size() <= 1) {
+      if (!outside.empty()) choice.target = outside[0];
+      return choice;
+    }
+    const auto [memo, added] =
+        by_directory.try_emplace((std::uint64_t{directory[file]} << 32) | name);
+    if (!added) return memo->second;
+    bool any_preferred = false;
+    for (const FunctionId d : outside) any_preferred |= preferred[g.functions[d].file] != 0;
+    shared.assign(outside.size(), 0);
+    std::uint32_t best = 0;
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+      const FileId at = g.functions[outside[i]].file;
+      if (any_preferred && preferred[at] == 0) continue;
+      shared[i] = common_directories(paths[file], paths[at]);
+      if (choice.target == kNoId || shared[i] > best) {
+        choice.target = outside[i];
+        best = shared[i];
+      }
+    }
+    choice.candidates_begin = to_u32(g.candidate_ids.size());
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+      if (outside[i] != choice.target && shared[i] == best &&
+          (!any_preferred || preferred[g.functions[outside[i]].file] != 0)) {
+        g.candidate_ids.push_back(outside[i]);
+      }
+    }
+    choice.candidates_end = to_u32(g.candidate_ids.size());
+    memo->second = choice;
+    return choice;
+  };
   const auto choose = [&](FileId file, NameId name) -> Choice {
     const FunctionId own = in_file[name];
     if (own != kNoId) return {own};
@@ -271,30 +319,7 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
         }
       }
     }
-    const std::span<const FunctionId> outside = external.of(name);
-    if (choice.target == kNoId && !outside.empty()) {
-      bool any_preferred = false;
-      for (const FunctionId d : outside) any_preferred |= preferred[g.functions[d].file] != 0;
-      shared.assign(outside.size(), 0);
-      std::uint32_t best = 0;
-      for (std::size_t i = 0; i < outside.size(); ++i) {
-        const FileId at = g.functions[outside[i]].file;
-        if (any_preferred && preferred[at] == 0) continue;
-        shared[i] = outside.size() == 1 ? 0 : common_directories(paths[file], paths[at]);
-        if (choice.target == kNoId || shared[i] > best) {
-          choice.target = outside[i];
-          best = shared[i];
-        }
-      }
-      choice.candidates_begin = to_u32(g.candidate_ids.size());
-      for (std::size_t i = 0; i < outside.size(); ++i) {
-        if (outside[i] != choice.target && shared[i] == best &&
-            (!any_preferred || preferred[g.functions[outside[i]].file] != 0)) {
-          g.candidate_ids.push_back(outside[i]);
-        }
-      }
-      choice.candidates_end = to_u32(g.candidate_ids.size());
-    }
+    if (choice.target == kNoId) choice = outside_choice(file, name);
     choice_of[name] = to_u32(choices.size());
     choices.push_back(choice);
     chosen.push_back(name);
@@ -303,6 +328,7 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
 
   g.unowned_references.assign(function_count, 0);
   std::size_t reference = 0;
+  bool any_dropped = false;
   for (FunctionId begin = 0, file = 0; file < file_count; ++file) {
     FunctionId end = begin;
     for (; end < function_count && g.functions[end].file == file; ++end) {
@@ -317,6 +343,7 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
         c.target = choice.target;
         c.candidates_begin = choice.candidates_begin;
         c.candidates_end = choice.candidates_end;
+        any_dropped |= c.target == kNoId && (c.kind == CallKind::kReference || drop_undefined_);
       }
     }
     for (; reference < unowned_references_.size() && unowned_references_[reference].file == file;
@@ -333,7 +360,7 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
 
   // The callees of each function close up over references that bind to nothing and, when
   // asked, direct calls that do; their lines stay where they are, unused.
-  {
+  if (any_dropped) {
     std::uint32_t kept = 0;
     for (FunctionId f = 0; f < function_count; ++f) {
       Function& fn = g.functions[f];
