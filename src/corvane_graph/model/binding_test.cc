@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -61,6 +62,10 @@ CallGraph random_graph(const RandomGraph& shape, const BindingRules& rules = {})
     builder.end_file();
   }
   return builder.finish(rules);
+}
+
+void PrintTo(const RandomGraph& shape, std::ostream* out) {
+  *out << "seed " << shape.seed;
 }
 
 class BindingTest : public ::testing::TestWithParam<RandomGraph> {};
@@ -193,6 +198,10 @@ std::string bindings(const CallGraph& g) {
     }
   }
   return out;
+}
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
 class LinkageTest : public ::testing::TestWithParam<LinkCase> {};

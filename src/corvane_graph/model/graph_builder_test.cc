@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/model/include_graph.h"
 #include "corvane_graph/model/source_file.h"
 #include "graph_support.h"
 
@@ -258,6 +259,23 @@ TEST(GraphBuilderTest, KeepsCallsOfOneNameApartByKind) {
   EXPECT_EQ(g.calls_of(0)[1].kind, CallKind::kDirect);
   ASSERT_EQ(g.undefined.size(), 1U);  // only the direct call is an undefined name
   EXPECT_EQ(ids(g.callers_of_undefined(0)), (std::vector<FunctionId>{0}));
+}
+
+TEST(GraphBuilderTest, BindsThroughTheIncludeGraphItIsGiven) {
+  // A graph handed to finish() is used as it is, its inputs numbered as the files.
+  const std::vector<std::string> paths = {"h.h", "a.c"};
+  const std::vector<std::vector<IncludeDirective>> includes = {{}, {{"h.h", false, 1}}};
+  const IncludeGraph given(paths, includes, {});
+  GraphBuilder builder;
+  add_scanned(builder, "h.h", scanned_of({defined("helper", "", true)}, {}));
+  add_scanned(builder, "a.c", scanned_of({defined("main"), called("helper")}, {}));
+  BindingRules rules;
+  rules.mode = BindingMode::kLinkage;
+  rules.includes = &given;
+  const CallGraph g = builder.finish(rules);
+  EXPECT_EQ(g.calls_of(1)[0].target, 0U);
+  EXPECT_EQ(g.files[1].includes, (std::vector<FileId>{0}));
+  EXPECT_EQ(ids(g.callers_of(0)), (std::vector<FunctionId>{1}));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ std::string joined(std::span<const std::uint32_t> ids) {
   std::string out;
   for (const std::uint32_t id : ids) out += (out.empty() ? "" : " ") + std::to_string(id);
   return out;
+}
+
+void PrintTo(const IncludeCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
 class IncludeGraphTest : public ::testing::TestWithParam<IncludeCase> {};
