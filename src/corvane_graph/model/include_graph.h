@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane_graph/model/scan_kinds.h"
+#include "corvane_graph/model/source_file.h"  // kept for the includers that used it
 
 namespace corvane {
 
