@@ -1,15 +1,20 @@
-// GraphBuilder's binding against the plain rule, on random graphs: many files, names
-// defined in many of them (some twice in one file), calls from everywhere.
+// GraphBuilder's binding: the classic rule against its plain form on random graphs (many
+// files, names defined in many of them, some twice in one file, calls from everywhere), and
+// the rules of linkage on small multi-file cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/path_glob.h"
 #include "support/reference_binding.h"
 
 namespace corvane {
@@ -26,7 +31,7 @@ struct RandomGraph {
 // Returns a graph of `shape`'s files, with names drawn so that the low-numbered ones are
 // defined in most files and called most, the last quarter never defined, and some files
 // skipped.
-CallGraph random_graph(const RandomGraph& shape) {
+CallGraph random_graph(const RandomGraph& shape, const BindingRules& rules = {}) {
   std::mt19937 random(shape.seed);
   const auto below = [&](std::uint32_t n) {
     return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random);
@@ -56,7 +61,11 @@ CallGraph random_graph(const RandomGraph& shape) {
     }
     builder.end_file();
   }
-  return builder.finish();
+  return builder.finish(rules);
+}
+
+void PrintTo(const RandomGraph& shape, std::ostream* out) {
+  *out << "seed " << shape.seed;
 }
 
 class BindingTest : public ::testing::TestWithParam<RandomGraph> {};
@@ -96,6 +105,191 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BindingTest,
                          [](const ::testing::TestParamInfo<RandomGraph>& p) {
                            return "seed" + std::to_string(p.param.seed);
                          });
+
+// One input of a small case: its path, the paths its #include directives name, and its
+// items separated by ';': `[static ]name: call call` defines a function whose body calls
+// each name (`&name` refers to it, `*name` calls through a pointer), `@name` refers to
+// `name` outside any body.
+struct Input {
+  std::string path;
+  std::vector<std::string> includes;
+  std::string items;
+};
+
+struct LinkCase {
+  std::string name;
+  std::vector<Input> inputs;
+  // Each callee as caller.callee=the file of its target ('-' for none), its candidates'
+  // files after '+'; then each function that file-scope references count for, as
+  // name#count.
+  std::string linkage;
+  std::string classic;
+  std::vector<std::string> prefer = {};
+  std::vector<std::string> exclude = {};
+  std::vector<std::string> directories = {};
+};
+
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(text)};
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+CallGraph build(const LinkCase& c, BindingMode mode) {
+  GraphBuilder builder;
+  NameTable& names = builder.names();
+  for (const Input& input : c.inputs) {
+    builder.begin_file(input.path, 10);
+    std::vector<IncludeDirective> includes;
+    for (const std::string& path : input.includes) includes.push_back({path, false, 1});
+    builder.add_includes(includes);
+    std::uint32_t line = 1;
+    std::string_view rest = input.items;
+    while (!rest.empty()) {
+      const std::size_t semi = rest.find(';');
+      const std::string_view item = rest.substr(0, semi);
+      rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+      const std::size_t colon = item.find(':');
+      if (colon == std::string_view::npos) {
+        for (const std::string& w : words(item))
+          builder.add_unowned_reference(names.intern(w.substr(1)));
+        continue;
+      }
+      std::vector<std::string> head = words(item.substr(0, colon));
+      DefinitionFacts facts;
+      facts.is_static = head.front() == "static";
+      builder.add_definition(names.intern(head.back()), line++, 0, facts);
+      for (const std::string& w : words(item.substr(colon + 1))) {
+        CallFacts call;
+        std::string_view called = w;
+        if (w[0] == '&' || w[0] == '*') {
+          call.kind = w[0] == '&' ? CallKind::kReference : CallKind::kIndirect;
+          called.remove_prefix(1);
+        }
+        builder.add_call(names.intern(called), line++, 1, call);
+      }
+    }
+    builder.end_file();
+  }
+  BindingRules rules;
+  rules.mode = mode;
+  rules.prefer = c.prefer;
+  rules.exclude = c.exclude;
+  rules.include_directories = c.directories;
+  return builder.finish(rules);
+}
+
+std::string bindings(const CallGraph& g) {
+  std::string out;
+  const auto add = [&](const std::string& word) { out += (out.empty() ? "" : " ") + word; };
+  for (FunctionId f = 0; f < g.functions.size(); ++f) {
+    for (const Callee& c : g.calls_of(f)) {
+      std::string word = std::string(g.name_of(f)) + "." + std::string(g.names[c.name]) + "=" +
+                         (c.target == kNoId ? "-" : g.files[g.functions[c.target].file].path);
+      for (const FunctionId other : g.candidates_of(c))
+        word += "+" + g.files[g.functions[other].file].path;
+      add(word);
+    }
+  }
+  for (FunctionId f = 0; f < g.functions.size(); ++f) {
+    if (g.unowned_references[f] != 0) {
+      add(std::string(g.name_of(f)) + "#" + std::to_string(g.unowned_references[f]));
+    }
+  }
+  return out;
+}
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class LinkageTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkageTest, BindsAsTheCaseSays) {
+  EXPECT_EQ(bindings(build(GetParam(), BindingMode::kLinkage)), GetParam().linkage);
+  EXPECT_EQ(bindings(build(GetParam(), BindingMode::kClassic)), GetParam().classic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkageTest,
+    ::testing::Values(LinkCase{"StaticOfAnotherFileRefused",
+                               {{"a.c", {}, "static init: ; fa: init"}, {"b.c", {}, "fb: init"}},
+                               "fa.init=a.c fb.init=-",
+                               "fa.init=a.c fb.init=a.c"},
+                      LinkCase{"OwnFileFirstStaticOrNot",
+                               {{"a.c", {}, "init:"}, {"b.c", {}, "fb: init; static init:"}},
+                               "fb.init=b.c",
+                               "fb.init=b.c"},
+                      LinkCase{"StaticInlineOfAHeaderThroughAChain",
+                               {{"other.c", {}, "static helper:"},
+                                {"inc/h1.h", {}, "static helper:"},
+                                {"inc/h2.h", {"h1.h"}, ""},
+                                {"m.c", {"inc/h2.h"}, "main: helper"},
+                                {"n.c", {}, "alone: helper"}},
+                               "main.helper=inc/h1.h alone.helper=-",
+                               "main.helper=other.c alone.helper=other.c"},
+                      LinkCase{"ExternalNearestByPath",
+                               {{"fs/a/x.c", {}, "probe:"},
+                                {"drivers/b/y.c", {}, "probe:"},
+                                {"drivers/b/z.c", {}, "use: probe"}},
+                               "use.probe=drivers/b/y.c",
+                               "use.probe=fs/a/x.c"},
+                      LinkCase{"EquallyNearOnesAreCandidates",
+                               {{"drivers/c/p.c", {}, "run:"},
+                                {"drivers/d/q.c", {}, "run:"},
+                                {"lib/r.c", {}, "run:"},
+                                {"drivers/e/z.c", {}, "u: run"}},
+                               "u.run=drivers/c/p.c+drivers/d/q.c",
+                               "u.run=drivers/c/p.c"},
+                      LinkCase{"ExcludedDirectoriesAreLeftOut",
+                               {{"lib/x.c", {}, "put:"},
+                                {"tools/lib/x.c", {}, "put:"},
+                                {"tools/perf/u.c", {}, "u: put"}},
+                               "u.put=lib/x.c",
+                               "u.put=lib/x.c",
+                               {},
+                               {"tools/"}},
+                      LinkCase{"PreferredOnesComeFirst",
+                               {{"arch/arm/a.c", {}, "setup:"},
+                                {"kernel/k.c", {}, "setup:"},
+                                {"arch/x86/a.c", {}, "setup:"},
+                                {"kernel/m.c", {}, "m: setup"}},
+                               "m.setup=arch/x86/a.c",
+                               "m.setup=arch/arm/a.c",
+                               {"arch/x86/*"}},
+                      LinkCase{"EverythingExcludedIsUndefined",
+                               {{"tools/x.c", {}, "put:"}, {"u.c", {}, "u: put"}},
+                               "u.put=-",
+                               "u.put=tools/x.c",
+                               {},
+                               {"tools/*"}},
+                      LinkCase{"ReferencesBindLikeCallsAndFileScopeOnesAreCounted",
+                               {{"a.c", {}, "static cb: ; @cb @cb @gone"},
+                                {"b.c", {}, "static cb: ; f: &cb &gone *op"}},
+                               "f.cb=b.c f.op=- cb#2",
+                               "f.cb=b.c f.op=- cb#2"}),
+    [](const ::testing::TestParamInfo<LinkCase>& p) { return p.param.name; });
+
+TEST(PathGlobTest, MatchesThePathOrAnyEndAfterASlash) {
+  struct Row {
+    std::string_view glob;
+    std::string_view path;
+    bool matches;
+  };
+  for (const Row& row : std::vector<Row>{{"tools/*", "linux/tools/perf/main.c", true},
+                                         {"tools/", "tools/a.c", true},
+                                         {"tools/", "mytools/a.c", false},
+                                         {"*.c", "fs/ext4/inode.c", true},
+                                         {"fs/*/inode.c", "fs/ext4/inode.c", true},
+                                         {"fs/ext?/in[a-o]de.c", "fs/ext4/inode.c", true},
+                                         {"fs/ext[!4]/*", "fs/ext4/inode.c", false},
+                                         {"arch/x86/*", "arch/x86_64/a.c", false},
+                                         {"ext4/inode.c", "fs/ext4/inode.c", true},
+                                         {"xt4/inode.c", "fs/ext4/inode.c", false}}) {
+    EXPECT_EQ(path_matches(row.glob, row.path), row.matches) << row.glob << " " << row.path;
+  }
+}
 
 }  // namespace
 }  // namespace corvane

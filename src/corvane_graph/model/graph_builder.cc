@@ -1,6 +1,14 @@
 #include "corvane_graph/model/graph_builder.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+
+#include "corvane_graph/model/include_graph.h"
+#include "corvane_graph/model/path_glob.h"
 
 namespace corvane {
 namespace {
@@ -29,7 +37,8 @@ FileId GraphBuilder::add_skipped(std::string path, std::string reason) {
   return to_u32(graph_.files.size() - 1);
 }
 
-void GraphBuilder::add_definition(NameId name, std::uint32_t line, std::uint32_t end_line) {
+void GraphBuilder::add_definition(NameId name, std::uint32_t line, std::uint32_t end_line,
+                                  const DefinitionFacts& facts) {
   close_function();
   Function fn;
   fn.name = name;
@@ -37,6 +46,9 @@ void GraphBuilder::add_definition(NameId name, std::uint32_t line, std::uint32_t
   fn.line = line;
   fn.end_line = end_line;
   fn.callees_begin = fn.callees_end = to_u32(graph_.callees.size());
+  fn.is_static = facts.is_static;
+  fn.conditional = facts.conditional;
+  fn.via = facts.via;
   graph_.functions.push_back(fn);
   open_ = to_u32(graph_.functions.size() - 1);
 }
@@ -45,18 +57,38 @@ void GraphBuilder::count_unowned_call() {
   if (!graph_.files.empty()) ++graph_.files.back().unowned_calls;
 }
 
-void GraphBuilder::add_call(NameId id, std::uint32_t line, std::uint32_t column) {
+void GraphBuilder::add_unowned_reference(NameId name) {
+  if (graph_.files.empty()) return;
+  unowned_references_.push_back({to_u32(graph_.files.size() - 1), name});
+}
+
+void GraphBuilder::add_macro(std::string_view name, std::size_t hash, std::uint32_t line,
+                             bool function_like) {
+  if (graph_.files.empty()) return;
+  macro_definitions_.push_back(
+      {macro_names_.intern(name, hash), to_u32(graph_.files.size() - 1), line, function_like});
+}
+
+void GraphBuilder::add_includes(std::vector<IncludeDirective> includes) {
+  if (graph_.files.empty()) return;
+  includes_.resize(graph_.files.size());
+  includes_.back() = std::move(includes);
+}
+
+void GraphBuilder::add_call(NameId id, std::uint32_t line, std::uint32_t column,
+                            const CallFacts& facts) {
   if (open_ == kNoId) {
     count_unowned_call();
     return;
   }
-  if (id >= local_callee_.size()) local_callee_.resize(graph_.names.size() + 1024, 0);
-  std::uint32_t& local = local_callee_[id];
+  const std::size_t key = std::size_t{id} * 3 + static_cast<std::size_t>(facts.kind);
+  if (key >= local_callee_.size()) local_callee_.resize((graph_.names.size() + 1024) * 3, 0);
+  std::uint32_t& local = local_callee_[key];
   if (local == 0) {
-    open_names_.push_back(id);
+    open_names_.push_back({id, facts.kind});
     local = to_u32(open_names_.size());
   }
-  open_calls_.push_back({local - 1, line, column});
+  open_calls_.push_back({local - 1, line, column, facts.via, facts.conditional});
 }
 
 void GraphBuilder::end_file() {
@@ -82,14 +114,17 @@ void GraphBuilder::close_function() {
     const std::size_t at = first_line + fill[call.callee]++;
     graph_.call_lines[at] = call.line;
     graph_.call_columns[at] = call.column;
+    graph_.call_via[at] = call.via;
+    graph_.call_conditional[at] = call.conditional ? 1 : 0;
   }
   for (std::size_t i = 0; i < open_names_.size(); ++i) {
     Callee c;
-    c.name = open_names_[i];
+    c.name = open_names_[i].name;
+    c.kind = open_names_[i].kind;
     c.lines_begin = to_u32(first_line + start[i]);
     c.lines_end = to_u32(first_line + start[i + 1]);
     graph_.callees.push_back(c);
-    local_callee_[open_names_[i]] = 0;
+    local_callee_[std::size_t{c.name} * 3 + static_cast<std::size_t>(c.kind)] = 0;
   }
   graph_.functions[open_].callees_end = to_u32(graph_.callees.size());
   open_names_.clear();
@@ -97,10 +132,57 @@ void GraphBuilder::close_function() {
   open_ = kNoId;
 }
 
-void GraphBuilder::bind() {
+namespace {
+
+// Definitions by name, in input order: [offsets[n], offsets[n + 1]) of ids.
+struct ByName {
+  std::vector<std::uint32_t> offsets;
+  std::vector<FunctionId> ids;
+  [[nodiscard]] std::span<const FunctionId> of(NameId n) const {
+    return std::span(ids).subspan(offsets[n], offsets[n + 1] - offsets[n]);
+  }
+};
+
+// Returns the definitions that `keep` takes, by name.
+template <typename Keep>
+ByName definitions_by_name(const CallGraph& g, Keep keep) {
+  ByName by;
+  by.offsets.assign(g.names.size() + 1, 0);
+  for (FunctionId f = 0; f < g.functions.size(); ++f) {
+    if (keep(g.functions[f])) ++by.offsets[g.functions[f].name + 1];
+  }
+  for (std::size_t i = 1; i < by.offsets.size(); ++i) by.offsets[i] += by.offsets[i - 1];
+  by.ids.resize(by.offsets.back());
+  std::vector<std::uint32_t> fill(by.offsets.begin(), by.offsets.end() - 1);
+  for (FunctionId f = 0; f < g.functions.size(); ++f) {
+    if (keep(g.functions[f])) by.ids[fill[g.functions[f].name]++] = f;
+  }
+  return by;
+}
+
+// Returns, by file, whether its path matches one of `globs`.
+std::vector<std::uint8_t> files_matching(const CallGraph& g,
+                                         const std::vector<std::string>& globs) {
+  std::vector<std::uint8_t> hit(g.files.size(), 0);
+  if (globs.empty()) return hit;
+  for (std::size_t f = 0; f < g.files.size(); ++f) {
+    for (const std::string& glob : globs) {
+      if (path_matches(glob, g.files[f].path)) {
+        hit[f] = 1;
+        break;
+      }
+    }
+  }
+  return hit;
+}
+
+}  // namespace
+
+void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes) {
   CallGraph& g = graph_;
   const std::size_t name_count = g.names.size();
   const auto function_count = to_u32(g.functions.size());
+  const auto file_count = to_u32(g.files.size());
 
   // Definitions by name: the first one, and all of them for names defined more than once.
   g.first_definition.assign(name_count, kNoId);
@@ -109,21 +191,6 @@ void GraphBuilder::bind() {
     const NameId n = g.functions[f].name;
     if (g.first_definition[n] == kNoId) g.first_definition[n] = f;
     ++definition_count[n];
-  }
-  if (drop_undefined_) {
-    // The callees of each function close up over those of names no input defines; their
-    // lines stay where they are, unused.
-    std::uint32_t kept = 0;
-    for (FunctionId f = 0; f < function_count; ++f) {
-      Function& fn = g.functions[f];
-      const std::uint32_t begin = kept;
-      for (std::uint32_t i = fn.callees_begin; i < fn.callees_end; ++i) {
-        if (g.first_definition[g.callees[i].name] != kNoId) g.callees[kept++] = g.callees[i];
-      }
-      fn.callees_begin = begin;
-      fn.callees_end = kept;
-    }
-    g.callees.resize(kept);
   }
   std::vector<std::uint32_t> duplicate_of(name_count, kNoId);
   for (FunctionId f = 0; f < function_count; ++f) {
@@ -152,17 +219,117 @@ void GraphBuilder::bind() {
       if (d != kNoId) g.duplicate_ids[next[d]++] = f;
     }
   }
+  if (includes != nullptr) {
+    for (FileId f = 0; f < file_count; ++f) {
+      const std::span<const std::uint32_t> direct = includes->direct(f);
+      g.files[f].includes.assign(direct.begin(), direct.end());
+    }
+  }
 
-  // Binding: a definition in the caller's own file first, else the first in input order.
-  // A file's functions are consecutive, so the first definition of each name in the file
-  // is noted before its calls are bound, and the notes are cleared after: each definition
-  // and each call is looked at a fixed number of times, however many files define a name.
+  // What linkage needs, by name: the definitions in files that some file includes (the
+  // only ones a file can see through its includes), and the external ones not excluded.
+  const bool linkage = rules.mode == BindingMode::kLinkage;
+  ByName in_included;
+  ByName external;
+  std::vector<std::uint8_t> preferred;
+  std::vector<std::string> paths;
+  std::vector<std::uint32_t> directory;  // by file, a number for its directory
+  if (linkage) {
+    in_included = definitions_by_name(
+        g, [&](const Function& fn) { return includes != nullptr && includes->included(fn.file); });
+    const std::vector<std::uint8_t> excluded = files_matching(g, rules.exclude);
+    external = definitions_by_name(
+        g, [&](const Function& fn) { return !fn.is_static && excluded[fn.file] == 0; });
+    preferred = files_matching(g, rules.prefer);
+    paths.reserve(file_count);
+    for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
+    std::unordered_map<std::string_view, std::uint32_t> directories;
+    directory.reserve(file_count);
+    for (const std::string& path : paths) {
+      const std::size_t slash = path.rfind('/');
+      const std::string_view dir =
+          slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+      directory.push_back(directories.try_emplace(dir, to_u32(directories.size())).first->second);
+    }
+  }
+
+  // The definition a name binds to from a file, with the others as good. A file's
+  // functions are consecutive, so the first definition of each name in the file is noted
+  // before its calls are bound, and the notes are cleared after; so are the choices made
+  // for the file, which its bodies share.
+  struct Choice {
+    FunctionId target = kNoId;
+    std::uint32_t candidates_begin = 0;
+    std::uint32_t candidates_end = 0;
+  };
   std::vector<FunctionId> in_file(name_count, kNoId);
-  std::vector<std::uint32_t> undefined_of(name_count, kNoId);
-  std::vector<std::uint32_t> caller_count(function_count + 1, 0);
-  std::vector<std::uint32_t> undefined_count;
-  for (FunctionId begin = 0; begin < function_count;) {
-    const FileId file = g.functions[begin].file;
+  std::vector<std::uint32_t> choice_of(linkage ? name_count : 0, kNoId);
+  std::vector<Choice> choices;
+  std::vector<NameId> chosen;
+  std::vector<std::uint32_t> shared;
+  // The external definition chosen from a file depends only on its directory: each choice
+  // among several is made once per directory, and its candidates stored once.
+  std::unordered_map<std::uint64_t, Choice> by_directory;
+  const auto outside_choice = [&](FileId file, NameId name) -> Choice {
+    const std::span<const FunctionId> outside = external.of(name);
+    Choice choice;
+    if (outside.size() <= 1) {
+      if (!outside.empty()) choice.target = outside[0];
+      return choice;
+    }
+    const auto [memo, added] =
+        by_directory.try_emplace((std::uint64_t{directory[file]} << 32) | name);
+    if (!added) return memo->second;
+    bool any_preferred = false;
+    for (const FunctionId d : outside) any_preferred |= preferred[g.functions[d].file] != 0;
+    shared.assign(outside.size(), 0);
+    std::uint32_t best = 0;
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+      const FileId at = g.functions[outside[i]].file;
+      if (any_preferred && preferred[at] == 0) continue;
+      shared[i] = common_directories(paths[file], paths[at]);
+      if (choice.target == kNoId || shared[i] > best) {
+        choice.target = outside[i];
+        best = shared[i];
+      }
+    }
+    choice.candidates_begin = to_u32(g.candidate_ids.size());
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+      if (outside[i] != choice.target && shared[i] == best &&
+          (!any_preferred || preferred[g.functions[outside[i]].file] != 0)) {
+        g.candidate_ids.push_back(outside[i]);
+      }
+    }
+    choice.candidates_end = to_u32(g.candidate_ids.size());
+    memo->second = choice;
+    return choice;
+  };
+  const auto choose = [&](FileId file, NameId name) -> Choice {
+    const FunctionId own = in_file[name];
+    if (own != kNoId) return {own};
+    if (!linkage) return {g.first_definition[name]};
+    if (choice_of[name] != kNoId) return choices[choice_of[name]];
+    Choice choice;
+    if (includes != nullptr) {
+      const std::span<const std::uint32_t> seen = includes->visible(file);
+      for (const FunctionId d : in_included.of(name)) {
+        if (std::binary_search(seen.begin(), seen.end(), g.functions[d].file)) {
+          choice.target = d;
+          break;
+        }
+      }
+    }
+    if (choice.target == kNoId) choice = outside_choice(file, name);
+    choice_of[name] = to_u32(choices.size());
+    choices.push_back(choice);
+    chosen.push_back(name);
+    return choice;
+  };
+
+  g.unowned_references.assign(function_count, 0);
+  std::size_t reference = 0;
+  bool any_dropped = false;
+  for (FunctionId begin = 0, file = 0; file < file_count; ++file) {
     FunctionId end = begin;
     for (; end < function_count && g.functions[end].file == file; ++end) {
       FunctionId& first = in_file[g.functions[end].name];
@@ -171,32 +338,78 @@ void GraphBuilder::bind() {
     for (FunctionId f = begin; f < end; ++f) {
       for (std::uint32_t i = g.functions[f].callees_begin; i < g.functions[f].callees_end; ++i) {
         Callee& c = g.callees[i];
-        const FunctionId own = in_file[c.name];
-        const FunctionId target = own != kNoId ? own : g.first_definition[c.name];
-        c.target = target;
-        if (target != kNoId) {
-          ++caller_count[target + 1];
-          continue;
-        }
-        if (undefined_of[c.name] == kNoId) {
-          undefined_of[c.name] = to_u32(g.undefined.size());
-          UndefinedName u;
-          u.name = c.name;
-          g.undefined.push_back(u);
-          undefined_count.push_back(0);
-        }
-        c.undefined = undefined_of[c.name];
-        ++undefined_count[c.undefined];
+        if (c.kind == CallKind::kIndirect) continue;
+        const Choice choice = choose(file, c.name);
+        c.target = choice.target;
+        c.candidates_begin = choice.candidates_begin;
+        c.candidates_end = choice.candidates_end;
+        any_dropped |= c.target == kNoId && (c.kind == CallKind::kReference || drop_undefined_);
       }
     }
+    for (; reference < unowned_references_.size() && unowned_references_[reference].file == file;
+         ++reference) {
+      const FunctionId target = choose(file, unowned_references_[reference].name).target;
+      if (target != kNoId) ++g.unowned_references[target];
+    }
     for (FunctionId f = begin; f < end; ++f) in_file[g.functions[f].name] = kNoId;
+    for (const NameId n : chosen) choice_of[n] = kNoId;
+    chosen.clear();
+    choices.clear();
     begin = end;
   }
 
-  // Callers, ascending: the functions are walked in order and each binds a target once.
-  for (std::size_t i = 1; i < caller_count.size(); ++i) caller_count[i] += caller_count[i - 1];
-  g.caller_offsets = caller_count;
+  // The callees of each function close up over references that bind to nothing and, when
+  // asked, direct calls that do; their lines stay where they are, unused.
+  if (any_dropped) {
+    std::uint32_t kept = 0;
+    for (FunctionId f = 0; f < function_count; ++f) {
+      Function& fn = g.functions[f];
+      const std::uint32_t begin = kept;
+      for (std::uint32_t i = fn.callees_begin; i < fn.callees_end; ++i) {
+        const Callee& c = g.callees[i];
+        const bool unbound = c.target == kNoId;
+        if (unbound && c.kind == CallKind::kReference) continue;
+        if (unbound && drop_undefined_ && c.kind == CallKind::kDirect) continue;
+        g.callees[kept++] = c;
+      }
+      fn.callees_begin = begin;
+      fn.callees_end = kept;
+    }
+    g.callees.resize(kept);
+  }
+
+  // Undefined names in order of first appearance; callers and referrers counted.
+  std::vector<std::uint32_t> undefined_of(name_count, kNoId);
+  std::vector<std::uint32_t> caller_count(function_count + 1, 0);
+  std::vector<std::uint32_t> referrer_count(function_count + 1, 0);
+  std::vector<std::uint32_t> undefined_count;
+  for (Callee& c : g.callees) {
+    if (c.kind == CallKind::kIndirect) continue;
+    if (c.target != kNoId) {
+      ++(c.kind == CallKind::kReference ? referrer_count : caller_count)[c.target + 1];
+      continue;
+    }
+    if (undefined_of[c.name] == kNoId) {
+      undefined_of[c.name] = to_u32(g.undefined.size());
+      UndefinedName u;
+      u.name = c.name;
+      g.undefined.push_back(u);
+      undefined_count.push_back(0);
+    }
+    c.undefined = undefined_of[c.name];
+    ++undefined_count[c.undefined];
+  }
+
+  // Callers and referrers, ascending: the functions are walked in order and each binds a
+  // target once by kind.
+  for (std::size_t i = 1; i < caller_count.size(); ++i) {
+    caller_count[i] += caller_count[i - 1];
+    referrer_count[i] += referrer_count[i - 1];
+  }
+  g.caller_offsets = std::move(caller_count);
   g.caller_ids.resize(g.caller_offsets.back());
+  g.referrer_offsets = std::move(referrer_count);
+  g.referrer_ids.resize(g.referrer_offsets.back());
   std::uint32_t at = 0;
   for (std::size_t u = 0; u < g.undefined.size(); ++u) {
     g.undefined[u].callers_begin = g.undefined[u].callers_end = at;
@@ -204,9 +417,13 @@ void GraphBuilder::bind() {
   }
   g.undefined_caller_ids.resize(at);
   std::vector<std::uint32_t> fill(g.caller_offsets.begin(), g.caller_offsets.end() - 1);
+  std::vector<std::uint32_t> refer(g.referrer_offsets.begin(), g.referrer_offsets.end() - 1);
   for (FunctionId f = 0; f < function_count; ++f) {
     for (const Callee& c : g.calls_of(f)) {
-      if (c.target != kNoId) {
+      if (c.kind == CallKind::kIndirect) continue;
+      if (c.kind == CallKind::kReference) {
+        g.referrer_ids[refer[c.target]++] = f;
+      } else if (c.target != kNoId) {
         g.caller_ids[fill[c.target]++] = f;
       } else {
         g.undefined_caller_ids[g.undefined[c.undefined].callers_end++] = f;
@@ -220,12 +437,51 @@ void GraphBuilder::bind() {
   }
 }
 
-CallGraph GraphBuilder::finish() {
+void GraphBuilder::collect_macros() {
+  CallGraph& g = graph_;
+  if (macro_definitions_.empty()) return;
+  std::vector<std::uint8_t> used(macro_names_.size(), 0);
+  const auto use = [&](NameId via) {
+    if (via == kNoId) return;
+    const std::optional<NameId> macro = macro_names_.find(g.names[via]);
+    if (macro) used[*macro] = 1;
+  };
+  for (const Function& fn : g.functions) use(fn.via);
+  for (const Callee& c : g.callees) {
+    for (const NameId via : g.vias_of(c)) use(via);
+  }
+  for (const MacroDefinition& m : macro_definitions_) {
+    if (used[m.macro] == 0) continue;
+    MacroInfo info;
+    info.name = g.names.intern(macro_names_[m.macro]);
+    info.file = m.file;
+    info.line = m.line;
+    info.function_like = m.function_like;
+    g.macros.push_back(info);
+  }
+}
+
+CallGraph GraphBuilder::finish(const BindingRules& rules) {
   close_function();
-  bind();
+  std::optional<IncludeGraph> resolved;
+  const IncludeGraph* includes = rules.includes;
+  if (includes == nullptr && !includes_.empty()) {
+    includes_.resize(graph_.files.size());
+    std::vector<std::string> paths;
+    paths.reserve(graph_.files.size());
+    for (const GraphFile& f : graph_.files) paths.push_back(f.path);
+    resolved.emplace(paths, includes_, rules.include_directories);
+    includes = &*resolved;
+  }
+  bind(rules, includes);
+  collect_macros();
   CallGraph done = std::move(graph_);
   graph_ = CallGraph();
   local_callee_.clear();
+  unowned_references_.clear();
+  macro_names_ = NameTable();
+  macro_definitions_.clear();
+  includes_.clear();
   return done;
 }
 

@@ -1,20 +1,288 @@
 #include "corvane_graph/model/include_graph.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 namespace corvane {
+namespace {
+
+std::uint32_t to_u32(std::size_t n) {
+  return static_cast<std::uint32_t>(n);
+}
+
+// Returns the directory part of a normalized `path`: what comes before its last '/'.
+std::string_view directory_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Returns `path` named from `directory`: itself when absolute, normalized.
+std::string joined(std::string_view directory, std::string_view path) {
+  if (directory.empty() || path.starts_with('/')) return normalize_path(path);
+  std::string whole(directory);
+  whole += '/';
+  whole += path;
+  return normalize_path(whole);
+}
+
+// The strongly connected parts of the include graph, in the order Tarjan's walk closes
+// them: every part after the parts it reaches. Iterative, as chains of includes can be long.
+class Parts {
+ public:
+  Parts(std::span<const std::uint32_t> offsets, std::span<const std::uint32_t> ids)
+      : offsets_(offsets), ids_(ids) {
+    const std::size_t n = offsets.size() - 1;
+    index_.assign(n, kUnseen);
+    low_.assign(n, 0);
+    part_.assign(n, kUnseen);
+    for (std::uint32_t v = 0; v < n; ++v) {
+      if (index_[v] == kUnseen) walk(v);
+    }
+  }
+  // The part of each file, and the members of each part, parts in closing order.
+  std::vector<std::uint32_t> part_;
+  std::vector<std::uint32_t> member_offsets_{0};
+  std::vector<std::uint32_t> members_;
+
+ private:
+  static constexpr std::uint32_t kUnseen = UINT32_MAX;
+
+  void walk(std::uint32_t root) {
+    struct Frame {
+      std::uint32_t file;
+      std::uint32_t next;  // in ids_
+    };
+    std::vector<Frame> frames;
+    const auto enter = [&](std::uint32_t v) {
+      index_[v] = low_[v] = counter_++;
+      stack_.push_back(v);
+      frames.push_back({v, offsets_[v]});
+    };
+    enter(root);
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      const std::uint32_t v = top.file;
+      if (top.next < offsets_[v + 1]) {
+        const std::uint32_t w = ids_[top.next++];
+        if (index_[w] == kUnseen) {
+          enter(w);
+        } else if (part_[w] == kUnseen) {
+          low_[v] = std::min(low_[v], index_[w]);
+        }
+        continue;
+      }
+      if (low_[v] == index_[v]) {
+        const auto part = to_u32(member_offsets_.size() - 1);
+        std::uint32_t w = 0;
+        do {
+          w = stack_.back();
+          stack_.pop_back();
+          part_[w] = part;
+          members_.push_back(w);
+        } while (w != v);
+        member_offsets_.push_back(to_u32(members_.size()));
+      }
+      frames.pop_back();
+      if (!frames.empty()) {
+        const std::uint32_t parent = frames.back().file;
+        low_[parent] = std::min(low_[parent], low_[v]);
+      }
+    }
+  }
+
+  std::span<const std::uint32_t> offsets_, ids_;
+  std::vector<std::uint32_t> index_, low_, stack_;
+  std::uint32_t counter_ = 0;
+};
+
+}  // namespace
+
+std::string normalize_path(std::string_view path) {
+  const bool absolute = path.starts_with('/');
+  std::vector<std::string_view> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::uint32_t common_directories(std::string_view a, std::string_view b) {
+  const std::string_view da = directory_of(a);
+  const std::string_view db = directory_of(b);
+  std::uint32_t shared = 0;
+  std::size_t at = 0;
+  while (at < da.size() && at < db.size()) {
+    std::size_t ea = da.find('/', at);
+    std::size_t eb = db.find('/', at);
+    if (ea == std::string_view::npos) ea = da.size();
+    if (eb == std::string_view::npos) eb = db.size();
+    if (ea != eb || da.substr(at, ea - at) != db.substr(at, eb - at)) break;
+    if (ea > at) ++shared;
+    at = ea + 1;
+  }
+  return shared;
+}
 
 IncludeGraph::IncludeGraph(std::span<const std::string> paths,
-                           std::span<const std::vector<IncludeDirective>> /*includes*/,
-                           std::span<const std::string> /*directories*/)
-    : direct_offsets_(paths.size() + 1, 0), visible_offsets_(paths.size() + 1, 0) {}
+                           std::span<const std::vector<IncludeDirective>> includes,
+                           std::span<const std::string> directories) {
+  const std::size_t n = paths.size();
+  std::vector<std::string> normal;
+  normal.reserve(n);
+  for (const std::string& p : paths) normal.push_back(normalize_path(p));
+  std::unordered_map<std::string_view, std::uint32_t> exact;
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_base;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::string_view p = normal[i];
+    exact.try_emplace(p, i);
+    const std::size_t slash = p.rfind('/');
+    by_base[slash == std::string_view::npos ? p : p.substr(slash + 1)].push_back(i);
+  }
+  std::vector<std::string> dirs;
+  for (const std::string& d : directories) dirs.push_back(normalize_path(d));
+
+  const auto find = [&](const std::string& p) {
+    const auto it = exact.find(p);
+    return it == exact.end() ? UINT32_MAX : it->second;
+  };
+  const auto by_suffix = [&](std::string_view including, std::string_view written) {
+    std::string p = normalize_path(written);
+    std::string_view tail = p;
+    while (tail.starts_with("../")) tail.remove_prefix(3);
+    while (tail.starts_with('/')) tail.remove_prefix(1);
+    if (tail.empty() || tail == "..") return UINT32_MAX;
+    const std::size_t slash = tail.rfind('/');
+    const auto bucket =
+        by_base.find(slash == std::string_view::npos ? tail : tail.substr(slash + 1));
+    if (bucket == by_base.end()) return UINT32_MAX;
+    std::uint32_t best = UINT32_MAX;
+    std::uint32_t best_shared = 0;
+    for (const std::uint32_t c : bucket->second) {
+      const std::string_view q = normal[c];
+      const bool match = q == tail || (q.size() > tail.size() && q.ends_with(tail) &&
+                                       q[q.size() - tail.size() - 1] == '/');
+      if (!match) continue;
+      const std::uint32_t shared = common_directories(including, q);
+      if (best == UINT32_MAX || shared > best_shared) {
+        best = c;
+        best_shared = shared;
+      }
+    }
+    return best;
+  };
+  // Files of one directory name the same headers: each (directory, directive) once.
+  std::unordered_map<std::string, std::uint32_t> resolved;
+  const auto resolve = [&](std::uint32_t file, std::string_view written) {
+    const std::string_view directory = directory_of(normal[file]);
+    std::string key(directory);
+    key += '\0';
+    key += written;
+    const auto [it, added] = resolved.try_emplace(std::move(key), UINT32_MAX);
+    if (!added) return it->second;
+    std::uint32_t found = find(joined(directory, written));
+    for (std::size_t d = 0; found == UINT32_MAX && d < dirs.size(); ++d) {
+      found = find(joined(dirs[d], written));
+    }
+    if (found == UINT32_MAX) found = by_suffix(normal[file], written);
+    it->second = found;
+    return found;
+  };
+
+  direct_offsets_.reserve(n + 1);
+  direct_offsets_.push_back(0);
+  included_.assign(n, 0);
+  std::vector<std::uint32_t> mark(n, UINT32_MAX);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (i < includes.size()) {
+      for (const IncludeDirective& d : includes[i]) {
+        const std::uint32_t target = resolve(i, d.path);
+        if (target == UINT32_MAX || target == i || mark[target] == i) continue;
+        mark[target] = i;
+        direct_ids_.push_back(target);
+        included_[target] = 1;
+      }
+    }
+    direct_offsets_.push_back(to_u32(direct_ids_.size()));
+  }
+
+  // Closures, part by part, each after the parts it reaches: a part sees its own members
+  // and, through each edge that leaves it, the target and all the target sees.
+  const Parts parts(direct_offsets_, direct_ids_);
+  visible_.assign(n, {});
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::uint32_t* free_at = nullptr;
+  std::size_t free_left = 0;
+  std::fill(mark.begin(), mark.end(), UINT32_MAX);
+  std::vector<std::uint32_t> seen;
+  const auto take = [&](std::uint32_t file, std::uint32_t stamp) {
+    if (mark[file] == stamp) return;
+    mark[file] = stamp;
+    seen.push_back(file);
+  };
+  for (std::uint32_t p = 0; p + 1 < parts.member_offsets_.size(); ++p) {
+    const auto members = std::span(parts.members_)
+                             .subspan(parts.member_offsets_[p],
+                                      parts.member_offsets_[p + 1] - parts.member_offsets_[p]);
+    seen.clear();
+    for (const std::uint32_t m : members) {
+      for (const std::uint32_t w : direct(m)) {
+        take(w, p);
+        if (parts.part_[w] == p) continue;
+        for (const std::uint32_t v : visible(w)) take(v, p);
+      }
+    }
+    if (members.size() > 1) {
+      for (const std::uint32_t m : members) take(m, p);
+    }
+    std::sort(seen.begin(), seen.end());
+    for (const std::uint32_t m : members) {
+      const std::size_t size = members.size() > 1 ? seen.size() - 1 : seen.size();
+      if (size > free_left) {
+        const std::size_t block = std::max(kBlock, size);
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(block));
+        free_at = blocks_.back().get();
+        free_left = block;
+      }
+      std::uint32_t* out = free_at;
+      for (const std::uint32_t v : seen) {
+        if (v != m) *out++ = v;
+      }
+      visible_[m] = std::span<const std::uint32_t>(free_at, size);
+      free_at += size;
+      free_left -= size;
+    }
+  }
+}
 
 std::span<const std::uint32_t> IncludeGraph::direct(std::uint32_t file) const {
+  if (file + 1 >= direct_offsets_.size()) return {};
   return std::span(direct_ids_)
       .subspan(direct_offsets_[file], direct_offsets_[file + 1] - direct_offsets_[file]);
 }
 
 std::span<const std::uint32_t> IncludeGraph::visible(std::uint32_t file) const {
-  return std::span(visible_ids_)
-      .subspan(visible_offsets_[file], visible_offsets_[file + 1] - visible_offsets_[file]);
+  if (file >= visible_.size()) return {};
+  return visible_[file];
 }
 
 }  // namespace corvane

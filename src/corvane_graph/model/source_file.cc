@@ -103,6 +103,46 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
   return scanned;
 }
 
+namespace {
+
+// Returns where in `scanned.bytes` each distinct name lies, [first, second). The names give
+// the places of the names they hold; a name that none holds (a macro's) starts where the one
+// before it ends, and ends where the one after starts, or, when that is not known either,
+// where its bytes give its hash.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> distinct_places(const ScannedFile& scanned) {
+  constexpr std::uint32_t kUnknown = UINT32_MAX;
+  const std::size_t n = scanned.hashes.size();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> places(n, {kUnknown, kUnknown});
+  for (const ScannedFile::Name& name : scanned.names) {
+    if (name.distinct < n) places[name.distinct] = {name.offset, name.offset + name.length};
+  }
+  const std::string_view bytes = scanned.bytes;
+  std::uint32_t end = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (places[k].first != kUnknown) {
+      end = places[k].second;
+      continue;
+    }
+    const std::uint32_t start = end;
+    std::uint32_t stop = static_cast<std::uint32_t>(bytes.size());
+    if (k + 1 < n && places[k + 1].first != kUnknown) {
+      stop = places[k + 1].first;
+    } else if (k + 1 < n) {
+      for (std::uint32_t e = start + 1; e <= bytes.size(); ++e) {
+        if (NameTable::hash_of(bytes.substr(start, e - start)) == scanned.hashes[k]) {
+          stop = e;
+          break;
+        }
+      }
+    }
+    places[k] = {start, stop};
+    end = stop;
+  }
+  return places;
+}
+
+}  // namespace
+
 void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned,
                  NameFilter* ignore) {
   builder.begin_file(std::move(path), scanned.disk_lines);
@@ -115,13 +155,41 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
     if (id == kNoId) id = table.intern(scanned.text(name), scanned.hashes[name.distinct]);
     return id;
   };
+  // Macros' names are found only when a file has macros or names that macros made, which
+  // the classic scan never gives.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> places;
+  const auto text_of = [&](std::uint32_t distinct) {
+    if (places.empty()) places = distinct_places(scanned);
+    const auto [first, second] = places[distinct];
+    return std::string_view(scanned.bytes).substr(first, second - first);
+  };
+  const auto via_of = [&](const ScannedFile::Name& name) {
+    if (name.via == 0 || name.via > ids.size()) return kNoId;
+    NameId& id = ids[name.via - 1];
+    if (id == kNoId) id = table.intern(text_of(name.via - 1), scanned.hashes[name.via - 1]);
+    return id;
+  };
+  for (const ScannedFile::Macro& macro : scanned.macros) {
+    if (macro.distinct >= scanned.hashes.size()) continue;
+    builder.add_macro(text_of(macro.distinct), scanned.hashes[macro.distinct], macro.line,
+                      macro.function_like);
+  }
+  if (!scanned.includes.empty()) builder.add_includes(scanned.includes);
   for (const ScannedFile::Name& name : scanned.names) {
     if (name.definition) {
-      builder.add_definition(id_of(name), name.line, name.end_or_column);
+      builder.add_definition(id_of(name), name.line, name.end_or_column,
+                             {name.is_static, name.conditional, via_of(name)});
     } else if (ignore != nullptr && ignore->drops(id_of(name), scanned.text(name))) {
       continue;
+    } else if (name.file_scope) {
+      if (name.kind == CallKind::kReference) {
+        builder.add_unowned_reference(id_of(name));
+      } else {
+        builder.count_unowned_call();
+      }
     } else if (builder.in_function()) {
-      builder.add_call(id_of(name), name.line, name.end_or_column);
+      builder.add_call(id_of(name), name.line, name.end_or_column,
+                       {name.kind, via_of(name), name.conditional});
     } else {
       builder.count_unowned_call();
     }
