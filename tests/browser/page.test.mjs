@@ -249,14 +249,16 @@ for (const [kind, path] of Object.entries(calcPages)) {
     });
 
     test('callers show who reaches a function, with the lines of the calls', async () => {
+      const statics = kind === 'program' ? ' static' : '';
       const { page, context, trouble } = await open(path, '#skip_blanks');
       const tree = page.locator('#callers');
       const root = tree.locator(':scope > [role=treeitem]');
       assert.deepEqual(
         await root.locator(KIDS + ' > .row').allTextContents(),
         [
-          'parse_factor() ↑1 ↓3 calls it at examples/calc/parse.c:18, 22',
-          'parse_term() ↑1 ↓2 calls it at examples/calc/parse.c:35',
+          // The program reads parse.c as C and knows its static functions; the fixture not.
+          `parse_factor()${statics} ↑1 ↓3 calls it at examples/calc/parse.c:18, 22`,
+          `parse_term()${statics} ↑1 ↓2 calls it at examples/calc/parse.c:35`,
           'parse_expr() ↑2 ↓2 calls it at examples/calc/parse.c:47',
         ],
       );
@@ -896,7 +898,8 @@ describe('what the reader of C tells beyond the calls', () => {
 describe("the program's page and its Graphviz overview", { skip: !graphProgram }, () => {
   for (const by of ['file', 'dir:2']) {
     test(`count the same groups and calls (--group=${by})`, async () => {
-      const dot = execFileSync(graphProgram, [`--group=${by}`, 'examples'], {
+      // The classic binding gives the examples a call between their directories to count.
+      const dot = execFileSync(graphProgram, ['--scan=classic', `--group=${by}`, 'examples'], {
         cwd: repo,
         stdio: ['ignore', 'pipe', 'ignore'],
       }).toString();
@@ -910,7 +913,9 @@ describe("the program's page and its Graphviz overview", { skip: !graphProgram }
         [names.get(m[1]), names.get(m[2]), m[3]].join(' '),
       );
       assert.ok(groups.length > 1 && edges.length > 0, dot);
-      const path = programPage(`examples-${by}.html`, repo, [`--group=${by}`], ['examples']);
+      const path = programPage(`examples-${by}.html`, repo, ['--scan=classic', `--group=${by}`], [
+        'examples',
+      ]);
       const { page, context, trouble } = await open(path);
       const cells = (table) =>
         page.locator(`#${table} tbody tr`).evaluateAll((trs) =>

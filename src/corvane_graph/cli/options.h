@@ -66,12 +66,12 @@ struct GraphOptions {
   std::string encoding = "bytes";         // "bytes" or "shift_jis"
   // --jobs: files read and scanned at once; by default CORVANE_THREADS, else the cores.
   std::optional<std::size_t> jobs;
-  std::string title;                   // --title: the page's title
-  std::string link;                    // --link: the page's template of links to a file and line
-  bool embed_sources = false;          // --embed-sources: the page holds the sources
-  std::optional<Grouping> group;       // --group: the overview of the whole graph (dot, html)
-  ScanMode scan = ScanMode::kClassic;  // --scan
-  bool expand = true;                  // false with --no-expand: the calls as written
+  std::string title;              // --title: the page's title
+  std::string link;               // --link: the page's template of links to a file and line
+  bool embed_sources = false;     // --embed-sources: the page holds the sources
+  std::optional<Grouping> group;  // --group: the overview of the whole graph (dot, html)
+  ScanMode scan = ScanMode::kC;   // --scan
+  bool expand = true;             // false with --no-expand: the calls as written
   std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE], in order
   std::vector<std::string> undefines;                        // -U NAME
   std::vector<std::string> include_dirs;                     // -I DIR

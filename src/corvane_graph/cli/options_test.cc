@@ -81,7 +81,7 @@ TEST(GraphOptionsTest, ReadsHowTheSourcesAreReadAndBound) {
   EXPECT_FALSE(o.expand);
   EXPECT_EQ(o.scan, ScanMode::kClassic);
   const GraphOptions plain = parse({"a.c"}).options;
-  EXPECT_EQ(plain.scan, ScanMode::kClassic);
+  EXPECT_EQ(plain.scan, ScanMode::kC);
   EXPECT_TRUE(plain.expand);
   // A macro name is an identifier; the scan is one of two.
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"-D1X", "a.c"},

@@ -438,8 +438,8 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
 
 // Reads the inputs as C, in two passes: the first takes every file's macros and includes,
 // so that the second can expand in each file the macros of the headers it includes,
-// wherever they come in the input. Standard input is kept from the first pass; the files
-// are read again, from the system's cache as a rule.
+// wherever they come in the input. Standard input and pipes are kept from the first pass;
+// regular files are read again, from the system's cache as a rule.
 void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& builder) {
   const std::string total = std::to_string(paths.size());
   NameFilter ignore = ignored_names();
@@ -481,7 +481,9 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
     loaded.identity = file->identity;
     // The file number is given when the file is taken, in input order.
     loaded.directives = reader::read_directives(file->contents.bytes(), 0);
-    if (input.path == "-") loaded.bytes = std::string(file->contents.bytes());
+    // What may not give the same bytes twice (standard input, a pipe, a device: anything
+    // whose size was not known) is kept for the second pass.
+    if (input.path == "-" || input.size == 0) loaded.bytes = std::string(file->contents.bytes());
     return loaded;
   };
   const auto take = [&](std::size_t index, Directives&& loaded) {
@@ -735,7 +737,14 @@ GraphExit GraphRun::execute() {
   } else {
     read_c_files(paths, builder);
   }
-  const CallGraph graph = builder.finish();
+  BindingRules rules;
+  if (o_.scan == ScanMode::kC) {
+    rules.mode = BindingMode::kLinkage;
+    rules.includes = include_graph_ ? &*include_graph_ : nullptr;
+    rules.prefer = o_.prefer;
+    rules.exclude = o_.exclude;
+  }
+  const CallGraph graph = builder.finish(rules);
   warn_duplicates(graph);
 
   Selected selected;

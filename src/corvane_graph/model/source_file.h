@@ -69,10 +69,10 @@ struct ScannedFile {
   // A macro the file defines.
   struct Macro {
     std::uint32_t distinct = 0;  // its name's index in `hashes`
-    std::uint32_t offset = 0;    // its name in `bytes`
-    std::uint32_t length = 0;
     std::uint32_t line = 0;
     bool function_like = false;
+    std::uint32_t offset = 0;  // its name in `bytes`
+    std::uint32_t length = 0;
   };
   std::uint32_t disk_lines = 0;
   std::string bytes;  // the bytes of each distinct name, once, one after another
