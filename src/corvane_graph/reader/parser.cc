@@ -231,9 +231,12 @@ class Parser {
       ++s_.depth;
     } else if (is(t, "}")) {
       if (--s_.depth > s_.scope_depth) return;
-      // The declaration goes on after the braces: `struct s { ... } x;`.
+      // The declaration goes on after an aggregate's braces: `struct s { ... } x;`. Other
+      // braces end what stood before them, as a body does: its specifiers (a `static`) do
+      // not pass to the next declaration.
       s_.mode = Mode::kFile;
       s_.depth = s_.scope_depth;
+      if (s_.record_in_skip) reset_declaration();
     }
   }
 

@@ -125,6 +125,8 @@ TEST(Parser, Definitions) {
       {"typedef union { struct { int a; } in; } u;\nint f(void) { g(); }",
        "def f 2-2 | call g 2:15"},
       {"enum e { A = 1, B } f(void) {}", "def f 1-1"},
+      // Braces that are no body nor aggregate end the declaration before them.
+      {"static void * 0 { return 0; }\nint grow(int n) { }", "def grow 2-2"},
       {"struct ops o = { .open = do_open, .close = f(x) };",
        "ref do_open 1:26 file | call f 1:44 file | ref x 1:46 file"},
       {"static const struct cmd table[] = {\n  {\"ping\", pingCommand, 2},\n  {\"get\", "
