@@ -509,6 +509,11 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
   taken_paths.reserve(taken.size());
   for (const Taken& t : taken) taken_paths.push_back(paths[t.path].path);
   include_graph_.emplace(taken_paths, includes, o_.include_dirs);
+  {
+    std::vector<std::string> defined;
+    for (const auto& [name, value] : o_.defines) defined.push_back(name);
+    macros_.settle(defined, o_.undefines);
+  }
   includes.clear();
 
   reader::PreprocessOptions preprocess;

@@ -79,7 +79,10 @@ Macro MacroScope::lookup(std::string_view name) const {
     const auto found = command_line_.find(name);
     if (found != command_line_.end()) return found->second;
   }
-  const std::uint32_t index = table_.find_index(name, file_, visible_);
+  if (!table_.may_define(name)) return Macro{};
+  const auto [at, added] = elsewhere_.try_emplace(name, kNoMacro);
+  if (added) at->second = table_.find_index_elsewhere(name, file_, visible_);
+  const std::uint32_t index = at->second;
   if (index == kNoMacro) return Macro{};
   // A condition may use the value of a macro only the table defines (not its being defined).
   return Macro{&table_.at(index), index, true};

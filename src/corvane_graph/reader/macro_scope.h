@@ -48,6 +48,8 @@ class MacroScope {
   std::unordered_map<std::string_view, Macro> local_;
   std::unordered_map<std::string_view, Macro> command_line_;
   std::deque<MacroDefinition> owned_;  // -D definitions and #defines the table lacks
+  // The table's answer for each name looked up: the same all through the file.
+  mutable std::unordered_map<std::string_view, std::uint32_t> elsewhere_;
 };
 
 }  // namespace corvane::reader

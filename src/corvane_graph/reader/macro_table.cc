@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 namespace corvane::reader {
 
@@ -29,6 +30,35 @@ void index_parameters(MacroDefinition& definition) {
       }
     }
   }
+}
+
+// Returns the name a condition tests plainly and whether the branch needs it defined:
+// `#ifdef X`, `#ifndef X`, `#if defined(X)`, `#if defined X`, `#if !defined(X)`; nullopt
+// for any other condition. `word` is the directive's, `rest` its condition.
+std::optional<std::pair<std::string, bool>> plain_test(std::string_view word,
+                                                       std::span<const Token> rest) {
+  const auto name_only = [](std::span<const Token> t) -> std::optional<std::string> {
+    if (t.size() == 1 && t[0].kind == TokenKind::kIdentifier) return std::string(t[0].text);
+    if (t.size() == 3 && is(t[0], "(") && t[1].kind == TokenKind::kIdentifier && is(t[2], ")")) {
+      return std::string(t[1].text);
+    }
+    return std::nullopt;
+  };
+  if (word == "ifdef" || word == "ifndef") {
+    if (rest.empty() || rest[0].kind != TokenKind::kIdentifier) return std::nullopt;
+    return std::pair{std::string(rest[0].text), word == "ifdef"};
+  }
+  bool wanted = true;
+  if (!rest.empty() && is(rest[0], "!")) {
+    wanted = false;
+    rest = rest.subspan(1);
+  }
+  if (rest.empty() || rest[0].kind != TokenKind::kIdentifier || rest[0].text != "defined") {
+    return std::nullopt;
+  }
+  const std::optional<std::string> name = name_only(rest.subspan(1));
+  if (!name) return std::nullopt;
+  return std::pair{*name, wanted};
 }
 
 }  // namespace
@@ -70,6 +100,8 @@ MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t fil
 
 std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::uint32_t file) {
   std::vector<MacroDefinition> definitions;
+  // For each open #if: the plain tests of its branches so far, the last the current one's.
+  std::vector<std::vector<std::optional<std::pair<std::string, bool>>>> open;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::kDirective) continue;
     std::size_t end = i + 1;
@@ -77,10 +109,29 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
            tokens[end].kind != TokenKind::kDirective) {
       ++end;
     }
-    if (end > i + 2 && tokens[i + 1].kind == TokenKind::kIdentifier &&
-        tokens[i + 1].text == "define") {
-      MacroDefinition definition = read_definition(tokens.subspan(i + 2, end - i - 2), file);
-      if (!definition.name.empty()) definitions.push_back(std::move(definition));
+    const std::span<const Token> line = tokens.subspan(i + 1, end - i - 1);
+    const std::string_view word =
+        !line.empty() && line[0].kind == TokenKind::kIdentifier ? line[0].text : "";
+    if (word == "if" || word == "ifdef" || word == "ifndef") {
+      open.push_back({plain_test(word, line.subspan(1))});
+    } else if ((word == "elif" || word == "else") && !open.empty()) {
+      open.back().push_back(word == "elif" ? plain_test("if", line.subspan(1)) : std::nullopt);
+    } else if (word == "endif" && !open.empty()) {
+      open.pop_back();
+    } else if (word == "define" && line.size() > 1) {
+      MacroDefinition definition = read_definition(line.subspan(1), file);
+      if (!definition.name.empty()) {
+        // A branch needs its own test to hold and those of the branches before it to fail.
+        for (const auto& branches : open) {
+          for (std::size_t b = 0; b < branches.size(); ++b) {
+            if (!branches[b]) continue;
+            const bool last = b + 1 == branches.size();
+            definition.needs.emplace_back(branches[b]->first,
+                                          last ? branches[b]->second : !branches[b]->second);
+          }
+        }
+        definitions.push_back(std::move(definition));
+      }
     }
     i = end - 1;
   }
@@ -134,6 +185,46 @@ std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
     }
   }
   return list.front();
+}
+
+void MacroTable::settle(std::span<const std::string> defined,
+                        std::span<const std::string> undefined) {
+  const auto listed = [](std::span<const std::string> names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  for (MacroDefinition& definition : definitions_) {
+    definition.live = true;
+    for (const auto& [name, wanted] : definition.needs) {
+      const bool given = listed(defined, name);
+      const bool taken = listed(undefined, name);
+      const bool anywhere = by_name_.contains(std::string_view(name));
+      if (wanted ? !given && (taken || !anywhere) : given) {
+        definition.live = false;
+        break;
+      }
+    }
+    definition.needs.clear();
+    definition.needs.shrink_to_fit();
+  }
+}
+
+std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint32_t file,
+                                               std::span<const std::uint32_t> visible) const {
+  if (!sketch_[sketch_of(name)]) return kNoMacro;
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return kNoMacro;
+  const auto usable = [&](std::uint32_t index) {
+    return definitions_[index].live && definitions_[index].file != file;
+  };
+  std::uint32_t first = kNoMacro;
+  for (const std::uint32_t index : found->second) {
+    if (!usable(index)) continue;
+    if (std::binary_search(visible.begin(), visible.end(), definitions_[index].file)) {
+      return index;
+    }
+    if (first == kNoMacro) first = index;
+  }
+  return first;
 }
 
 const MacroDefinition* MacroTable::find(std::string_view name, std::uint32_t file,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "corvane_graph/reader/token.h"
@@ -26,6 +27,14 @@ struct MacroDefinition {
   // For each token of `replacement`, the parameter it names (an index in `parameters`, or
   // parameters.size() for __VA_ARGS__), or -1.
   std::vector<std::int32_t> parameter_of;
+  // The names that the conditions around it test plainly (#ifdef X, #ifndef X,
+  // #if defined(X), #if !defined(X), and the #elif and #else after them), each with what its
+  // branch needs of it: defined (true) or not.
+  std::vector<std::pair<std::string, bool>> needs;
+  // False when `needs` asks for a name that no input defines and no -D gives, or that -U
+  // undefines, or for a -D name to be undefined: the branch the inputs' own configuration
+  // leaves out (MacroTable::settle).
+  bool live = true;
 };
 
 // The #define directives of one file, in text order, taken from its lexed tokens in every
@@ -52,6 +61,19 @@ class MacroTable {
   // Adds the definitions of the next file (files are added in ascending number); their
   // spellings are copied into the table.
   void add(std::vector<MacroDefinition> definitions);
+
+  // Returns false when no definition is named `name`; true when one may be.
+  [[nodiscard]] bool may_define(std::string_view name) const { return sketch_[sketch_of(name)]; }
+
+  // Settles which definitions are live, once every file is added, with the command line's
+  // -D names (`defined`) and -U names (`undefined`).
+  void settle(std::span<const std::string> defined, std::span<const std::string> undefined);
+
+  // Returns the index of the live definition of `name` that input `file` sees before its
+  // own: the first in a file of `visible`, else the first in another file; kNoMacro when
+  // there is none. A file's own definitions count from their line on, as it is read.
+  [[nodiscard]] std::uint32_t find_index_elsewhere(std::string_view name, std::uint32_t file,
+                                                   std::span<const std::uint32_t> visible) const;
 
   // Returns the definition of `name` that input `file` sees: one in `file` itself, else
   // one in a file of `visible` (the inputs it includes, ascending), else the first in input

@@ -213,8 +213,12 @@ class Reader {
       }
       if (conditional()) {
         // Under an undecided condition: expanded as defined, unknown to conditions; an
-        // #undef there keeps the definition before it.
-        if (word == "undef") meaning = scope_.lookup(macro);
+        // #undef there keeps the definition before it, and so does a #define in a branch
+        // the inputs' own configuration leaves out (`#ifdef Z_PREFIX` with Z_PREFIX defined
+        // nowhere).
+        if (word == "undef" || (meaning.definition != nullptr && !meaning.definition->live)) {
+          meaning = scope_.lookup(macro);
+        }
         meaning.certain = false;
       }
       scope_.set(macro, meaning);

@@ -22,6 +22,7 @@ class Inputs {
       tokens_.push_back(tiny_tokens(texts_[i]));
       table_.add(collect_macros(tokens_.back(), static_cast<std::uint32_t>(i)));
     }
+    table_.settle({}, {});
   }
   [[nodiscard]] Preprocessed run(std::uint32_t file, std::vector<std::uint32_t> visible = {},
                                  const PreprocessOptions& options = {}) const {
@@ -70,7 +71,8 @@ TEST(Preprocess, ExpandsMacros) {
       {"#define f(x) g(x)\n#define g(x) f(x)\nf(1)", "f ( 1 )"},
       {"#define ID(x) x\n#define L ID(L)\nL", "L"},
       {"#define CAT(a,b) a##b\n#define XY done\nCAT(X,Y)", "done"},
-      {"A\n#define A 1\nA\n#undef A\nA", "1 1 A"},
+      // A file's own macro counts from its #define on, as C has it.
+      {"A\n#define A 1\nA\n#undef A\nA", "A 1 A"},
       {"#define F(x) x\nF(1, 2", "F ( 1 , 2"},
       {"#define F(x) x\nF(1, 2) F(3)", "F ( 1 , 2 ) 3"},
       {"#define F(x,y) x y\nF(a,\n#ifdef X\nb\n#else\nc\n#endif\n)", "a b"},
@@ -78,7 +80,8 @@ TEST(Preprocess, ExpandsMacros) {
        "F ( a , [ b ) ; | c ) ; ] 1 2"},
       {"#define F(x,y) x y\n#ifdef X\nF(a,\n#else\nF(b,\n#endif\nc) F(1,2)",
        "[ F ( a , | F ( b , ] c ) 1 2"},
-      {"#ifdef A\n#define F 1\n#endif\nF", "[ ] 1"},
+      // A branch that needs a name no input defines gives no macro.
+      {"#ifdef A\n#define F 1\n#endif\nF", "[ ] F"},
       {"#include <stdio.h>\n#pragma once\n#error no\n# \nx", "x"},
   };
   for (const Case& c : cases) {
@@ -161,12 +164,27 @@ TEST(Preprocess, MarksTokensUnderUndecidedConditions) {
   EXPECT_EQ(marks, "-cccc--");
 }
 
+// The inputs' own configuration: a branch that needs a name no input defines (zlib's
+// `#ifdef Z_PREFIX`, lua's `#if defined(LUAI_ASSERT)`) gives no macro to other files, and
+// the #else after it does; a branch that needs a name some input defines stays open.
+TEST(Preprocess, UsesNoDefinitionOfABranchTheInputsLeaveOut) {
+  const Inputs inputs(
+      {"#ifdef Z_PREFIX\n#define deflate z_deflate\n#endif\n"
+       "#if defined(CHECKS)\n#define check(c) assert(c)\n#else\n"
+       "#define check(c) ((void)0)\n#endif\n"
+       "#ifndef H\n#define H\n#ifdef H\n#define kept 1\n#endif\n#endif\n",
+       "deflate check(f(x)) kept", "#ifdef Z_PREFIX\n#define own z_own\n#endif\nown"});
+  EXPECT_EQ(spelled(inputs.run(1, {0}).tokens), "deflate ( ( void ) 0 ) 1");
+  EXPECT_EQ(spelled(inputs.run(2).tokens), "[ ] own");
+}
+
 TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
   const Inputs inputs({"#define M zero\n#define T 4\n", "#define M one\n", "M\n",
                        "M\n#define M two\nM\n#undef M\nM\n#if T == 4\nt\n#endif"});
   EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "one");
   EXPECT_EQ(spelled(inputs.run(2).tokens), "zero");
-  EXPECT_EQ(spelled(inputs.run(3, {1}).tokens), "two two M t");
+  // Before its own #define, a file sees the one of the file it includes.
+  EXPECT_EQ(spelled(inputs.run(3, {1}).tokens), "one two M t");
   PreprocessOptions given;
   given.defines = {{"D", "5 + D"}};
   given.undefines = {"M"};
