@@ -32,33 +32,56 @@ void index_parameters(MacroDefinition& definition) {
   }
 }
 
-// Returns the name a condition tests plainly and whether the branch needs it defined:
-// `#ifdef X`, `#ifndef X`, `#if defined(X)`, `#if defined X`, `#if !defined(X)`; nullopt
-// for any other condition. `word` is the directive's, `rest` its condition.
-std::optional<std::pair<std::string, bool>> plain_test(std::string_view word,
-                                                       std::span<const Token> rest) {
-  const auto name_only = [](std::span<const Token> t) -> std::optional<std::string> {
-    if (t.size() == 1 && t[0].kind == TokenKind::kIdentifier) return std::string(t[0].text);
-    if (t.size() == 3 && is(t[0], "(") && t[1].kind == TokenKind::kIdentifier && is(t[2], ")")) {
-      return std::string(t[1].text);
-    }
-    return std::nullopt;
-  };
+// The plain tests of one branch: each name with whether the branch needs it defined.
+using Needs = std::vector<std::pair<std::string, bool>>;
+
+// Returns the names a condition tests plainly, with whether the branch needs each defined:
+// `#ifdef X`, `#ifndef X`, and for #if and #elif `defined(X)`, `defined X` and
+// `!defined(X)` joined by `&&`; nullopt for any other condition. `word` is the directive's,
+// `rest` its condition.
+std::optional<Needs> plain_test(std::string_view word, std::span<const Token> rest) {
   if (word == "ifdef" || word == "ifndef") {
     if (rest.empty() || rest[0].kind != TokenKind::kIdentifier) return std::nullopt;
-    return std::pair{std::string(rest[0].text), word == "ifdef"};
+    return Needs{{std::string(rest[0].text), word == "ifdef"}};
   }
-  bool wanted = true;
-  if (!rest.empty() && is(rest[0], "!")) {
-    wanted = false;
-    rest = rest.subspan(1);
+  Needs needs;
+  std::size_t i = 0;
+  while (true) {
+    bool wanted = true;
+    if (i < rest.size() && is(rest[i], "!")) {
+      wanted = false;
+      ++i;
+    }
+    if (i >= rest.size() || rest[i].kind != TokenKind::kIdentifier || rest[i].text != "defined") {
+      return std::nullopt;
+    }
+    ++i;
+    const bool parenthesized = i < rest.size() && is(rest[i], "(");
+    if (parenthesized) ++i;
+    if (i >= rest.size() || rest[i].kind != TokenKind::kIdentifier) return std::nullopt;
+    needs.emplace_back(std::string(rest[i].text), wanted);
+    ++i;
+    if (parenthesized) {
+      if (i >= rest.size() || !is(rest[i], ")")) return std::nullopt;
+      ++i;
+    }
+    if (i == rest.size()) return needs;
+    if (!is(rest[i], "&&")) return std::nullopt;
+    ++i;
   }
-  if (rest.empty() || rest[0].kind != TokenKind::kIdentifier || rest[0].text != "defined") {
-    return std::nullopt;
+}
+
+// Returns true when the directive line after `end` (a directive's end in `tokens`) is
+// `#define name`: with an #ifndef of `name` before it, an include guard or a default value,
+// which holds wherever it is read.
+bool defines_next(std::span<const Token> tokens, std::size_t end, std::string_view name) {
+  std::size_t next = end;
+  while (next < tokens.size() && tokens[next].kind != TokenKind::kDirective) {
+    if (tokens[next].kind != TokenKind::kDirectiveEnd) return false;
+    ++next;
   }
-  const std::optional<std::string> name = name_only(rest.subspan(1));
-  if (!name) return std::nullopt;
-  return std::pair{*name, wanted};
+  return next + 2 < tokens.size() && tokens[next + 1].text == "define" &&
+         tokens[next + 2].text == name;
 }
 
 }  // namespace
@@ -101,7 +124,7 @@ MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t fil
 std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::uint32_t file) {
   std::vector<MacroDefinition> definitions;
   // For each open #if: the plain tests of its branches so far, the last the current one's.
-  std::vector<std::vector<std::optional<std::pair<std::string, bool>>>> open;
+  std::vector<std::vector<std::optional<Needs>>> open;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::kDirective) continue;
     std::size_t end = i + 1;
@@ -113,7 +136,13 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
     const std::string_view word =
         !line.empty() && line[0].kind == TokenKind::kIdentifier ? line[0].text : "";
     if (word == "if" || word == "ifdef" || word == "ifndef") {
-      open.push_back({plain_test(word, line.subspan(1))});
+      std::optional<Needs> test = plain_test(word, line.subspan(1));
+      // `#ifndef X` then `#define X`: a guard, true wherever it is read.
+      if (test && test->size() == 1 && !test->front().second &&
+          defines_next(tokens, end, test->front().first)) {
+        test.reset();
+      }
+      open.push_back({std::move(test)});
     } else if ((word == "elif" || word == "else") && !open.empty()) {
       open.back().push_back(word == "elif" ? plain_test("if", line.subspan(1)) : std::nullopt);
     } else if (word == "endif" && !open.empty()) {
@@ -121,13 +150,17 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
     } else if (word == "define" && line.size() > 1) {
       MacroDefinition definition = read_definition(line.subspan(1), file);
       if (!definition.name.empty()) {
-        // A branch needs its own test to hold and those of the branches before it to fail.
+        // A branch needs its own tests to hold, and the single test of each branch before
+        // it to fail (a failed conjunction says nothing of its parts).
         for (const auto& branches : open) {
           for (std::size_t b = 0; b < branches.size(); ++b) {
             if (!branches[b]) continue;
-            const bool last = b + 1 == branches.size();
-            definition.needs.emplace_back(branches[b]->first,
-                                          last ? branches[b]->second : !branches[b]->second);
+            if (b + 1 == branches.size()) {
+              for (const auto& need : *branches[b]) definition.needs.push_back(need);
+            } else if (branches[b]->size() == 1) {
+              definition.needs.emplace_back(branches[b]->front().first,
+                                            !branches[b]->front().second);
+            }
           }
         }
         definitions.push_back(std::move(definition));
@@ -203,9 +236,24 @@ void MacroTable::settle(std::span<const std::string> defined,
         break;
       }
     }
-    definition.needs.clear();
+    // What is left matters file by file: a name the branch needs undefined is defined
+    // where the file reads it (zlib's ZLIB_INTERNAL in its own sources).
+    std::erase_if(definition.needs, [](const auto& need) { return need.second; });
     definition.needs.shrink_to_fit();
   }
+}
+
+bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
+                             std::span<const std::uint32_t> visible) const {
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return false;
+  for (const std::uint32_t index : found->second) {
+    const MacroDefinition& d = definitions_[index];
+    if (d.live && (d.file == file || std::binary_search(visible.begin(), visible.end(), d.file))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint32_t file,
@@ -214,7 +262,12 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
   const auto found = by_name_.find(name);
   if (found == by_name_.end()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
-    return definitions_[index].live && definitions_[index].file != file;
+    const MacroDefinition& d = definitions_[index];
+    if (!d.live || d.file == file) return false;
+    for (const auto& need : d.needs) {
+      if (defined_for(need.first, file, visible)) return false;
+    }
+    return true;
   };
   std::uint32_t first = kNoMacro;
   for (const std::uint32_t index : found->second) {

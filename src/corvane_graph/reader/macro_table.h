@@ -33,7 +33,9 @@ struct MacroDefinition {
   std::vector<std::pair<std::string, bool>> needs;
   // False when `needs` asks for a name that no input defines and no -D gives, or that -U
   // undefines, or for a -D name to be undefined: the branch the inputs' own configuration
-  // leaves out (MacroTable::settle).
+  // leaves out (MacroTable::settle). After settle, `needs` keeps only the names the branch
+  // needs undefined: a file that defines one, or includes a file that does, sees no such
+  // definition.
   bool live = true;
 };
 
@@ -74,6 +76,10 @@ class MacroTable {
   // there is none. A file's own definitions count from their line on, as it is read.
   [[nodiscard]] std::uint32_t find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                    std::span<const std::uint32_t> visible) const;
+
+  // Returns true when `file` or a file of `visible` holds a live definition of `name`.
+  [[nodiscard]] bool defined_for(std::string_view name, std::uint32_t file,
+                                 std::span<const std::uint32_t> visible) const;
 
   // Returns the definition of `name` that input `file` sees: one in `file` itself, else
   // one in a file of `visible` (the inputs it includes, ascending), else the first in input
