@@ -178,6 +178,18 @@ TEST(Preprocess, UsesNoDefinitionOfABranchTheInputsLeaveOut) {
   EXPECT_EQ(spelled(inputs.run(2).tokens), "[ ] own");
 }
 
+// A branch that needs a name undefined gives its macro only to files that neither define
+// that name nor include a file that does (zlib's renames, which its own sources, defining
+// ZLIB_INTERNAL, do not see). An include guard needs nothing.
+TEST(Preprocess, UsesNoDefinitionOfABranchTheFileLeavesOut) {
+  const Inputs inputs({"#ifndef Z_H\n#define Z_H\n#define W 1\n"
+                       "#if !defined(INTERNAL) && defined(W)\n#define open open64\n#endif\n#endif\n",
+                       "#define INTERNAL\n", "open", "#define INTERNAL\nopen"});
+  EXPECT_EQ(spelled(inputs.run(2, {0}).tokens), "open64");
+  EXPECT_EQ(spelled(inputs.run(2, {0, 1}).tokens), "open");
+  EXPECT_EQ(spelled(inputs.run(3, {0}).tokens), "open");
+}
+
 TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
   const Inputs inputs({"#define M zero\n#define T 4\n", "#define M one\n", "M\n",
                        "M\n#define M two\nM\n#undef M\nM\n#if T == 4\nt\n#endif"});
