@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BindingTest,
                          });
 
 // One input of a small case: its path, the paths its #include directives name, and its
-// items separated by ';': `[static ]name: call call` defines a function whose body calls
-// each name (`&name` refers to it, `*name` calls through a pointer), `@name` refers to
-// `name` outside any body.
+// items separated by ';': `[static |out ]name: call call` defines a function whose body calls
+// each name (`&name` refers to it, `*name` calls through a pointer; `out` marks a definition
+// the configuration leaves out), `@name` refers to `name` outside any body.
 struct Input {
   std::string path;
   std::vector<std::string> includes;
@@ -159,6 +159,7 @@ CallGraph build(const LinkCase& c, BindingMode mode) {
       std::vector<std::string> head = words(item.substr(0, colon));
       DefinitionFacts facts;
       facts.is_static = head.front() == "static";
+      facts.left_out = head.front() == "out";
       builder.add_definition(names.intern(head.back()), line++, 0, facts);
       for (const std::string& w : words(item.substr(colon + 1))) {
         CallFacts call;
@@ -213,62 +214,71 @@ TEST_P(LinkageTest, BindsAsTheCaseSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkageTest,
-    ::testing::Values(LinkCase{"StaticOfAnotherFileRefused",
-                               {{"a.c", {}, "static init: ; fa: init"}, {"b.c", {}, "fb: init"}},
-                               "fa.init=a.c fb.init=-",
-                               "fa.init=a.c fb.init=a.c"},
-                      LinkCase{"OwnFileFirstStaticOrNot",
-                               {{"a.c", {}, "init:"}, {"b.c", {}, "fb: init; static init:"}},
-                               "fb.init=b.c",
-                               "fb.init=b.c"},
-                      LinkCase{"StaticInlineOfAHeaderThroughAChain",
-                               {{"other.c", {}, "static helper:"},
-                                {"inc/h1.h", {}, "static helper:"},
-                                {"inc/h2.h", {"h1.h"}, ""},
-                                {"m.c", {"inc/h2.h"}, "main: helper"},
-                                {"n.c", {}, "alone: helper"}},
-                               "main.helper=inc/h1.h alone.helper=-",
-                               "main.helper=other.c alone.helper=other.c"},
-                      LinkCase{"ExternalNearestByPath",
-                               {{"fs/a/x.c", {}, "probe:"},
-                                {"drivers/b/y.c", {}, "probe:"},
-                                {"drivers/b/z.c", {}, "use: probe"}},
-                               "use.probe=drivers/b/y.c",
-                               "use.probe=fs/a/x.c"},
-                      LinkCase{"EquallyNearOnesAreCandidates",
-                               {{"drivers/c/p.c", {}, "run:"},
-                                {"drivers/d/q.c", {}, "run:"},
-                                {"lib/r.c", {}, "run:"},
-                                {"drivers/e/z.c", {}, "u: run"}},
-                               "u.run=drivers/c/p.c+drivers/d/q.c",
-                               "u.run=drivers/c/p.c"},
-                      LinkCase{"ExcludedDirectoriesAreLeftOut",
-                               {{"lib/x.c", {}, "put:"},
-                                {"tools/lib/x.c", {}, "put:"},
-                                {"tools/perf/u.c", {}, "u: put"}},
-                               "u.put=lib/x.c",
-                               "u.put=lib/x.c",
-                               {},
-                               {"tools/"}},
-                      LinkCase{"PreferredOnesComeFirst",
-                               {{"arch/arm/a.c", {}, "setup:"},
-                                {"kernel/k.c", {}, "setup:"},
-                                {"arch/x86/a.c", {}, "setup:"},
-                                {"kernel/m.c", {}, "m: setup"}},
-                               "m.setup=arch/x86/a.c",
-                               "m.setup=arch/arm/a.c",
-                               {"arch/x86/*"}},
-                      LinkCase{"EverythingExcludedIsUndefined",
-                               {{"tools/x.c", {}, "put:"}, {"u.c", {}, "u: put"}},
-                               "u.put=-",
-                               "u.put=tools/x.c",
-                               {},
-                               {"tools/*"}},
-                      LinkCase{"ReferencesBindLikeCallsAndFileScopeOnesAreCounted",
-                               {{"a.c", {}, "static cb: ; @cb @cb @gone"},
-                                {"b.c", {}, "static cb: ; f: &cb &gone *op"}},
-                               "f.cb=b.c f.op=- cb#2",
-                               "f.cb=b.c f.op=- cb#2"}),
+    ::testing::Values(
+        LinkCase{"LeftOutByTheConfigurationOnlyAsALastResort",
+                 {{"gzlib.c", {}, "gzopen:"},
+                  {"test/mini.c", {}, "out gzopen:; out gzhelp:; main: gzopen gzhelp"},
+                  {"test/ex.c", {}, "ex: gzopen gzhelp"}},
+                 "main.gzopen=gzlib.c main.gzhelp=test/mini.c ex.gzopen=gzlib.c "
+                 "ex.gzhelp=test/mini.c",
+                 "main.gzopen=test/mini.c main.gzhelp=test/mini.c "
+                 "ex.gzopen=gzlib.c ex.gzhelp=test/mini.c"},
+        LinkCase{"StaticOfAnotherFileRefused",
+                 {{"a.c", {}, "static init: ; fa: init"}, {"b.c", {}, "fb: init"}},
+                 "fa.init=a.c fb.init=-",
+                 "fa.init=a.c fb.init=a.c"},
+        LinkCase{"OwnFileFirstStaticOrNot",
+                 {{"a.c", {}, "init:"}, {"b.c", {}, "fb: init; static init:"}},
+                 "fb.init=b.c",
+                 "fb.init=b.c"},
+        LinkCase{"StaticInlineOfAHeaderThroughAChain",
+                 {{"other.c", {}, "static helper:"},
+                  {"inc/h1.h", {}, "static helper:"},
+                  {"inc/h2.h", {"h1.h"}, ""},
+                  {"m.c", {"inc/h2.h"}, "main: helper"},
+                  {"n.c", {}, "alone: helper"}},
+                 "main.helper=inc/h1.h alone.helper=-",
+                 "main.helper=other.c alone.helper=other.c"},
+        LinkCase{"ExternalNearestByPath",
+                 {{"fs/a/x.c", {}, "probe:"},
+                  {"drivers/b/y.c", {}, "probe:"},
+                  {"drivers/b/z.c", {}, "use: probe"}},
+                 "use.probe=drivers/b/y.c",
+                 "use.probe=fs/a/x.c"},
+        LinkCase{"EquallyNearOnesAreCandidates",
+                 {{"drivers/c/p.c", {}, "run:"},
+                  {"drivers/d/q.c", {}, "run:"},
+                  {"lib/r.c", {}, "run:"},
+                  {"drivers/e/z.c", {}, "u: run"}},
+                 "u.run=drivers/c/p.c+drivers/d/q.c",
+                 "u.run=drivers/c/p.c"},
+        LinkCase{"ExcludedDirectoriesAreLeftOut",
+                 {{"lib/x.c", {}, "put:"},
+                  {"tools/lib/x.c", {}, "put:"},
+                  {"tools/perf/u.c", {}, "u: put"}},
+                 "u.put=lib/x.c",
+                 "u.put=lib/x.c",
+                 {},
+                 {"tools/"}},
+        LinkCase{"PreferredOnesComeFirst",
+                 {{"arch/arm/a.c", {}, "setup:"},
+                  {"kernel/k.c", {}, "setup:"},
+                  {"arch/x86/a.c", {}, "setup:"},
+                  {"kernel/m.c", {}, "m: setup"}},
+                 "m.setup=arch/x86/a.c",
+                 "m.setup=arch/arm/a.c",
+                 {"arch/x86/*"}},
+        LinkCase{"EverythingExcludedIsUndefined",
+                 {{"tools/x.c", {}, "put:"}, {"u.c", {}, "u: put"}},
+                 "u.put=-",
+                 "u.put=tools/x.c",
+                 {},
+                 {"tools/*"}},
+        LinkCase{"ReferencesBindLikeCallsAndFileScopeOnesAreCounted",
+                 {{"a.c", {}, "static cb: ; @cb @cb @gone"},
+                  {"b.c", {}, "static cb: ; f: &cb &gone *op"}},
+                 "f.cb=b.c f.op=- cb#2",
+                 "f.cb=b.c f.op=- cb#2"}),
     [](const ::testing::TestParamInfo<LinkCase>& p) { return p.param.name; });
 
 TEST(PathGlobTest, MatchesThePathOrAnyEndAfterASlash) {

@@ -42,6 +42,9 @@ struct Function {
   bool is_static = false;    // internal linkage: only its own file and files including it see it
   bool conditional = false;  // in code that a condition may exclude
   NameId via = kNoId;        // the macro whose expansion defined it, or kNoId
+  // In code the inputs' own configuration leaves out (`#ifdef Z_SOLO` with Z_SOLO defined
+  // by no input): calls bind to it only when no other definition will do.
+  bool left_out = false;
 };
 
 // One distinct called name in one body, of one kind, in the order of its first call. A

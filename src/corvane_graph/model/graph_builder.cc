@@ -49,6 +49,7 @@ void GraphBuilder::add_definition(NameId name, std::uint32_t line, std::uint32_t
   fn.is_static = facts.is_static;
   fn.conditional = facts.conditional;
   fn.via = facts.via;
+  fn.left_out = facts.left_out;
   graph_.functions.push_back(fn);
   open_ = to_u32(graph_.functions.size() - 1);
 }
@@ -231,15 +232,22 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
   const bool linkage = rules.mode == BindingMode::kLinkage;
   ByName in_included;
   ByName external;
+  ByName left_out;
   std::vector<std::uint8_t> preferred;
   std::vector<std::string> paths;
   std::vector<std::uint32_t> directory;  // by file, a number for its directory
   if (linkage) {
-    in_included = definitions_by_name(
-        g, [&](const Function& fn) { return includes != nullptr && includes->included(fn.file); });
+    // A definition the inputs' configuration leaves out is a last resort (left_out below).
+    in_included = definitions_by_name(g, [&](const Function& fn) {
+      return !fn.left_out && includes != nullptr && includes->included(fn.file);
+    });
     const std::vector<std::uint8_t> excluded = files_matching(g, rules.exclude);
-    external = definitions_by_name(
-        g, [&](const Function& fn) { return !fn.is_static && excluded[fn.file] == 0; });
+    external = definitions_by_name(g, [&](const Function& fn) {
+      return !fn.left_out && !fn.is_static && excluded[fn.file] == 0;
+    });
+    left_out = definitions_by_name(g, [&](const Function& fn) {
+      return fn.left_out && !fn.is_static && excluded[fn.file] == 0;
+    });
     preferred = files_matching(g, rules.prefer);
     paths.reserve(file_count);
     for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
@@ -263,6 +271,8 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     std::uint32_t candidates_end = 0;
   };
   std::vector<FunctionId> in_file(name_count, kNoId);
+  // By name, the file's first definition that its configuration leaves out (linkage only).
+  std::vector<FunctionId> in_file_left_out(linkage ? name_count : 0, kNoId);
   std::vector<std::uint32_t> choice_of(linkage ? name_count : 0, kNoId);
   std::vector<Choice> choices;
   std::vector<NameId> chosen;
@@ -320,6 +330,14 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
       }
     }
     if (choice.target == kNoId) choice = outside_choice(file, name);
+    if (choice.target == kNoId) {
+      const std::span<const FunctionId> last = left_out.of(name);
+      if (in_file_left_out[name] != kNoId) {
+        choice.target = in_file_left_out[name];
+      } else if (!last.empty()) {
+        choice.target = last[0];
+      }
+    }
     choice_of[name] = to_u32(choices.size());
     choices.push_back(choice);
     chosen.push_back(name);
@@ -332,6 +350,11 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
   for (FunctionId begin = 0, file = 0; file < file_count; ++file) {
     FunctionId end = begin;
     for (; end < function_count && g.functions[end].file == file; ++end) {
+      if (linkage && g.functions[end].left_out) {
+        FunctionId& first = in_file_left_out[g.functions[end].name];
+        if (first == kNoId) first = end;
+        continue;
+      }
       FunctionId& first = in_file[g.functions[end].name];
       if (first == kNoId) first = end;
     }
@@ -351,7 +374,10 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
       const FunctionId target = choose(file, unowned_references_[reference].name).target;
       if (target != kNoId) ++g.unowned_references[target];
     }
-    for (FunctionId f = begin; f < end; ++f) in_file[g.functions[f].name] = kNoId;
+    for (FunctionId f = begin; f < end; ++f) {
+      in_file[g.functions[f].name] = kNoId;
+      if (linkage) in_file_left_out[g.functions[f].name] = kNoId;
+    }
     for (const NameId n : chosen) choice_of[n] = kNoId;
     chosen.clear();
     choices.clear();

@@ -19,6 +19,7 @@ struct DefinitionFacts {
   bool is_static = false;    // internal linkage
   bool conditional = false;  // in code that a condition may exclude
   NameId via = kNoId;        // the macro whose expansion defined it
+  bool left_out = false;     // in code the inputs' own configuration leaves out
 };
 
 // What a call is beyond its name and place.

@@ -61,6 +61,7 @@ struct ScannedFile {
     CallKind kind = CallKind::kDirect;  // of a name that is not a definition
     bool is_static = false;             // a definition with internal linkage
     bool conditional = false;           // in code that a condition may exclude
+    bool left_out = false;              // ... that the inputs' own configuration leaves out
     bool file_scope = false;            // outside any body (a reference in an initializer)
     // The distinct index plus one of the macro whose expansion made the name (a call in a
     // macro's replacement, a definition made by a macro), or 0 for a name written so.

@@ -32,14 +32,9 @@ void index_parameters(MacroDefinition& definition) {
   }
 }
 
-// The plain tests of one branch: each name with whether the branch needs it defined.
-using Needs = std::vector<std::pair<std::string, bool>>;
+}  // namespace
 
-// Returns the names a condition tests plainly, with whether the branch needs each defined:
-// `#ifdef X`, `#ifndef X`, and for #if and #elif `defined(X)`, `defined X` and
-// `!defined(X)` joined by `&&`; nullopt for any other condition. `word` is the directive's,
-// `rest` its condition.
-std::optional<Needs> plain_test(std::string_view word, std::span<const Token> rest) {
+std::optional<Needs> plain_needs(std::string_view word, std::span<const Token> rest) {
   if (word == "ifdef" || word == "ifndef") {
     if (rest.empty() || rest[0].kind != TokenKind::kIdentifier) return std::nullopt;
     return Needs{{std::string(rest[0].text), word == "ifdef"}};
@@ -70,6 +65,8 @@ std::optional<Needs> plain_test(std::string_view word, std::span<const Token> re
     ++i;
   }
 }
+
+namespace {
 
 // Returns true when the directive line after `end` (a directive's end in `tokens`) is
 // `#define name`: with an #ifndef of `name` before it, an include guard or a default value,
@@ -136,7 +133,7 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
     const std::string_view word =
         !line.empty() && line[0].kind == TokenKind::kIdentifier ? line[0].text : "";
     if (word == "if" || word == "ifdef" || word == "ifndef") {
-      std::optional<Needs> test = plain_test(word, line.subspan(1));
+      std::optional<Needs> test = plain_needs(word, line.subspan(1));
       // `#ifndef X` then `#define X`: a guard, true wherever it is read.
       if (test && test->size() == 1 && !test->front().second &&
           defines_next(tokens, end, test->front().first)) {
@@ -144,7 +141,7 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
       }
       open.push_back({std::move(test)});
     } else if ((word == "elif" || word == "else") && !open.empty()) {
-      open.back().push_back(word == "elif" ? plain_test("if", line.subspan(1)) : std::nullopt);
+      open.back().push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
     } else if (word == "endif" && !open.empty()) {
       open.pop_back();
     } else if (word == "define" && line.size() > 1) {
@@ -241,6 +238,10 @@ void MacroTable::settle(std::span<const std::string> defined,
     std::erase_if(definition.needs, [](const auto& need) { return need.second; });
     definition.needs.shrink_to_fit();
   }
+}
+
+bool MacroTable::defined_anywhere(std::string_view name) const {
+  return may_define(name) && by_name_.contains(name);
 }
 
 bool MacroTable::defined_for(std::string_view name, std::uint32_t file,

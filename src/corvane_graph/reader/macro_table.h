@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,15 @@ struct MacroDefinition {
 // end of the line (without the kDirectiveEnd); its name is empty when the line names none.
 [[nodiscard]] MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t file);
 
+// The plain tests of one branch: each name with whether the branch needs it defined.
+using Needs = std::vector<std::pair<std::string, bool>>;
+
+// Returns the names a condition tests plainly, with whether the branch needs each defined:
+// `#ifdef X`, `#ifndef X`, and for #if and #elif `defined(X)`, `defined X` and
+// `!defined(X)` joined by `&&`; nullopt for any other condition. `word` is the directive's
+// name, `rest` its condition.
+[[nodiscard]] std::optional<Needs> plain_needs(std::string_view word, std::span<const Token> rest);
+
 class MacroTable {
  public:
   // The table's map names its definitions through views of their own names: it moves but
@@ -76,6 +86,9 @@ class MacroTable {
   // there is none. A file's own definitions count from their line on, as it is read.
   [[nodiscard]] std::uint32_t find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                    std::span<const std::uint32_t> visible) const;
+
+  // Returns true when some input defines `name`.
+  [[nodiscard]] bool defined_anywhere(std::string_view name) const;
 
   // Returns true when `file` or a file of `visible` holds a live definition of `name`.
   [[nodiscard]] bool defined_for(std::string_view name, std::uint32_t file,

@@ -390,6 +390,7 @@ class Parser {
     entry.end_or_column = t.column;
     entry.kind = kind;
     entry.conditional = t.conditional;
+    entry.left_out = t.left_out;
     entry.file_scope = file_scope;
     entry.via = via_of(t);
     out_.names.push_back(entry);

@@ -1,5 +1,7 @@
 #include "corvane_graph/reader/preprocessor.h"
 
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "corvane_graph/reader/condition.h"
@@ -26,6 +28,11 @@ struct Group {
   bool marked = false;             // kBranchBegin was written
   bool kept = false;               // the current branch is kept
   bool conditional = false;        // ... as one of several
+  bool outer_left_out = false;     // the text around it is left out by the configuration
+  bool left_out = false;           // ... the current branch is, or the text around it
+  // The names that branches before the current one test plainly and alone, with whether
+  // each branch needed its name defined.
+  std::vector<std::pair<std::string, bool>> earlier;
 };
 
 class Reader {
@@ -35,6 +42,7 @@ class Reader {
          Preprocessed& out)
       : tokens_(tokens),
         options_(options),
+        table_(table),
         out_(out),
         scope_(table, file, visible, options, out.made),
         conditions_(scope_, options, out.made) {}
@@ -57,6 +65,7 @@ class Reader {
       Item item;
       item.token = token;
       item.token.conditional = conditional();
+      item.token.left_out = !groups_.empty() && groups_.back().left_out;
       kept_.push_back(item);
     }
     while (!groups_.empty()) end_group(tokens_.empty() ? Token{} : tokens_.back());
@@ -106,6 +115,32 @@ class Reader {
     group.conditional = true;
     marker(group.marked ? TokenKind::kBranchNext : TokenKind::kBranchBegin, at, group);
     group.marked = true;
+  }
+
+  // Returns true when no input defines `name` and no -D gives it: the inputs' own
+  // configuration leaves it undefined.
+  [[nodiscard]] bool undefined_here(std::string_view name) const {
+    if (table_.defined_anywhere(name)) return false;
+    return std::none_of(options_.defines.begin(), options_.defines.end(),
+                        [&](const auto& d) { return d.first == name; });
+  }
+
+  // Notes whether the branch the innermost group enters, by directive `word` with condition
+  // [rest, end), is one the inputs' own configuration leaves out.
+  void note_configuration(std::string_view word, std::size_t rest, std::size_t end) {
+    Group& group = groups_.back();
+    bool out = group.outer_left_out;
+    // A branch after one that needed a name undefined, which the configuration leaves so.
+    for (const auto& [name, wanted] : group.earlier) out |= !wanted && undefined_here(name);
+    std::optional<Needs> needs;
+    if (word != "else") {
+      needs = plain_needs(word == "elif" ? "if" : word, tokens_.subspan(rest, end - rest));
+    }
+    if (needs) {
+      for (const auto& [name, wanted] : *needs) out |= wanted && undefined_here(name);
+      if (needs->size() == 1) group.earlier.push_back(needs->front());
+    }
+    group.left_out = out;
   }
 
   void end_group(const Token& at) {
@@ -167,8 +202,10 @@ class Reader {
       Group group;
       group.outer_active = active();
       group.outer_conditional = conditional();
+      group.outer_left_out = !groups_.empty() && groups_.back().left_out;
       groups_.push_back(group);
       if (!group.outer_active) return;
+      note_configuration(word, rest, end);
       Truth truth = Truth::kUnknown;
       if (word == "if") {
         const std::string_view guarded = negated_name(rest, end);
@@ -193,6 +230,7 @@ class Reader {
         groups_.back().kept = false;
         return;
       }
+      note_configuration(word, rest, end);
       branch(word == "else" ? Truth::kTrue : condition(rest, end), name);
       return;
     }
@@ -228,6 +266,7 @@ class Reader {
 
   std::span<const Token> tokens_;
   const PreprocessOptions& options_;
+  const MacroTable& table_;
   Preprocessed& out_;
   MacroScope scope_;
   Expander conditions_;

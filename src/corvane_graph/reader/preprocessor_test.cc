@@ -182,12 +182,27 @@ TEST(Preprocess, UsesNoDefinitionOfABranchTheInputsLeaveOut) {
 // that name nor include a file that does (zlib's renames, which its own sources, defining
 // ZLIB_INTERNAL, do not see). An include guard needs nothing.
 TEST(Preprocess, UsesNoDefinitionOfABranchTheFileLeavesOut) {
-  const Inputs inputs({"#ifndef Z_H\n#define Z_H\n#define W 1\n"
-                       "#if !defined(INTERNAL) && defined(W)\n#define open open64\n#endif\n#endif\n",
-                       "#define INTERNAL\n", "open", "#define INTERNAL\nopen"});
+  const Inputs inputs(
+      {"#ifndef Z_H\n#define Z_H\n#define W 1\n"
+       "#if !defined(INTERNAL) && defined(W)\n#define open open64\n#endif\n#endif\n",
+       "#define INTERNAL\n", "open", "#define INTERNAL\nopen"});
   EXPECT_EQ(spelled(inputs.run(2, {0}).tokens), "open64");
   EXPECT_EQ(spelled(inputs.run(2, {0, 1}).tokens), "open");
   EXPECT_EQ(spelled(inputs.run(3, {0}).tokens), "open");
+}
+
+// Code under a branch that needs a name no input defines is kept, marked left out; so is
+// the #else of a branch that needs such a name undefined.
+TEST(Preprocess, MarksTheBranchesTheConfigurationLeavesOut) {
+  const Inputs inputs(
+      {"#ifdef SOLO\na\n#else\nb\n#endif\n#if !defined(SOLO)\nc\n#else\nd\n"
+       "#endif\n#ifdef KNOWN\ne\n#ifdef SOLO\nf\n#endif\n#endif\n",
+       "#define KNOWN\n"});
+  std::string marks;
+  for (const Token& token : inputs.run(0).tokens) {
+    if (token.kind == TokenKind::kIdentifier) marks += token.left_out ? 'L' : '-';
+  }
+  EXPECT_EQ(marks, "L--L-L");
 }
 
 TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {

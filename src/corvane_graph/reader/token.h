@@ -45,6 +45,10 @@ struct Token {
   bool line_start = false;    // first on its line (set by the lexer)
   bool space_before = false;  // blank or comment before it on the line (set by the lexer)
   bool conditional = false;   // in a branch of a condition the preprocessor cannot decide
+  // In such a branch that the inputs' own configuration leaves out: its condition needs a
+  // name that no input defines and no -D gives (`#ifdef Z_SOLO`), or it is the #else of one
+  // that needs such a name undefined.
+  bool left_out = false;
 };
 
 }  // namespace corvane::reader

@@ -232,6 +232,10 @@ inline void JsonText::definition_members(FunctionId f) {
     key("conditional");
     boolean(true);
   }
+  if (fn.left_out) {
+    key("left_out");
+    boolean(true);
+  }
   if (fn.via != kNoId) {
     key("via");
     name_string(fn.via);
