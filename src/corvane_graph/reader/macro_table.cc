@@ -122,6 +122,12 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
   std::vector<MacroDefinition> definitions;
   // For each open #if: the plain tests of its branches so far, the last the current one's.
   std::vector<std::vector<std::optional<Needs>>> open;
+  // For each open #if: whether its current branch is never read (`#if 0`, or a branch after
+  // `#if 1`), and whether a branch before was `#if 1`.
+  std::vector<std::pair<bool, bool>> never;
+  const auto literal = [](std::span<const Token> line, std::string_view digit) {
+    return line.size() == 2 && line[1].kind == TokenKind::kNumber && line[1].text == digit;
+  };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::kDirective) continue;
     std::size_t end = i + 1;
@@ -140,11 +146,17 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
         test.reset();
       }
       open.push_back({std::move(test)});
+      never.emplace_back(word == "if" && literal(line, "0"), word == "if" && literal(line, "1"));
     } else if ((word == "elif" || word == "else") && !open.empty()) {
       open.back().push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
+      auto& [now, one_before] = never.back();
+      now = one_before || (word == "elif" && literal(line, "0"));
+      one_before = one_before || (word == "elif" && literal(line, "1"));
     } else if (word == "endif" && !open.empty()) {
       open.pop_back();
-    } else if (word == "define" && line.size() > 1) {
+      never.pop_back();
+    } else if (word == "define" && line.size() > 1 &&
+               std::none_of(never.begin(), never.end(), [](const auto& n) { return n.first; })) {
       MacroDefinition definition = read_definition(line.subspan(1), file);
       if (!definition.name.empty()) {
         // A branch needs its own tests to hold, and the single test of each branch before

@@ -41,8 +41,9 @@ struct MacroDefinition {
 };
 
 // The #define directives of one file, in text order, taken from its lexed tokens in every
-// branch (no condition is decided here). `file` is the input's number. The replacements'
-// views point into `tokens`' text until MacroTable::add copies them.
+// branch but those of `#if 0` and after `#if 1` (no other condition is decided here). `file` is the
+// input's number. The replacements' views point into `tokens`' text until MacroTable::add copies
+// them.
 [[nodiscard]] std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens,
                                                           std::uint32_t file);
 

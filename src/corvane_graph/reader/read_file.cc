@@ -59,10 +59,15 @@ FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
 ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTable& table,
                         std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
   const SourceText text = convert_source(raw);
-  const Lexed lexed = lex(std::string_view(text.bytes.get(), text.length));
+  const std::string_view code(text.bytes.get(), text.length);
+  const Lexed lexed = lex(code);
   const Preprocessed done = preprocess(lexed.tokens, table, file, visible, options);
+  // A body the file leaves open ends on its last line, as the classic scan ends it.
+  const auto last_line = static_cast<std::uint32_t>(
+      code.empty() ? 1 : 1 + std::count(code.begin(), code.end() - 1, '\n'));
   ScannedFile scanned = parse(
-      done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; });
+      done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; },
+      last_line);
   scanned.disk_lines = count_disk_lines(raw);
   scanned.includes = collect_includes(lexed.tokens);
   // The file's own macros, by their names among the file's distinct names; a name that

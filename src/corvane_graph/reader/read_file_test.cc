@@ -1,4 +1,4 @@
-#include "corvane_graph/reader/read_source.h"
+#include "corvane_graph/reader/read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +32,29 @@ std::string read_all(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-TEST(ReadPlain, DirectivesGiveIncludesAndMacros) {
+// Returns `raw` read as the only input: its own macros and none of another file's.
+ScannedFile read_alone(std::string_view raw) {
+  MacroTable table;
+  table.add(read_directives(raw, 0).macros);
+  table.settle({}, {});
+  return read_source(raw, 0, table, {}, {});
+}
+
+TEST(ReadSource, DirectivesGiveIncludesAndMacros) {
   const std::string text =
       "#include <a/b.h>\n#include \"c.h\"\n#define ONE 1\n#define F(x) g(x)\n#define G (x)\n"
       "#if 0\n#define NOT 2\nint hidden(void) { no(); }\n#else\nint kept(void) { yes(); }\n"
       "#endif\n#ifdef X\nint both(void) { ONE; }\n#endif\n";
-  const ScannedFile scanned = read_plain(text);
+  const ScannedFile scanned = read_alone(text);
   EXPECT_EQ(scanned.disk_lines, 14U);
   ASSERT_EQ(scanned.includes.size(), 2U);
   EXPECT_EQ(scanned.includes[0], (IncludeDirective{"a/b.h", true, 1}));
   EXPECT_EQ(scanned.includes[1], (IncludeDirective{"c.h", false, 2}));
   EXPECT_EQ(calls_of(scanned), "def kept 10 10\n  call yes 10 18\ndef both 13 13\n");
   ASSERT_EQ(scanned.macros.size(), 3U);
-  // ONE is also a name of the code, a reference in both(); F and G are new distinct names.
-  ASSERT_EQ(scanned.names.size(), 4U);
-  EXPECT_EQ(scanned.text(scanned.names[3]), "ONE");
-  EXPECT_EQ(scanned.macros[0].distinct, scanned.names[3].distinct);
+  // ONE is expanded in both(): its name, with F and G, comes after the names of the code.
+  ASSERT_EQ(scanned.names.size(), 3U);
+  EXPECT_EQ(scanned.macros[0].distinct, 3U);
   EXPECT_EQ(scanned.macros[0].line, 3U);
   EXPECT_EQ(scanned.hashes.size(), 6U);  // kept yes both ONE F G
   EXPECT_EQ(scanned.bytes, "keptyesbothONEFG");
@@ -56,13 +63,13 @@ TEST(ReadPlain, DirectivesGiveIncludesAndMacros) {
   EXPECT_FALSE(scanned.macros[2].function_like);
 }
 
-TEST(ReadPlain, UnclosedBodyEndsOnTheLastLine) {
-  EXPECT_EQ(calls_of(read_plain("int f(void) {\n  g();\n\n")), "def f 1 3\n  call g 2 3\n");
+TEST(ReadSource, UnclosedBodyEndsOnTheLastLine) {
+  EXPECT_EQ(calls_of(read_alone("int f(void) {\n  g();\n\n")), "def f 1 3\n  call g 2 3\n");
 }
 
 // On the examples, whose code plays no tricks with macros or conditions, the definitions
 // and direct calls are those of the classic scan.
-TEST(ReadPlain, AgreesWithTheClassicScanOnTheExamples) {
+TEST(ReadSource, AgreesWithTheClassicScanOnTheExamples) {
   const std::filesystem::path examples =
       std::filesystem::path(CORVANE_TEST_DATA_DIR).parent_path().parent_path() / "examples";
   // Files whose macros, conditions or declarators the classic scan reads otherwise.
@@ -73,7 +80,7 @@ TEST(ReadPlain, AgreesWithTheClassicScanOnTheExamples) {
     if (!entry.is_regular_file() || !(name.ends_with(".c") || name.ends_with(".h"))) continue;
     if (std::find(tricky.begin(), tricky.end(), name) != tricky.end()) continue;
     const std::string raw = read_all(entry.path());
-    EXPECT_EQ(calls_of(read_plain(raw)), calls_of(scan_file(raw, false))) << entry.path();
+    EXPECT_EQ(calls_of(read_alone(raw)), calls_of(scan_file(raw, false))) << entry.path();
     ++compared;
   }
   EXPECT_GE(compared, 4);
