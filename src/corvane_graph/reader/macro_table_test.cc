@@ -33,7 +33,8 @@ TEST(CollectMacros, ReadsEveryDefineWithItsShape) {
       "#define E()\n"
       "int a;\n"
       "#undef A\n"
-      "#define\n");
+      "#define\n"
+      "#if 0\n#define NEVER 1\n#elif 1\n#define ONCE 1\n#else\n#define NOR 1\n#endif\n");
   const std::vector<MacroDefinition> found = collect_macros(tokens, 7);
   struct Expected {
     std::string name;
@@ -50,6 +51,8 @@ TEST(CollectMacros, ReadsEveryDefineWithItsShape) {
       {"V", 6, true, true, {"fmt"}, "f ( fmt , __VA_ARGS__ )"},
       {"N", 7, true, true, {"args"}, "g ( args )"},
       {"E", 8, true, false, {}, ""},
+      // Of `#if 0 ... #elif 1 ... #else`, only the branch read.
+      {"ONCE", 15, false, false, {}, "1"},
   };
   ASSERT_EQ(found.size(), expected.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
