@@ -545,8 +545,7 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
     const Taken& t = taken[index];
     if (!t.skipped.empty() || !loaded.error.empty()) {
-      builder.add_skipped(paths[t.path].path,
-                          !t.skipped.empty() ? t.skipped : std::move(loaded.error));
+      builder.add_skipped(paths[t.path].path, !t.skipped.empty() ? t.skipped : loaded.error);
       if (t.skipped.empty()) lose();
       return;
     }

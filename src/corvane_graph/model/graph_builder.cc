@@ -149,8 +149,8 @@ template <typename Keep>
 ByName definitions_by_name(const CallGraph& g, Keep keep) {
   ByName by;
   by.offsets.assign(g.names.size() + 1, 0);
-  for (FunctionId f = 0; f < g.functions.size(); ++f) {
-    if (keep(g.functions[f])) ++by.offsets[g.functions[f].name + 1];
+  for (const Function& fn : g.functions) {
+    if (keep(fn)) ++by.offsets[fn.name + 1];
   }
   for (std::size_t i = 1; i < by.offsets.size(); ++i) by.offsets[i] += by.offsets[i - 1];
   by.ids.resize(by.offsets.back());

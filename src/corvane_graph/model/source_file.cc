@@ -124,7 +124,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> distinct_places(const Scann
       continue;
     }
     const std::uint32_t start = end;
-    std::uint32_t stop = static_cast<std::uint32_t>(bytes.size());
+    auto stop = static_cast<std::uint32_t>(bytes.size());
     if (k + 1 < n && places[k + 1].first != kUnknown) {
       stop = places[k + 1].first;
     } else if (k + 1 < n) {
