@@ -62,7 +62,8 @@ ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTab
   const Lexed lexed = lex(std::string_view(text.bytes.get(), text.length));
   const Preprocessed done = preprocess(lexed.tokens, table, file, visible, options);
   ScannedFile scanned = parse(
-      done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; });
+      done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; }, 0,
+      options.definers);
   scanned.disk_lines = count_disk_lines(raw);
   scanned.includes = collect_includes(lexed.tokens);
   // The file's own macros, by their names among the file's distinct names; a name that
