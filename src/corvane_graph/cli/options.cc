@@ -15,6 +15,7 @@ enum class Opt {
   kClusters,
   kDefine,
   kDefinedOnly,
+  kDefiner,
   kDepth,
   kEmbedSources,
   kEncoding,
@@ -52,11 +53,12 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 33> kOptions{{
+constexpr std::array<OptionEntry, 34> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"define", 'D', true, Opt::kDefine},
     {"defined-only", 0, false, Opt::kDefinedOnly},
+    {"definer", 0, true, Opt::kDefiner},
     {"depth", 'd', true, Opt::kDepth},
     {"embed-sources", 0, false, Opt::kEmbedSources},
     {"encoding", 0, true, Opt::kEncoding},
@@ -133,6 +135,19 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
     case Opt::kDefinedOnly:
       o.defined_only = true;
       break;
+    case Opt::kDefiner: {
+      // MACRO or MACRO=PREFIX: PREFIX and the first argument make a name, so PREFIX is the
+      // start of an identifier (or nothing).
+      const std::size_t equals = value.find('=');
+      std::string macro = value.substr(0, equals);
+      std::string prefix = equals == std::string::npos ? "" : value.substr(equals + 1);
+      if (!is_identifier(macro)) return "invalid macro name in '--definer=" + value + "'";
+      if (!prefix.empty() && !is_identifier(prefix)) {
+        return "invalid prefix in '--definer=" + value + "'";
+      }
+      o.definers.emplace_back(std::move(macro), std::move(prefix));
+      break;
+    }
     case Opt::kDepth: {
       std::uint32_t depth = 0;
       const char* end = value.data() + value.size();

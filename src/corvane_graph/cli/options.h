@@ -72,9 +72,10 @@ struct GraphOptions {
   std::optional<Grouping> group;  // --group: the overview of the whole graph (dot, html)
   ScanMode scan = ScanMode::kC;   // --scan
   bool expand = true;             // false with --no-expand: the calls as written
-  std::vector<std::pair<std::string, std::string>> defines;  // -D NAME[=VALUE], in order
-  std::vector<std::string> undefines;                        // -U NAME
-  std::vector<std::string> include_dirs;                     // -I DIR
+  std::vector<std::pair<std::string, std::string>> defines;   // -D NAME[=VALUE], in order
+  std::vector<std::string> undefines;                         // -U NAME
+  std::vector<std::pair<std::string, std::string>> definers;  // --definer MACRO[=PREFIX]
+  std::vector<std::string> include_dirs;                      // -I DIR
   std::vector<std::string> exclude;  // --exclude: paths whose definitions no call binds to
   std::vector<std::string> prefer;   // --prefer: paths whose definitions calls bind to first
 };

@@ -66,15 +66,17 @@ TEST(GraphOptionsTest, ReadsTheOverviewAndTheChildLimit) {
 }
 
 TEST(GraphOptionsTest, ReadsHowTheSourcesAreReadAndBound) {
-  const ParsedCommand p =
-      parse({"-DNDEBUG", "-D", "LEVEL=2", "--define=EMPTY=", "-UDEBUG", "-Iinclude", "--no-expand",
-             "--include-dir", "arch/x86/include", "--exclude=arch/*", "--prefer", "arch/x86/*",
-             "--scan=classic", "a.c"});
+  const ParsedCommand p = parse(
+      {"-DNDEBUG", "-D", "LEVEL=2", "--define=EMPTY=", "-UDEBUG", "-Iinclude", "--no-expand",
+       "--include-dir", "arch/x86/include", "--exclude=arch/*", "--prefer", "arch/x86/*",
+       "--scan=classic", "--definer=SYSCALL_DEFINE3=sys_", "--definer", "DEFINE_HOOK", "a.c"});
   ASSERT_EQ(p.action, CommandAction::kRun) << p.error;
   const GraphOptions& o = p.options;
   EXPECT_EQ(o.defines, (std::vector<std::pair<std::string, std::string>>{
                            {"NDEBUG", "1"}, {"LEVEL", "2"}, {"EMPTY", ""}}));
   EXPECT_EQ(o.undefines, (std::vector<std::string>{"DEBUG"}));
+  EXPECT_EQ(o.definers, (std::vector<std::pair<std::string, std::string>>{
+                            {"SYSCALL_DEFINE3", "sys_"}, {"DEFINE_HOOK", ""}}));
   EXPECT_EQ(o.include_dirs, (std::vector<std::string>{"include", "arch/x86/include"}));
   EXPECT_EQ(o.exclude, (std::vector<std::string>{"arch/*"}));
   EXPECT_EQ(o.prefer, (std::vector<std::string>{"arch/x86/*"}));
@@ -83,6 +85,7 @@ TEST(GraphOptionsTest, ReadsHowTheSourcesAreReadAndBound) {
   const GraphOptions plain = parse({"a.c"}).options;
   EXPECT_EQ(plain.scan, ScanMode::kC);
   EXPECT_TRUE(plain.expand);
+  EXPECT_TRUE(plain.definers.empty());
   // A macro name is an identifier; the scan is one of two.
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"-D1X", "a.c"},
                                               {"-D=1", "a.c"},
@@ -131,6 +134,10 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"-f", "a", "--callers", "b", "a.c"}, "--function and --callers exclude each other"},
       {{"-c"}, "no input files"},
       {{"--warn=all", "a.c"}, "invalid --warn value 'all' (summary, duplicates or none)"},
+      {{"--definer=9X", "a.c"}, "invalid macro name in '--definer=9X'"},
+      {{"--definer==sys_", "a.c"}, "invalid macro name in '--definer==sys_'"},
+      {{"--definer=M=1x", "a.c"}, "invalid prefix in '--definer=M=1x'"},
+      {{"--definer=M=a-b", "a.c"}, "invalid prefix in '--definer=M=a-b'"},
   };
   for (const auto& [args, reason] : cases) {
     const ParsedCommand p = parse(args);

@@ -520,6 +520,7 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
   preprocess.defines = o_.defines;
   preprocess.undefines = o_.undefines;
   preprocess.expand = o_.expand;
+  for (const auto& [macro, prefix] : o_.definers) preprocess.definers.push_back({macro, prefix});
   const IncludeGraph& graph = *include_graph_;
   const auto second = [&](std::size_t index, pipeline::JobContext& job) {
     const Taken& t = taken[index];

@@ -20,6 +20,8 @@ std::string_view graph_help_text() {
          "  -U, --undefine=NAME    NAME is not defined for #if conditions\n"
          "  -I, --include-dir=DIR  look for #include files in DIR too\n"
          "      --no-expand        do not expand macros: show the calls as written\n"
+         "      --definer=MACRO[=PREFIX]  take MACRO(name, ...) { as the definition of\n"
+         "                         PREFIXname, MACRO unexpanded (SYSCALL_DEFINE3=sys_)\n"
          "      --exclude=GLOB     bind no call to a definition in a file GLOB matches\n"
          "      --prefer=GLOB      bind a call to a definition in a file GLOB matches first\n"
          "  -c, --no-line-comments  do not take '//' as the start of a comment (classic)\n"

@@ -172,6 +172,31 @@ std::optional<Declarator> function_declarator(Tokens declaration) {
   return std::nullopt;
 }
 
+std::optional<DefinerCall> definer_call(Tokens declaration, std::span<const Definer> definers) {
+  const Tokens d = declaration;
+  if (definers.empty() || d.size() < 4 || !is(d.back(), ")")) return std::nullopt;
+  std::size_t open = kNone;
+  int depth = 0;
+  for (std::size_t i = d.size(); i > 0; --i) {
+    if (is(d[i - 1], ")")) {
+      ++depth;
+    } else if (is(d[i - 1], "(") && --depth == 0) {
+      open = i - 1;
+      break;
+    }
+  }
+  if (open == kNone || open == 0 || !is_identifier(d[open - 1]) || !is_identifier(d[open + 1]) ||
+      !(is(d[open + 2], ",") || is(d[open + 2], ")"))) {
+    return std::nullopt;
+  }
+  for (std::size_t k = definers.size(); k > 0; --k) {
+    if (definers[k - 1].macro == d[open - 1]->text) {
+      return DefinerCall{open - 1, open + 1, k - 1, static_before(d, open - 1)};
+    }
+  }
+  return std::nullopt;
+}
+
 bool continues_kr_definition(Tokens declaration) {
   const Tokens d = declaration;
   std::size_t piece = 0;  // the start of the declaration the ';' ends

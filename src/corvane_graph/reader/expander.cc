@@ -117,8 +117,15 @@ bool Expander::over_work(std::size_t more) {
   return true;
 }
 
+bool Expander::kept_as_written(std::string_view name) const {
+  if (condition_) return false;
+  return std::any_of(options_.definers.begin(), options_.definers.end(),
+                     [&](const Definer& d) { return d.macro == name; });
+}
+
 void Expander::process(Item item, std::size_t floor, std::vector<Item>& sink) {
-  if (item.token.kind == TokenKind::kIdentifier && !item.painted) {
+  if (item.token.kind == TokenKind::kIdentifier && !item.painted &&
+      !kept_as_written(item.token.text)) {
     const Macro macro = scope_.lookup(item.token.text);
     if (macro.definition == nullptr) {
       if (condition_ && !macro.certain) item.unknown = true;
@@ -413,7 +420,7 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
   out.reserve(out.size() + input.size());
   while (!exhausted(stack_.front())) {
     const Item item = read_top();
-    if (item.token.kind == TokenKind::kIdentifier) {
+    if (item.token.kind == TokenKind::kIdentifier && !kept_as_written(item.token.text)) {
       const Macro macro = scope_.lookup(item.token.text);
       if (macro.definition != nullptr && !too_big_.contains(macro.definition)) {
         const std::size_t resume = stack_.front().position;

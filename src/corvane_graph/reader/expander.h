@@ -73,6 +73,8 @@ class Expander {
   [[nodiscard]] bool take(std::size_t floor, Item& item);
   [[nodiscard]] const Item* peek(std::size_t floor) const;
   [[nodiscard]] bool disabled(const MacroDefinition* macro) const;
+  // Returns true when `name` is a definer's macro, left as written outside conditions.
+  [[nodiscard]] bool kept_as_written(std::string_view name) const;
   void push(std::vector<Item> items, const MacroDefinition* macro, bool barrier);
   void pop();
   [[nodiscard]] std::vector<Item> buffer();

@@ -1,7 +1,9 @@
 #include "corvane_graph/reader/parser.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -43,8 +45,9 @@ struct State {
 class Parser {
  public:
   Parser(std::span<const Token> tokens,
-         const std::function<std::string_view(std::uint32_t)>& macro_name)
-      : tokens_(tokens), macro_name_(macro_name) {}
+         const std::function<std::string_view(std::uint32_t)>& macro_name,
+         std::span<const Definer> definers)
+      : tokens_(tokens), macro_name_(macro_name), definers_(definers) {}
 
   ScannedFile run(std::uint32_t last_line) {
     for (std::size_t k = 0; k < tokens_.size(); ++k) step(k);
@@ -182,12 +185,18 @@ class Parser {
         reset_declaration();
         return;
       }
+      if (const std::optional<DefinerCall> call = definer_call(d, definers_)) {
+        const Definer& definer = definers_[call->definer];
+        made_.push_back(definer.prefix + std::string(d[call->name]->text));
+        ScannedFile::Name& entry = open_definition(*d[call->name], made_.back(), call->is_static);
+        entry.via = intern(definer.macro) + 1;
+        open_body();
+        return;
+      }
       if (const std::optional<Declarator> found = function_declarator(d)) {
-        open_definition(*d[found->name], found->is_static);
-        s_.mode = Mode::kBody;
-        s_.scope_depth = s_.depth++;
-        s_.serial = ++serials_;
-        reset_declaration();
+        const Token& name = *d[found->name];
+        open_definition(name, name.text, found->is_static);
+        open_body();
         return;
       }
     }
@@ -204,6 +213,13 @@ class Parser {
     s_.record_in_skip = !aggregate;
     s_.scope_depth = s_.depth++;
     s_.serial = ++serials_;
+  }
+
+  void open_body() {
+    s_.mode = Mode::kBody;
+    s_.scope_depth = s_.depth++;
+    s_.serial = ++serials_;
+    reset_declaration();
   }
 
   void in_body(std::size_t k) {
@@ -382,8 +398,10 @@ class Parser {
     return found->second;
   }
 
-  ScannedFile::Name& record(const Token& t, CallKind kind, bool file_scope) {
-    const std::uint32_t id = intern(t.text);
+  // Records `text` (the token's own unless given) at the place of `t`.
+  ScannedFile::Name& record(const Token& t, CallKind kind, bool file_scope,
+                            std::string_view text = {}) {
+    const std::uint32_t id = intern(text.empty() ? t.text : text);
     ScannedFile::Name entry = first_[id];
     entry.line = t.line;
     entry.distinct = id;
@@ -397,12 +415,13 @@ class Parser {
     return out_.names.back();
   }
 
-  void open_definition(const Token& t, bool is_static) {
-    ScannedFile::Name& entry = record(t, CallKind::kDirect, false);
+  ScannedFile::Name& open_definition(const Token& t, std::string_view name, bool is_static) {
+    ScannedFile::Name& entry = record(t, CallKind::kDirect, false, name);
     entry.definition = true;
     entry.end_or_column = 0;
     entry.is_static = is_static;
     s_.definition = static_cast<std::uint32_t>(out_.names.size() - 1);
+    return entry;
   }
 
   void append(std::size_t k) {
@@ -428,6 +447,8 @@ class Parser {
 
   std::span<const Token> tokens_;
   const std::function<std::string_view(std::uint32_t)>& macro_name_;
+  std::span<const Definer> definers_;
+  std::deque<std::string> made_;  // names made by definers: the keys of `distinct_` view them
   ScannedFile out_;
   std::unordered_map<std::string_view, std::uint32_t> distinct_;
   std::unordered_map<std::uint32_t, std::uint32_t> macro_distinct_;
@@ -446,8 +467,8 @@ class Parser {
 
 ScannedFile parse(std::span<const Token> tokens,
                   const std::function<std::string_view(std::uint32_t)>& macro_name,
-                  std::uint32_t last_line) {
-  return Parser(tokens, macro_name).run(last_line);
+                  std::uint32_t last_line, std::span<const Definer> definers) {
+  return Parser(tokens, macro_name, definers).run(last_line);
 }
 
 }  // namespace corvane::reader

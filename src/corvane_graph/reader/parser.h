@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "corvane_graph/model/source_file.h"
+#include "corvane_graph/reader/definer.h"
 #include "corvane_graph/reader/token.h"
 
 namespace corvane::reader {
@@ -24,12 +25,15 @@ namespace corvane::reader {
 //   `.member(`, `->member(` and `(*pointer)(` named by the member or pointer, and a
 //   reference for a name used as a value (`= name,`, `(name)`, `&name`); references at
 //   file scope (initializers) belong to no definition;
-// - `via` from the tokens' macro (named by `macro_name`), `conditional` from theirs.
+// - `via` from the tokens' macro (named by `macro_name`), `conditional` from theirs;
+// - for `MACRO(name, ...) {` at file scope, MACRO one of `definers`, a definition of
+//   PREFIX+name at the place of `name`, its via MACRO (the last definer naming it counts).
 // Under undecided conditions every branch is read, the brace structure of the first kept.
 // A definition the tokens leave open ends on `last_line`, or when 0 on the last token's.
 // Directives left in `tokens` are passed over.
 [[nodiscard]] ScannedFile parse(std::span<const Token> tokens,
                                 const std::function<std::string_view(std::uint32_t)>& macro_name,
-                                std::uint32_t last_line = 0);
+                                std::uint32_t last_line = 0,
+                                std::span<const Definer> definers = {});
 
 }  // namespace corvane::reader

@@ -192,6 +192,38 @@ TEST(Parser, MacrosAndConditions) {
   check(cases);
 }
 
+TEST(Parser, DefinersMakeTheirFunctionsNames) {
+  const Definer definers[] = {
+      {"SYSCALL_DEFINE3", "sys_"}, {"DEFINE_HOOK", ""}, {"OLD", "x"}, {"OLD", "new_"}};
+  const auto with_definers = [&](std::string_view text) {
+    const Lexed lexed = lex(text);
+    const std::vector<Token> tokens = tokens_of(lexed);
+    return render(parse(
+        tokens, [](std::uint32_t) { return std::string_view("EXPANDER"); }, 0, definers));
+  };
+  // The definer's name is the file's first distinct name, or one after those before it.
+  const Case cases[] = {
+      {"SYSCALL_DEFINE3(read, unsigned int, fd, char __user *, buf, size_t, count)\n{\n"
+       "  return ksys_read(fd, buf, count);\n}",
+       "def sys_read 1-4 via 2 | call ksys_read 3:10 | ref fd 3:20 | ref buf 3:24 | "
+       "ref count 3:29"},
+      {"static DEFINE_HOOK(on_exit) { g(); }", "def on_exit 1-1 static via 2 | call g 1:31"},
+      // The last definer given for a macro counts.
+      {"OLD(f, int) {}", "def new_f 1-1 via 2"},
+      {"@if\nSYSCALL_DEFINE3(write, int, fd) {\n@endif\n}", "def sys_write 2-4 cond via 2"},
+      // No definer's: a prototype, a call in a body, a macro no definer names (it reads as
+      // a K&R head), an argument that is no name.
+      {"SYSCALL_DEFINE3(read, int, fd);", ""},
+      {"void f(void) { DEFINE_HOOK(x); }", "def f 1-1 | call DEFINE_HOOK 1:16 | ref x 1:28"},
+      {"OTHER(read, int, fd) {}", "def OTHER 1-1"},
+      {"DEFINE_HOOK(1, x) {}", "def DEFINE_HOOK 1-1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(with_definers(c.text), c.names) << c.text;
+  // Without definers the macro reads as the function defined.
+  EXPECT_EQ(parsed("static DEFINE_HOOK(on_exit) { g(); }"),
+            "def DEFINE_HOOK 1-1 static | call g 1:31");
+}
+
 TEST(Parser, HostileInputs) {
   const Case cases[] = {
       {"}}} int f(void) { g(); }", "def f 1-1 | call g 1:19"},

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/reader/definer.h"
 #include "corvane_graph/reader/macro_table.h"
 #include "corvane_graph/reader/token.h"
 
@@ -21,6 +22,9 @@ struct PreprocessOptions {
   std::vector<std::pair<std::string, std::string>> defines;
   std::vector<std::string> undefines;
   bool expand = true;  // false: no macro is expanded (the calls as written)
+  // --definer: macros that define functions; never expanded (conditions still see them),
+  // so that the parser finds their invocations as written.
+  std::vector<Definer> definers;
   // Bounds on one invocation written in the file: nesting and tokens made.
   std::uint32_t max_depth = 64;
   std::uint32_t max_tokens = 100000;

@@ -247,6 +247,19 @@ TEST(Preprocess, MarksTheOutermostMacroAndItsPlace) {
   }
 }
 
+TEST(Preprocess, LeavesDefinersAsWritten) {
+  PreprocessOptions options;
+  options.definers = {{"DEF", "sys_"}};
+  // Even where the file defines it, inside another macro's expansion too; conditions
+  // still see it.
+  EXPECT_EQ(text_of("#define DEF(n, ...) long n(__VA_ARGS__)\n#define W DEF(w)\n"
+                    "DEF(read, int fd) { } W\n#ifdef DEF\nyes\n#endif",
+                    options),
+            "DEF ( read , int fd ) { } DEF ( w ) yes");
+  EXPECT_EQ(text_of("#define DEF(n, ...) long n(__VA_ARGS__)\nDEF(read, int fd)"),
+            "long read ( int fd )");
+}
+
 TEST(Preprocess, LeavesInvocationsPastTheBoundsAsWritten) {
   struct Bound {
     std::string source;

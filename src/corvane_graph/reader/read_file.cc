@@ -67,7 +67,7 @@ ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTab
       code.empty() ? 1 : 1 + std::count(code.begin(), code.end() - 1, '\n'));
   ScannedFile scanned = parse(
       done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; },
-      last_line);
+      last_line, options.definers);
   scanned.disk_lines = count_disk_lines(raw);
   scanned.includes = collect_includes(lexed.tokens);
   // The file's own macros, by their names among the file's distinct names; a name that
