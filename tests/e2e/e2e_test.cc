@@ -200,7 +200,13 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
   }
   if (fs::exists(dir / "inputs")) {
     for (const std::string& name : split_lines(read_file(dir / "inputs"))) {
-      fs::copy_file(kSharedInputs / name, work / name);
+      // "name/" is a directory of shared inputs: its contents go into the work directory.
+      if (name.ends_with('/')) {
+        fs::copy(kSharedInputs / name, work,
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+      } else {
+        fs::copy_file(kSharedInputs / name, work / name);
+      }
     }
   }
   std::string script_output;
