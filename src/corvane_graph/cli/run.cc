@@ -185,6 +185,14 @@ struct Selected {
   UndefinedId undefined = kNoId;
 };
 
+// Counts the bytes of `input` against the window of `job` before they are read. Returns
+// false only when the run is stopping, and then the worker's result is not used. A file too
+// large to take counts for nothing: it is refused before it is read.
+bool reserve_for(const InputPath& input, pipeline::JobContext& job) {
+  const std::uint64_t size = input.size <= kMaxInputBytes ? input.size : 0;
+  return job.reserve(static_cast<std::size_t>(size));
+}
+
 class GraphRun {
  public:
   GraphRun(const GraphOptions& options, const GraphStreams& streams)
@@ -211,6 +219,32 @@ class GraphRun {
   [[nodiscard]] Result<WholeFile> read_input(const InputPath& input, ByteSink& err) const;
   void show_progress(ProgressPace& pace, std::size_t index, const std::string& total,
                      const std::string& path, ByteSink& err) const;
+
+  // Returns, for a worker, what `take(file, loaded)` makes of the bytes of `input`, number
+  // `index` of `total`, after showing it on the progress line; or, with `error` set, why it
+  // was not read (a directory that could not be walked was reported when it was collected),
+  // or nothing at all when the run is stopping. `Loaded` has members `error` and `identity`.
+  template <typename Loaded, typename Take>
+  [[nodiscard]] Loaded load_input(const InputPath& input, std::size_t index,
+                                  const std::string& total, ProgressPace& pace,
+                                  pipeline::JobContext& job, const Take& take) const {
+    Loaded loaded;
+    if (!input.skipped.empty()) {
+      loaded.error = input.skipped;
+      return loaded;
+    }
+    ByteSink& err = job.progress();
+    show_progress(pace, index, total, input.path, err);
+    if (!reserve_for(input, job)) return loaded;
+    const Result<WholeFile> file = read_input(input, err);
+    if (!file) {
+      loaded.error = file.error().text;
+      return loaded;
+    }
+    loaded.identity = file->identity;
+    take(*file, loaded);
+    return loaded;
+  }
   void warn_duplicates(const CallGraph& graph);
   [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
                                                bool allow_undefined);
@@ -341,13 +375,6 @@ NameFilter GraphRun::ignored_names() {
   return filter;
 }
 
-// Counts the bytes of `input` against the window of `job` before they are read. Returns
-// false only when the run is stopping, and then the worker's result is not used. A file too
-// large to take counts for nothing: it is refused before it is read.
-bool reserve_for(const InputPath& input, pipeline::JobContext& job) {
-  const std::uint64_t size = input.size <= kMaxInputBytes ? input.size : 0;
-  return job.reserve(static_cast<std::size_t>(size));
-}
 
 // Reads the bytes of `input` for a worker: the file, or standard input for "-". On failure
 // the reason is reported to `err` (after clearing the progress line on a terminal) and
@@ -400,23 +427,10 @@ void GraphRun::read_files(const std::vector<InputPath>& paths, GraphBuilder& bui
   // Each file is read and scanned on a worker; its progress line and message go out
   // through the pipeline, so that they come in input order as in a one-at-a-time run.
   const auto load = [&](std::size_t index, pipeline::JobContext& job) {
-    const InputPath& input = paths[index];
-    LoadedFile loaded;
-    if (!input.skipped.empty()) {
-      loaded.error = input.skipped;  // reported when it was collected
-      return loaded;
-    }
-    ByteSink& err = job.progress();
-    show_progress(pace, index, total, input.path, err);
-    if (!reserve_for(input, job)) return loaded;
-    const Result<WholeFile> file = read_input(input, err);
-    if (!file) {
-      loaded.error = file.error().text;
-      return loaded;
-    }
-    loaded.identity = file->identity;
-    loaded.scanned = scan_file(file->contents.bytes(), c_switch);
-    return loaded;
+    return load_input<LoadedFile>(paths[index], index, total, pace, job,
+                                  [&](const WholeFile& file, LoadedFile& loaded) {
+                                    loaded.scanned = scan_file(file.contents.bytes(), c_switch);
+                                  });
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
     if (!loaded.error.empty()) {
@@ -465,26 +479,15 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
   };
   const auto first = [&](std::size_t index, pipeline::JobContext& job) {
     const InputPath& input = paths[index];
-    Directives loaded;
-    if (!input.skipped.empty()) {
-      loaded.error = input.skipped;  // reported when it was collected
-      return loaded;
-    }
-    ByteSink& err = job.progress();
-    show_progress(pace, index, total, input.path, err);
-    if (!reserve_for(input, job)) return loaded;
-    const Result<WholeFile> file = read_input(input, err);
-    if (!file) {
-      loaded.error = file.error().text;
-      return loaded;
-    }
-    loaded.identity = file->identity;
-    // The file number is given when the file is taken, in input order.
-    loaded.directives = reader::read_directives(file->contents.bytes(), 0);
-    // What may not give the same bytes twice (standard input, a pipe, a device: anything
-    // whose size was not known) is kept for the second pass.
-    if (input.path == "-" || input.size == 0) loaded.bytes = std::string(file->contents.bytes());
-    return loaded;
+    return load_input<Directives>(
+        input, index, total, pace, job, [&](const WholeFile& file, Directives& loaded) {
+          // The file number is given when the file is taken, in input order.
+          loaded.directives = reader::read_directives(file.contents.bytes(), 0);
+          // What may not give the same bytes twice (standard input, a pipe, a device: anything
+          // whose size was not known) is kept for the second pass.
+          if (input.path == "-" || input.size == 0)
+            loaded.bytes = std::string(file.contents.bytes());
+        });
   };
   const auto take = [&](std::size_t index, Directives&& loaded) {
     if (!loaded.error.empty()) {
