@@ -175,20 +175,31 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
     const auto bucket =
         by_base.find(slash == std::string_view::npos ? tail : tail.substr(slash + 1));
     if (bucket == by_base.end()) return UINT32_MAX;
+    // The nearest, then the shortest (include/linux/list.h before tools/include/linux/list.h
+    // from kernel/); none when several are as near and as short (`<asm/irqflags.h>` from
+    // include/linux: every architecture's, where the build picks one by its -I).
     std::uint32_t best = UINT32_MAX;
     std::uint32_t best_shared = 0;
+    std::size_t best_depth = 0;
+    bool tied = false;
     for (const std::uint32_t c : bucket->second) {
       const std::string_view q = normal[c];
       const bool match = q == tail || (q.size() > tail.size() && q.ends_with(tail) &&
                                        q[q.size() - tail.size() - 1] == '/');
       if (!match) continue;
       const std::uint32_t shared = common_directories(including, q);
-      if (best == UINT32_MAX || shared > best_shared) {
+      const auto depth = static_cast<std::size_t>(std::count(q.begin(), q.end(), '/'));
+      if (best == UINT32_MAX || shared > best_shared ||
+          (shared == best_shared && depth < best_depth)) {
         best = c;
         best_shared = shared;
+        best_depth = depth;
+        tied = false;
+      } else if (shared == best_shared && depth == best_depth) {
+        tied = true;
       }
     }
-    return best;
+    return tied ? UINT32_MAX : best;
   };
   // Files of one directory name the same headers: each (directory, directive) once.
   std::unordered_map<std::string, std::uint32_t> resolved;

@@ -288,7 +288,9 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
     if (std::binary_search(visible.begin(), visible.end(), definitions_[index].file)) {
       return index;
     }
-    if (first == kNoMacro) first = index;
+    // From a file it does not see, a file takes only a function-like macro: an object-like
+    // one renames a name everywhere it stands (powerpc's xmon makes printf xmon_printf).
+    if (first == kNoMacro && definitions_[index].function_like) first = index;
   }
   return first;
 }

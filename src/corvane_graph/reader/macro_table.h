@@ -83,8 +83,9 @@ class MacroTable {
   void settle(std::span<const std::string> defined, std::span<const std::string> undefined);
 
   // Returns the index of the live definition of `name` that input `file` sees before its
-  // own: the first in a file of `visible`, else the first in another file; kNoMacro when
-  // there is none. A file's own definitions count from their line on, as it is read.
+  // own: the first in a file of `visible`, else the first function-like one in another
+  // file; kNoMacro when there is none. A file's own definitions count from their line on, as it is
+  // read.
   [[nodiscard]] std::uint32_t find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                    std::span<const std::uint32_t> visible) const;
 

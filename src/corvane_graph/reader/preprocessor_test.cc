@@ -206,20 +206,23 @@ TEST(Preprocess, MarksTheBranchesTheConfigurationLeavesOut) {
 }
 
 TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
-  const Inputs inputs({"#define M zero\n#define T 4\n", "#define M one\n", "M\n",
-                       "M\n#define M two\nM\n#undef M\nM\n#if T == 4\nt\n#endif"});
-  EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "one");
-  EXPECT_EQ(spelled(inputs.run(2).tokens), "zero");
+  const Inputs inputs({"#define M zero\n#define T 4\n#define F(x) f0(x)\n", "#define M one\n",
+                       "M F(1)\n", "M\n#define M two\nM\n#undef M\nM\n#if T == 4\nt\n#endif"});
+  EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "one f0 ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(2, {0, 1}).tokens), "zero f0 ( 1 )");
+  // From a file it does not include, a file takes a function-like macro, not a renaming.
+  EXPECT_EQ(spelled(inputs.run(2).tokens), "M f0 ( 1 )");
   // Before its own #define, a file sees the one of the file it includes.
-  EXPECT_EQ(spelled(inputs.run(3, {1}).tokens), "one two M t");
+  EXPECT_EQ(spelled(inputs.run(3, {0, 1}).tokens), "zero two M t");
   PreprocessOptions given;
   given.defines = {{"D", "5 + D"}};
   given.undefines = {"M"};
-  EXPECT_EQ(spelled(preprocess(tiny_tokens("D M T"), inputs.table(), 2, {}, given).tokens),
+  const std::vector<std::uint32_t> first = {0};
+  EXPECT_EQ(spelled(preprocess(tiny_tokens("D M T"), inputs.table(), 2, first, given).tokens),
             "5 + D M 4");
   PreprocessOptions plain;
   plain.expand = false;
-  EXPECT_EQ(spelled(inputs.run(3, {1}, plain).tokens), "M M M t");
+  EXPECT_EQ(spelled(inputs.run(3, {0, 1}, plain).tokens), "M M M t");
 }
 
 TEST(Preprocess, MarksTheOutermostMacroAndItsPlace) {

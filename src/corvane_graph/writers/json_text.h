@@ -315,6 +315,10 @@ inline void JsonText::file_members(FileId i) {
     uint32(f.lines);
     key("unowned_calls");
     uint32(f.unowned_calls);
+    if (!f.includes.empty()) {
+      key("includes");
+      id_array(f.includes);
+    }
   } else {
     key("reason");
     string(to_utf8_lossy(f.reason));

@@ -105,6 +105,18 @@ TEST(JsonWriterTest, WritesWhatAScanThroughMacrosFinds) {
   EXPECT_EQ(u["functions"][0]["file_scope_references"], 2);
 }
 
+TEST(JsonWriterTest, NamesTheFilesEachFileIncludesWhenItIncludesSome) {
+  CallGraph g = testing::graph_of(
+      {{"a.c", "int main(void) { f(); }\n"}, {"a.h", "int f(void) { }\n"}, {"b.c", ""}});
+  g.files[0].includes = {1, 2};
+  const json d = document(g);
+  EXPECT_EQ(d["files"][0],
+            json::parse(R"({"path":"a.c","status":"scanned","lines":1,"unowned_calls":0,
+                           "includes":[1,2]})"));
+  EXPECT_FALSE(d["files"][1].contains("includes"));
+  EXPECT_FALSE(d["files"][2].contains("includes"));
+}
+
 TEST(JsonWriterTest, GivesLocationsWhenAsked) {
   const CallGraph g = testing::graph_of({{"a.c", "int main(void)\n{\n f(); puts(); f();\n}\n"}});
   JsonOptions options;

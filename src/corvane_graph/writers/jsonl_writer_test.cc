@@ -128,6 +128,15 @@ TEST(JsonLinesWriterTest, WritesWhatAScanThroughMacrosFinds) {
   EXPECT_EQ(r["summary"], d["summary"]);
 }
 
+TEST(JsonLinesWriterTest, NamesTheFilesEachFileIncludesWhenItIncludesSome) {
+  CallGraph g = testing::graph_of({{"a.c", "int main(void) { }\n"}, {"a.h", ""}});
+  g.files[0].includes = {1};
+  const std::vector<json> lines = parsed_lines(lines_text(g, 1));
+  EXPECT_EQ(lines[1], json::parse(R"({"type":"file","id":0,"path":"a.c","status":"scanned",
+                                      "lines":1,"unowned_calls":0,"includes":[1]})"));
+  EXPECT_FALSE(lines[2].contains("includes"));
+}
+
 TEST(JsonLinesWriterTest, WritesTheSameBytesOnAnyNumberOfThreadsWholeOrCut) {
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 2500; ++i) {
