@@ -77,6 +77,9 @@ struct UndefinedName {
   NameId name = 0;
   std::uint32_t callers_begin = 0;  // [begin, end) in CallGraph::undefined_caller_ids
   std::uint32_t callers_end = 0;
+  // When an input defines the name as a macro (an invocation left as written, as with
+  // --no-expand): its first definition's index in CallGraph::macros; else kNoId.
+  std::uint32_t macro = kNoId;
 };
 
 // A name defined more than once, with its definitions in input order.

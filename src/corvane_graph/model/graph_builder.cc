@@ -476,6 +476,14 @@ void GraphBuilder::collect_macros() {
   for (const Callee& c : g.callees) {
     for (const NameId via : g.vias_of(c)) use(via);
   }
+  // An undefined name that is a macro is shown as one, with its place.
+  std::vector<std::uint32_t> undefined_of(macro_names_.size(), kNoId);
+  for (UndefinedId u = 0; u < g.undefined.size(); ++u) {
+    const std::optional<NameId> macro = macro_names_.find(g.names[g.undefined[u].name]);
+    if (!macro) continue;
+    used[*macro] = 1;
+    undefined_of[*macro] = u;
+  }
   for (const MacroDefinition& m : macro_definitions_) {
     if (used[m.macro] == 0) continue;
     MacroInfo info;
@@ -483,6 +491,8 @@ void GraphBuilder::collect_macros() {
     info.file = m.file;
     info.line = m.line;
     info.function_like = m.function_like;
+    const UndefinedId u = undefined_of[m.macro];
+    if (u != kNoId && g.undefined[u].macro == kNoId) g.undefined[u].macro = to_u32(g.macros.size());
     g.macros.push_back(info);
   }
 }

@@ -190,6 +190,10 @@ void JsonDocument::undefined_range(UndefinedId begin, UndefinedId end) {
     key("id");
     id(u);
     name_member(graph_.undefined[u].name);
+    if (graph_.undefined[u].macro != kNoId) {
+      key("macro");
+      uint32(graph_.undefined[u].macro);
+    }
     key("callers");
     if (reach_ == nullptr) {
       id_array(graph_.callers_of_undefined(u));

@@ -131,6 +131,10 @@ void JsonLines::write() {
     key("id");
     id(u);
     name_member(graph_.undefined[u].name);
+    if (graph_.undefined[u].macro != kNoId) {
+      key("macro");
+      uint32(graph_.undefined[u].macro);
+    }
     end_line();
   }
   for (const DuplicateName& d : graph_.duplicates) {

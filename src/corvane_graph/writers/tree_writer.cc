@@ -158,7 +158,22 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
   prefix(depth);
   out_.write(graph_.names[name]);
   if (undefined_root || target == kNoId) {
-    out_.write(tree_marks::kUndefined);
+    // A macro left as written is no undefined function: its place is shown instead.
+    const UndefinedId u = undefined_root        ? target
+                          : child.call != kNoId ? graph_.callees[child.call].undefined
+                                                : kNoId;
+    const std::uint32_t macro =
+        u != kNoId && u < graph_.undefined.size() ? graph_.undefined[u].macro : kNoId;
+    if (macro != kNoId) {
+      const MacroInfo& m = graph_.macros[macro];
+      out_.write("() <macro ");
+      out_.write(graph_.files[m.file].path);
+      out_.put(':');
+      out_.write(std::to_string(m.line));
+      out_.put('>');
+    } else {
+      out_.write(tree_marks::kUndefined);
+    }
     via_mark(child.call);
     const std::uint32_t callers = undefined_root ? count({target, true}) : 0;
     if (callers > 0 && options_.depth == 0) out_.write(" [...]");
