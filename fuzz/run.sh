@@ -15,11 +15,12 @@ work=build/fuzz/work
 mkdir -p "$work" build/fuzz/artifacts
 status=0
 # The scanner is seeded from the test fixtures and the examples; the graph, its writers and
-# the page's data from fuzz/corpus (the writers from the examples and fixtures too).
+# the page's data and the C reader from fuzz/corpus (the writers and the reader from the
+# examples and fixtures too).
 declare -A seeds=([scan]="tests/data/scan examples/calc examples/limits" [graph]="fuzz/corpus/graph"
   [graph_writers]="fuzz/corpus/graph_writers examples/calc tests/data/scan"
-  [page_data]="fuzz/corpus/page_data")
-targets=(scan graph graph_writers page_data)
+  [page_data]="fuzz/corpus/page_data" [reader]="fuzz/corpus/reader examples/calc tests/e2e/inputs/reader")
+targets=(scan graph graph_writers page_data reader)
 for target in "${targets[@]}"; do
   # New inputs go to a corpus of the build's own; the seed directories stay as they are.
   mkdir -p "$work/$target"
