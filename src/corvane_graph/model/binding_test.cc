@@ -215,14 +215,16 @@ TEST_P(LinkageTest, BindsAsTheCaseSays) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LinkageTest,
     ::testing::Values(
-        LinkCase{"LeftOutByTheConfigurationOnlyAsALastResort",
-                 {{"gzlib.c", {}, "gzopen:"},
-                  {"test/mini.c", {}, "out gzopen:; out gzhelp:; main: gzopen gzhelp"},
-                  {"test/ex.c", {}, "ex: gzopen gzhelp"}},
-                 "main.gzopen=gzlib.c main.gzhelp=test/mini.c ex.gzopen=gzlib.c "
-                 "ex.gzhelp=test/mini.c",
-                 "main.gzopen=test/mini.c main.gzhelp=test/mini.c "
-                 "ex.gzopen=gzlib.c ex.gzhelp=test/mini.c"},
+        LinkCase{
+            "LeftOutByTheConfigurationOnlyFromCodeLeftOut",
+            {{"gzlib.c", {}, "gzopen:"},
+             {"test/mini.c", {}, "out gzopen:; out gzhelp:; main: gzopen gzhelp; out alt: gzhelp"},
+             {"test/ex.c", {}, "ex: gzopen gzhelp; out exalt: gzhelp gzopen"}},
+            "main.gzopen=gzlib.c main.gzhelp=- alt.gzhelp=test/mini.c ex.gzopen=gzlib.c "
+            "ex.gzhelp=- exalt.gzhelp=test/mini.c exalt.gzopen=gzlib.c",
+            "main.gzopen=test/mini.c main.gzhelp=test/mini.c alt.gzhelp=test/mini.c "
+            "ex.gzopen=gzlib.c ex.gzhelp=test/mini.c exalt.gzhelp=test/mini.c "
+            "exalt.gzopen=gzlib.c"},
         LinkCase{"StaticOfAnotherFileRefused",
                  {{"a.c", {}, "static init: ; fa: init"}, {"b.c", {}, "fb: init"}},
                  "fa.init=a.c fb.init=-",

@@ -330,18 +330,18 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
       }
     }
     if (choice.target == kNoId) choice = outside_choice(file, name);
-    if (choice.target == kNoId) {
-      const std::span<const FunctionId> last = left_out.of(name);
-      if (in_file_left_out[name] != kNoId) {
-        choice.target = in_file_left_out[name];
-      } else if (!last.empty()) {
-        choice.target = last[0];
-      }
-    }
     choice_of[name] = to_u32(choices.size());
     choices.push_back(choice);
     chosen.push_back(name);
     return choice;
+  };
+
+  // From code the configuration leaves out, a call may bind to a definition left out too,
+  // when no other will do; from other code it may not: the build compiles neither both.
+  const auto left_out_choice = [&](NameId name) -> FunctionId {
+    if (in_file_left_out[name] != kNoId) return in_file_left_out[name];
+    const std::span<const FunctionId> last = left_out.of(name);
+    return last.empty() ? kNoId : last[0];
   };
 
   g.unowned_references.assign(function_count, 0);
@@ -362,7 +362,10 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
       for (std::uint32_t i = g.functions[f].callees_begin; i < g.functions[f].callees_end; ++i) {
         Callee& c = g.callees[i];
         if (c.kind == CallKind::kIndirect) continue;
-        const Choice choice = choose(file, c.name);
+        Choice choice = choose(file, c.name);
+        if (choice.target == kNoId && linkage && g.functions[f].left_out) {
+          choice.target = left_out_choice(c.name);
+        }
         c.target = choice.target;
         c.candidates_begin = choice.candidates_begin;
         c.candidates_end = choice.candidates_end;

@@ -30,9 +30,7 @@ struct Group {
   bool conditional = false;        // ... as one of several
   bool outer_left_out = false;     // the text around it is left out by the configuration
   bool left_out = false;           // ... the current branch is, or the text around it
-  // The names that branches before the current one test plainly and alone, with whether
-  // each branch needed its name defined.
-  std::vector<std::pair<std::string, bool>> earlier;
+  bool earlier_taken = false;      // a branch before was taken by the configuration
 };
 
 class Reader {
@@ -125,22 +123,41 @@ class Reader {
                         [&](const auto& d) { return d.first == name; });
   }
 
+  // Returns what `defined name` is in the inputs' own configuration: as the scope knows
+  // it, else 0 for a name no input defines and no -D gives; -1 when unknown.
+  [[nodiscard]] int configured(std::string_view name) const {
+    const int known = scope_.defined(name);
+    return known < 0 && undefined_here(name) ? 0 : known;
+  }
+
   // Notes whether the branch the innermost group enters, by directive `word` with condition
-  // [rest, end), is one the inputs' own configuration leaves out.
+  // [rest, end), is one the inputs' own configuration leaves out: its condition is false
+  // when the names no input defines are taken as undefined (as a compiler takes them), or
+  // a branch before it is true so.
   void note_configuration(std::string_view word, std::size_t rest, std::size_t end) {
+    Truth truth = Truth::kTrue;
+    if (word == "if" || word == "elif") {
+      const std::string_view guarded = negated_name(rest, end);
+      truth = word == "if" && !guarded.empty() && defines_next(end, guarded)
+                  ? Truth::kTrue
+                  : condition(rest, end, true);
+    } else if (word == "ifdef" || word == "ifndef") {
+      if (rest < end && tokens_[rest].kind == TokenKind::kIdentifier) {
+        const int known = configured(tokens_[rest].text);
+        const bool positive = word == "ifdef";
+        if (!positive && known != 1 && defines_next(end, tokens_[rest].text)) {
+          truth = Truth::kTrue;
+        } else {
+          truth = known < 0 ? Truth::kUnknown
+                            : ((known == 1) == positive ? Truth::kTrue : Truth::kFalse);
+        }
+      } else {
+        truth = Truth::kUnknown;
+      }
+    }
     Group& group = groups_.back();
-    bool out = group.outer_left_out;
-    // A branch after one that needed a name undefined, which the configuration leaves so.
-    for (const auto& [name, wanted] : group.earlier) out |= !wanted && undefined_here(name);
-    std::optional<Needs> needs;
-    if (word != "else") {
-      needs = plain_needs(word == "elif" ? "if" : word, tokens_.subspan(rest, end - rest));
-    }
-    if (needs) {
-      for (const auto& [name, wanted] : *needs) out |= wanted && undefined_here(name);
-      if (needs->size() == 1) group.earlier.push_back(needs->front());
-    }
-    group.left_out = out;
+    group.left_out = group.outer_left_out || group.earlier_taken || truth == Truth::kFalse;
+    if (truth == Truth::kTrue) group.earlier_taken = true;
   }
 
   void end_group(const Token& at) {
@@ -157,8 +174,9 @@ class Reader {
            names(tokens_[at + 1], "define") && names(tokens_[at + 2], name);
   }
 
-  // The truth of an #if or #elif over tokens [begin, end), `defined` taken first.
-  Truth condition(std::size_t begin, std::size_t end) {
+  // The truth of an #if or #elif over tokens [begin, end), `defined` taken first; with
+  // `configuration`, in the inputs' own configuration (configured()).
+  Truth condition(std::size_t begin, std::size_t end, bool configuration = false) {
     std::vector<Item> items;
     for (std::size_t i = begin; i < end; ++i) {
       Item item;
@@ -168,7 +186,8 @@ class Reader {
         const bool parenthesized = at < end && is(tokens_[at], "(");
         if (parenthesized) ++at;
         if (at < end && tokens_[at].kind == TokenKind::kIdentifier) {
-          const int known = scope_.defined(tokens_[at].text);
+          const int known =
+              configuration ? configured(tokens_[at].text) : scope_.defined(tokens_[at].text);
           item.token.kind = TokenKind::kNumber;
           item.token.text = known == 1 ? "1" : "0";
           item.unknown = known < 0;

@@ -191,18 +191,19 @@ TEST(Preprocess, UsesNoDefinitionOfABranchTheFileLeavesOut) {
   EXPECT_EQ(spelled(inputs.run(3, {0}).tokens), "open");
 }
 
-// Code under a branch that needs a name no input defines is kept, marked left out; so is
-// the #else of a branch that needs such a name undefined.
+// Code under a branch whose condition is false when the names no input defines are taken
+// as undefined is kept, marked left out; so is a branch after one that is true so.
 TEST(Preprocess, MarksTheBranchesTheConfigurationLeavesOut) {
   const Inputs inputs(
       {"#ifdef SOLO\na\n#else\nb\n#endif\n#if !defined(SOLO)\nc\n#else\nd\n"
-       "#endif\n#ifdef KNOWN\ne\n#ifdef SOLO\nf\n#endif\n#endif\n",
-       "#define KNOWN\n"});
+       "#endif\n#ifdef KNOWN\ne\n#ifdef SOLO\nf\n#endif\n#endif\n"
+       "#if defined(MSDOS) || defined(OS2)\ng\n#elif KNOWN > 1\nh\n#endif\n",
+       "#define KNOWN 2\n"});
   std::string marks;
   for (const Token& token : inputs.run(0).tokens) {
     if (token.kind == TokenKind::kIdentifier) marks += token.left_out ? 'L' : '-';
   }
-  EXPECT_EQ(marks, "L--L-L");
+  EXPECT_EQ(marks, "L--L-LL-");
 }
 
 TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
