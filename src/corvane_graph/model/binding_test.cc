@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BindingTest,
 // One input of a small case: its path, the paths its #include directives name, and its
 // items separated by ';': `[static |out ]name: call call` defines a function whose body calls
 // each name (`&name` refers to it, `*name` calls through a pointer; `out` marks a definition
-// the configuration leaves out), `@name` refers to `name` outside any body.
+// the configuration leaves out), `@name` refers to `name` outside any body, `!name` declares
+// it (a prototype).
 struct Input {
   std::string path;
   std::vector<std::string> includes;
@@ -152,8 +153,13 @@ CallGraph build(const LinkCase& c, BindingMode mode) {
       rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
       const std::size_t colon = item.find(':');
       if (colon == std::string_view::npos) {
-        for (const std::string& w : words(item))
-          builder.add_unowned_reference(names.intern(w.substr(1)));
+        for (const std::string& w : words(item)) {
+          if (w[0] == '!') {
+            builder.add_declaration(names.intern(w.substr(1)));
+          } else {
+            builder.add_unowned_reference(names.intern(w.substr(1)));
+          }
+        }
         continue;
       }
       std::vector<std::string> head = words(item.substr(0, colon));
@@ -225,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
             "main.gzopen=test/mini.c main.gzhelp=test/mini.c alt.gzhelp=test/mini.c "
             "ex.gzopen=gzlib.c ex.gzhelp=test/mini.c exalt.gzhelp=test/mini.c "
             "exalt.gzopen=gzlib.c"},
+        LinkCase{"AReferenceBindsOutsideOnlyToWhatIsDeclaredInSight",
+                 {{"t_string.c", {}, "getCommand:"},
+                  {"boot/main.c", {}, "start:"},
+                  {"server.h", {}, "!getCommand"},
+                  {"commands.c", {"server.h"}, "@getCommand; table: &getCommand &start"},
+                  {"block/bad.c", {}, "clear: &start"}},
+                 "table.getCommand=t_string.c getCommand#1",
+                 "table.getCommand=t_string.c table.start=boot/main.c "
+                 "clear.start=boot/main.c getCommand#1"},
         LinkCase{"StaticOfAnotherFileRefused",
                  {{"a.c", {}, "static init: ; fa: init"}, {"b.c", {}, "fb: init"}},
                  "fa.init=a.c fb.init=-",

@@ -63,6 +63,11 @@ void GraphBuilder::add_unowned_reference(NameId name) {
   unowned_references_.push_back({to_u32(graph_.files.size() - 1), name});
 }
 
+void GraphBuilder::add_declaration(NameId name) {
+  if (graph_.files.empty()) return;
+  declarations_.push_back({to_u32(graph_.files.size() - 1), name});
+}
+
 void GraphBuilder::add_macro(std::string_view name, std::size_t hash, std::uint32_t line,
                              bool function_like) {
   if (graph_.files.empty()) return;
@@ -344,6 +349,34 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     return last.empty() ? kNoId : last[0];
   };
 
+  // By name, the files that declare it, ascending (declarations_ is in input order).
+  std::vector<std::uint32_t> declared_offsets(linkage ? name_count + 1 : 0, 0);
+  std::vector<FileId> declared_files;
+  if (linkage) {
+    for (const UnownedReference& d : declarations_) ++declared_offsets[d.name + 1];
+    for (std::size_t i = 1; i < declared_offsets.size(); ++i) {
+      declared_offsets[i] += declared_offsets[i - 1];
+    }
+    declared_files.resize(declared_offsets.back());
+    std::vector<std::uint32_t> at(declared_offsets.begin(), declared_offsets.end() - 1);
+    for (const UnownedReference& d : declarations_) declared_files[at[d.name]++] = d.file;
+  }
+  // A name used as a value binds to a definition outside the file and what it includes
+  // only when the file, or a file it includes, declares it: a local variable named as
+  // some function elsewhere (`start`) refers to no function.
+  const auto reference_in_sight = [&](FileId file, NameId name, FunctionId target) {
+    if (!linkage || target == kNoId) return true;
+    const FileId at = g.functions[target].file;
+    const std::span<const std::uint32_t> seen =
+        includes != nullptr ? includes->visible(file) : std::span<const std::uint32_t>();
+    if (at == file || std::binary_search(seen.begin(), seen.end(), at)) return true;
+    for (std::uint32_t i = declared_offsets[name]; i < declared_offsets[name + 1]; ++i) {
+      const FileId by = declared_files[i];
+      if (by == file || std::binary_search(seen.begin(), seen.end(), by)) return true;
+    }
+    return false;
+  };
+
   g.unowned_references.assign(function_count, 0);
   std::size_t reference = 0;
   bool any_dropped = false;
@@ -366,6 +399,9 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
         if (choice.target == kNoId && linkage && g.functions[f].left_out) {
           choice.target = left_out_choice(c.name);
         }
+        if (c.kind == CallKind::kReference && !reference_in_sight(file, c.name, choice.target)) {
+          choice = Choice{};
+        }
         c.target = choice.target;
         c.candidates_begin = choice.candidates_begin;
         c.candidates_end = choice.candidates_end;
@@ -374,8 +410,11 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     }
     for (; reference < unowned_references_.size() && unowned_references_[reference].file == file;
          ++reference) {
-      const FunctionId target = choose(file, unowned_references_[reference].name).target;
-      if (target != kNoId) ++g.unowned_references[target];
+      const NameId name = unowned_references_[reference].name;
+      const FunctionId target = choose(file, name).target;
+      if (target != kNoId && reference_in_sight(file, name, target)) {
+        ++g.unowned_references[target];
+      }
     }
     for (FunctionId f = begin; f < end; ++f) {
       in_file[g.functions[f].name] = kNoId;
@@ -518,6 +557,7 @@ CallGraph GraphBuilder::finish(const BindingRules& rules) {
   graph_ = CallGraph();
   local_callee_.clear();
   unowned_references_.clear();
+  declarations_.clear();
   macro_names_ = NameTable();
   macro_definitions_.clear();
   includes_.clear();

@@ -88,6 +88,11 @@ class GraphBuilder {
   // call reach CallGraph::macros, so their names are not interned in names().
   void add_macro(std::string_view name, std::size_t hash, std::uint32_t line, bool function_like);
 
+  // Records that the current file declares the function `name`, interned in names(), at
+  // file scope without a body: by linkage, a reference binds to an external definition
+  // only from a file that declares it or includes a file that does.
+  void add_declaration(NameId name);
+
   // Records the #include directives of the current file, for finish() to resolve.
   void add_includes(std::vector<IncludeDirective> includes);
 
@@ -141,6 +146,7 @@ class GraphBuilder {
     NameId name = 0;
   };
   std::vector<UnownedReference> unowned_references_;  // in input order
+  std::vector<UnownedReference> declarations_;        // in input order
   struct MacroDefinition {
     std::uint32_t macro = 0;  // in macro_names_
     FileId file = 0;

@@ -32,9 +32,9 @@ class IncludeGraph {
   // each of `directories` (-I, in order), then by the end of a path (`<linux/list.h>`
   // names an input ending in "/linux/list.h", leading ".." left out), the nearest to the
   // including file (most common_directories), then the shortest path, when several do; none
-  // when several are as near and as short. Quoted and angled directives are resolved alike. A directive that names no input,
-  // or the including file itself, resolves to nothing. The closures are taken here, once,
-  // so that the graph may be read from several threads.
+  // when several are as near and as short. Quoted and angled directives are resolved alike. A
+  // directive that names no input, or the including file itself, resolves to nothing. The closures
+  // are taken here, once, so that the graph may be read from several threads.
   IncludeGraph(std::span<const std::string> paths,
                std::span<const std::vector<IncludeDirective>> includes,
                std::span<const std::string> directories);

@@ -169,6 +169,10 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
     if (id == kNoId) id = table.intern(text_of(name.via - 1), scanned.hashes[name.via - 1]);
     return id;
   };
+  for (const std::uint32_t declared : scanned.declared) {
+    if (declared >= scanned.hashes.size()) continue;
+    builder.add_declaration(table.intern(text_of(declared), scanned.hashes[declared]));
+  }
   for (const ScannedFile::Macro& macro : scanned.macros) {
     if (macro.distinct >= scanned.hashes.size()) continue;
     builder.add_macro(text_of(macro.distinct), scanned.hashes[macro.distinct], macro.line,

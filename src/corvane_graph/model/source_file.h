@@ -81,7 +81,10 @@ struct ScannedFile {
   // By distinct name, in the order they first come: NameTable::hash_of its bytes, taken
   // with the scan so that the thread that builds the graph need not.
   std::vector<std::size_t> hashes;
-  std::vector<Macro> macros;               // in text order
+  std::vector<Macro> macros;  // in text order
+  // The distinct indices of the functions the file declares at file scope without a body
+  // (prototypes), in text order.
+  std::vector<std::uint32_t> declared;
   std::vector<IncludeDirective> includes;  // in text order
 
   // Returns the bytes of `name`.

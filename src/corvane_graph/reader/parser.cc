@@ -155,9 +155,16 @@ class Parser {
       } else if (is(t, ";")) {
         if (s_.declaration_parens == 0 && continues_kr_definition(declaration())) {
           append(k);
-        } else {
-          reset_declaration();
+          return;
         }
+        // A prototype: a reference from another file may bind to the function it declares.
+        if (s_.declaration_parens == 0) {
+          const std::span<const Token* const> d = declaration();
+          if (const std::optional<Declarator> found = function_declarator(d)) {
+            out_.declared.push_back(intern(d[found->name]->text));
+          }
+        }
+        reset_declaration();
         return;
       } else if (is(t, "=") && s_.declaration_parens == 0) {
         s_.mode = Mode::kInitializer;

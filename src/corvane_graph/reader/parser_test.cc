@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "corvane_graph/model/name_table.h"
 #include "corvane_graph/reader/lexer.h"
 
 namespace corvane::reader {
@@ -244,6 +245,25 @@ TEST(Parser, HostileInputs) {
   for (int i = 0; i < 20000; ++i) wide += "M(x) ";
   wide += "int f(void) { }";
   EXPECT_EQ(parsed(wide), "def f 1-1");
+}
+
+}  // namespace
+}  // namespace corvane::reader
+
+namespace corvane::reader {
+namespace {
+
+// Prototypes at file scope are noted, for references from other files; variables, types,
+// definitions and declarations inside bodies are not.
+TEST(Parser, NotesTheFunctionsAFileDeclares) {
+  const Lexed lexed =
+      lex("int f(int);\nstatic void (g)(void);\nint x;\ntypedef int t;\n"
+          "struct s { int (*op)(int); };\nint h(void) { int k(void); }\nint old(a) int a; { }\n");
+  const ScannedFile scanned = parse(lexed.tokens, [](std::uint32_t) { return std::string_view(); });
+  // A name that only a prototype gives has no entry of its own: it is known by its hash.
+  std::vector<std::size_t> declared;
+  for (const std::uint32_t d : scanned.declared) declared.push_back(scanned.hashes.at(d));
+  EXPECT_EQ(declared, (std::vector<std::size_t>{NameTable::hash_of("f"), NameTable::hash_of("g")}));
 }
 
 }  // namespace
