@@ -202,7 +202,7 @@ TEST_P(EndToEnd, MatchesExpectedOutput) {
     for (const std::string& name : split_lines(read_file(dir / "inputs"))) {
       // "name/" is a directory of shared inputs: its contents go into the work directory.
       if (name.ends_with('/')) {
-        fs::copy(kSharedInputs / name, work,
+        fs::copy(kSharedInputs / name.substr(0, name.size() - 1), work,
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
       } else {
         fs::copy_file(kSharedInputs / name, work / name);
