@@ -364,17 +364,17 @@ try {
   const overview = await page.evaluate(async () => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     const out = [];
-    for (const spec of ['dir:1', 'dir:2', 'dir', 'file']) {
+    for (const grouping of ['dir:1', 'dir:2', 'dir', 'file']) {
       const times = [];
       for (let i = 0; i < 2; i++) {
         location.hash = '#no-such-name-here';
         await frame();
         const t0 = performance.now();
-        location.hash = `#@@${spec}`;
+        location.hash = `#@@${grouping}`;
         await frame();
         times.push(performance.now() - t0);
       }
-      out.push({ spec, times, note: document.getElementById('ov-note').textContent });
+      out.push({ grouping, times, note: document.getElementById('ov-note').textContent });
     }
     return out;
   });
@@ -408,7 +408,7 @@ try {
   for (const o of overview) {
     const [groups, pairs] = o.note.match(/\d[\d,]*/g) ?? ['?', '?'];
     console.log(
-      `overview by ${o.spec}: ${fmt(o.times[0])}, again ${fmt(o.times[1])} (${groups} groups, ${pairs} pairs)`,
+      `overview by ${o.grouping}: ${fmt(o.times[0])}, again ${fmt(o.times[1])} (${groups} groups, ${pairs} pairs)`,
     );
   }
   await context.close();

@@ -363,8 +363,8 @@
     // Returns the overview of grouping `by` (from parseGrouping), made once.
     overview(by) {
       this.overviews ??= new Map();
-      if (!this.overviews.has(by.spec)) this.overviews.set(by.spec, new Overview(this, by));
-      return this.overviews.get(by.spec);
+      if (!this.overviews.has(by.grouping)) this.overviews.set(by.grouping, new Overview(this, by));
+      return this.overviews.get(by.grouping);
     }
 
     // Returns the most directory names a file's path has.
@@ -377,17 +377,17 @@
     // Returns the grouping the overview opens with when the page was not made with one: by
     // directory to the first depth that makes more than one group, else by file.
     defaultGrouping() {
-      if (this.defaultSpec) return this.defaultSpec;
-      this.defaultSpec = 'file';
+      if (this.chosenGrouping) return this.chosenGrouping;
+      this.chosenGrouping = 'file';
       const most = this.directoryDepth();
       for (let depth = 1; depth <= most; depth++) {
         const groups = new Set(this.paths.map((p) => groupOf(p, { file: false, depth })));
         if (groups.size > 1) {
-          this.defaultSpec = `dir:${depth}`;
+          this.chosenGrouping = `dir:${depth}`;
           break;
         }
       }
-      return this.defaultSpec;
+      return this.chosenGrouping;
     }
 
     searchNames() {
@@ -508,12 +508,13 @@
 
   // ---- The overview -------------------------------------------------------------------------
 
-  // Returns the grouping that `spec` names ('file', 'dir' or 'dir:N' from 1), or null.
-  function parseGrouping(spec) {
-    if (spec === 'file') return { file: true, depth: Infinity, spec };
-    if (spec === 'dir') return { file: false, depth: Infinity, spec };
-    const m = /^dir:([1-9][0-9]{0,8})$/.exec(spec);
-    return m ? { file: false, depth: Number(m[1]), spec } : null;
+  // Returns the grouping that the text `grouping` names ('file', 'dir' or 'dir:N' from 1), or
+  // null.
+  function parseGrouping(grouping) {
+    if (grouping === 'file') return { file: true, depth: Infinity, grouping };
+    if (grouping === 'dir') return { file: false, depth: Infinity, grouping };
+    const m = /^dir:([1-9][0-9]{0,8})$/.exec(grouping);
+    return m ? { file: false, depth: Number(m[1]), grouping } : null;
   }
 
   // Returns the group of the file at `path` as the program's overview makes it: the path
@@ -1623,8 +1624,8 @@
     showOverview(rest) {
       const g = this.graph;
       const parts = rest.split('@').map(decodeFragment);
-      const spec = parts[0] === '' ? (g.d.group ?? g.defaultGrouping()) : parts[0];
-      const by = parseGrouping(spec);
+      const grouping = parts[0] === '' ? (g.d.group ?? g.defaultGrouping()) : parts[0];
+      const by = parseGrouping(grouping);
       document.title = `Overview — ${g.d.title}`;
       const select = $('ov-grouping');
       if (select.options.length === 0) {
@@ -1644,19 +1645,19 @@
         $(id).hidden = by === null;
       if (by === null) {
         $('ov-title').textContent = 'No such grouping';
-        $('ov-note').textContent = `“${spec}” is no grouping: file, dir or dir:N are.`;
+        $('ov-note').textContent = `“${grouping}” is no grouping: file, dir or dir:N are.`;
         $('ov-detail').hidden = true;
         $('ov-groups-more').hidden = true;
         $('ov-edges-more').hidden = true;
         $('ov-edges-none').hidden = true;
         return;
       }
-      if (![...select.options].some((o) => o.value === spec)) {
-        const o = el('option', '', spec);
-        o.value = spec;
+      if (![...select.options].some((o) => o.value === grouping)) {
+        const o = el('option', '', grouping);
+        o.value = grouping;
         select.append(o);
       }
-      select.value = spec;
+      select.value = grouping;
       const ov = g.overview(by);
       this.ov = ov;
       $('ov-title').textContent = by.file
@@ -1676,7 +1677,7 @@
     groupHash(k, to) {
       const ov = this.ov;
       const tail = to === undefined ? '' : `@${encodeURIComponent(ov.names[to])}`;
-      return `#@@${ov.by.spec}@${encodeURIComponent(ov.names[k])}${tail}`;
+      return `#@@${ov.by.grouping}@${encodeURIComponent(ov.names[k])}${tail}`;
     }
 
     // Returns a link to group `k` of the overview shown.

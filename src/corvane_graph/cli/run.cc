@@ -375,7 +375,6 @@ NameFilter GraphRun::ignored_names() {
   return filter;
 }
 
-
 // Reads the bytes of `input` for a worker: the file, or standard input for "-". On failure
 // the reason is reported to `err` (after clearing the progress line on a terminal) and
 // returned.

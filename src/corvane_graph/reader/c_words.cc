@@ -7,7 +7,7 @@ namespace corvane::reader {
 namespace {
 
 // Sorted, for binary search.
-constexpr std::array<std::string_view, 88> kReserved = {
+constexpr std::array<std::string_view, 87> kReserved = {
     "_Alignas",
     "_Alignof",
     "_Atomic",
@@ -33,7 +33,6 @@ constexpr std::array<std::string_view, 88> kReserved = {
     "__builtin_types_compatible_p",
     "__builtin_va_arg",
     "__const",
-    "__declspec",
     "__extension__",
     "__inline",
     "__inline__",

@@ -106,9 +106,10 @@ class JsonText {
   // goes, its lines and, with `columns`, their columns; then, where they say something, the
   // macro and the condition of each call and the other definitions it could bind to.
   void call_members(const Callee& c, bool columns);
-  // Writes the members of function `f` that say how it was defined: its linkage, condition
-  // and macro, where they say something.
-  void definition_members(FunctionId f);
+  // Writes the members of function `f` that say where and how it was defined: its id,
+  // name, file and line, its end line with `locations`, and its linkage, condition and
+  // macro where they say something.
+  void definition_members(FunctionId f, bool locations);
   // Writes the file-scope references to `f`, when there are some.
   void file_scope_member(FunctionId f);
   // Writes the members of macro `m`.
@@ -222,8 +223,19 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
   }
 }
 
-inline void JsonText::definition_members(FunctionId f) {
+inline void JsonText::definition_members(FunctionId f, bool locations) {
   const Function& fn = graph_.functions[f];
+  key("id");
+  id(f);
+  name_member(fn.name);
+  key("file");
+  id(fn.file);
+  key("line");
+  uint32(fn.line);
+  if (locations) {
+    key("end_line");
+    uint32(fn.end_line);
+  }
   if (fn.is_static) {
     key("static");
     boolean(true);

@@ -122,20 +122,8 @@ void JsonDocument::functions() {
 void JsonDocument::function_range(FunctionId begin, FunctionId end) {
   for (FunctionId i = begin; i < end; ++i) {
     const FunctionId f = reach_ != nullptr ? (*function_ids_)[i] : i;
-    const Function& fn = graph_.functions[f];
     start_object();
-    key("id");
-    id(f);
-    name_member(fn.name);
-    key("file");
-    id(fn.file);
-    key("line");
-    uint32(fn.line);
-    if (options_.locations) {
-      key("end_line");
-      uint32(fn.end_line);
-    }
-    definition_members(f);
+    definition_members(f, options_.locations);
     key("calls");
     start_array();
     for (const Callee& c : graph_.calls_of(f)) {

@@ -44,20 +44,8 @@ void JsonLines::function_lines(const std::vector<FunctionId>& ids, std::uint32_t
                                std::uint32_t end) {
   for (std::uint32_t i = begin; i < end; ++i) {
     const FunctionId f = ids[i];
-    const Function& fn = graph_.functions[f];
     line("function");
-    key("id");
-    id(f);
-    name_member(fn.name);
-    key("file");
-    id(fn.file);
-    key("line");
-    uint32(fn.line);
-    if (options_.locations) {
-      key("end_line");
-      uint32(fn.end_line);
-    }
-    definition_members(f);
+    definition_members(f, options_.locations);
     file_scope_member(f);
     if (graph_.callers_of(f).empty()) {
       key("root");
