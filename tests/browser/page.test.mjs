@@ -99,13 +99,26 @@ async function open(path, hash = '', contextOptions = {}) {
     document.addEventListener('securitypolicyviolation', (e) => {
       console.error(`CSP violation: ${e.violatedDirective} ${e.blockedURI}`);
     });
+    // Registered before the page's own listener: once its timer fires, every listener of
+    // the change has run, so the page has drawn this address.
+    globalThis.cvDrawn = location.hash;
+    globalThis.addEventListener('hashchange', () => {
+      setTimeout(() => {
+        globalThis.cvDrawn = location.hash;
+      });
+    });
   });
   await page.goto(pathToFileURL(path).href + hash);
   await page.waitForSelector('body[data-ready="true"]');
   return { page, context, trouble };
 }
 
-// Returns the texts of the tree item rows directly below `item` (a locator).
+// Returns once the page has drawn its address: a link followed, Back or a new fragment
+// changes the address at once and the page draws it when the change event comes.
+async function shown(page) {
+  await page.waitForFunction(() => globalThis.cvDrawn === location.hash);
+}
+
 // Returns the selected function's title once it reads `expected`, or after 5 s whatever it
 // reads then: a selection is drawn when the address has changed, a moment after the key.
 async function selectedTitle(page, expected) {
@@ -239,6 +252,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       // Enter selects the focused function.
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('Enter');
+      await shown(page);
       assert.equal(await page.evaluate(() => location.hash), '#read_line');
       assert.equal(
         await page.evaluate(() => document.activeElement.querySelector('.name')?.textContent),
@@ -266,6 +280,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       await parseExpr.locator(':scope > .row > .twisty').click();
       assert.deepEqual(await childNames(parseExpr), ['evaluate', 'parse_factor']);
       await page.goto(pathToFileURL(path).href + '#dump_tree');
+      await shown(page);
       assert.deepEqual(
         await page.locator('#callers [role=treeitem] [role=treeitem] > .row').allTextContents(),
         ['dump_tree() (recursion) ↑1 ↓2 calls it at examples/calc/eval.c:26, 27'],
@@ -285,6 +300,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
         'Calls 3 functions; called by 1.',
       );
       await page.goto(pathToFileURL(path).href + '#fgets');
+      await shown(page);
       assert.match(await page.locator('#sel-where').textContent(), /^Defined in no input file/);
       assert.deepEqual(trouble, []);
       await context.close();
@@ -294,16 +310,21 @@ for (const [kind, path] of Object.entries(calcPages)) {
       const { page, context, trouble } = await open(path);
       assert.equal(await page.locator('#empty h2').textContent(), 'No function selected');
       await page.locator('#roots a', { hasText: 'main' }).click();
+      await shown(page);
       assert.equal(await page.evaluate(() => location.hash), '#main');
       await treeItem(page.locator('#callees'), 'evaluate').locator(':scope > .row > a').click();
+      await shown(page);
       assert.equal(await page.evaluate(() => location.hash), '#evaluate');
       assert.equal(await page.title(), 'evaluate — examples/calc');
       await page.goBack();
+      await shown(page);
       assert.equal(await page.evaluate(() => location.hash), '#main');
       assert.equal(await selectedTitle(page, 'main()'), 'main()');
       await page.goBack();
+      await shown(page);
       assert.equal(await page.locator('#empty').isVisible(), true);
       await page.goto(pathToFileURL(path).href + '#no_such_name');
+      await shown(page);
       assert.equal(await page.locator('#empty h2').textContent(), 'No such function');
       assert.deepEqual(trouble, []);
       await context.close();
@@ -373,6 +394,7 @@ describe('hostile names and paths', () => {
         '</script><img src=x onerror=alert(3)>() <img src=x onerror=alert(1)>.c:6',
       ]);
       await option.click();
+      await shown(page);
       assert.equal(
         await page.locator('#sel-name').textContent(),
         '</script><img src=x onerror=alert(3)>',
@@ -382,6 +404,7 @@ describe('hostile names and paths', () => {
         'Defined at <img src=x onerror=alert(1)>.c:6',
       );
       await page.goto(pathToFileURL(hostilePage).href + '#main');
+      await shown(page);
       assert.deepEqual(await childNames(page.locator('#callees > [role=treeitem]')), [
         '</script><img src=x onerror=alert(3)>',
         'init',
@@ -397,6 +420,7 @@ describe('hostile names and paths', () => {
   test('a name defined in two files is kept apart in the address', async () => {
     const { page, context, trouble } = await open(hostilePage, '#main');
     await treeItem(page.locator('#callees'), 'init').locator(':scope > .row > a').click();
+    await shown(page);
     assert.equal(
       await page.evaluate(() => location.hash),
       '#init@%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.c',
@@ -406,6 +430,7 @@ describe('hostile names and paths', () => {
       /^Defined in 2 places; this is the one at <img src=x onerror=alert\(1\)>\.c:8:/,
     );
     await page.locator('#sel-where a').click();
+    await shown(page);
     assert.equal(await page.evaluate(() => location.hash), '#init@dir%231%2Fa%40b%2520c.c');
     assert.equal(await page.locator('#sel-where strong').textContent(), 'dir#1/a@b%20c.c:1');
     assert.deepEqual(await childNames(page.locator('#callees > [role=treeitem]')), [
@@ -415,6 +440,7 @@ describe('hostile names and paths', () => {
     await page.waitForSelector('body[data-ready="true"]');
     assert.equal(await page.locator('#sel-where strong').textContent(), 'dir#1/a@b%20c.c:1');
     await page.goto(pathToFileURL(hostilePage).href + '#bad%EF%BF%BD');
+    await shown(page);
     assert.equal(
       await page.locator('#sel-bytes').textContent(),
       "The name's bytes, in hexadecimal: 626164ff",
@@ -512,6 +538,7 @@ describe('the source beside the graph', { skip: !graphProgram }, () => {
     assert.match((await sourceLines(page))[0], /evaluate/);
     // A caller's line: the line of the call, in the caller's source.
     await page.goto(pathToFileURL(calcSource).href + '#skip_blanks');
+    await shown(page);
     await page.waitForSelector('body[data-ready="true"]');
     const site = page.locator('#callers .call-line').first();
     assert.equal(await site.getAttribute('href'), `vscode://file/${join(repo, 'examples/calc/parse.c').split('/').map(encodeURIComponent).join('/')}:18`);
@@ -540,6 +567,7 @@ describe('the source beside the graph', { skip: !graphProgram }, () => {
     const option = page.locator('#results [role=option].file');
     assert.deepEqual(await option.allTextContents(), ['examples/calc/parse.c file, 4 functions']);
     await page.keyboard.press('Enter');
+    await shown(page);
     assert.equal(await page.evaluate(() => location.hash), '#@examples%2Fcalc%2Fparse.c');
     assert.deepEqual(await page.locator('#file-functions a.name').allTextContents(), [
       'skip_blanks',
@@ -549,9 +577,10 @@ describe('the source beside the graph', { skip: !graphProgram }, () => {
     ]);
     await page.waitForSelector('#file-source .line', { state: 'attached' });
     assert.equal(await page.title(), 'examples/calc/parse.c — examples/calc');
-    await page.goto(pathToFileURL(calcSource).href + '#@no%2Fsuch.c');
-    assert.equal(await page.locator('#empty h2').textContent(), 'No such file');
     assert.equal(await page.locator('#file-source a.call', { hasText: 'parse_term' }).getAttribute('href'), '#parse_term');
+    await page.goto(pathToFileURL(calcSource).href + '#@no%2Fsuch.c');
+    await shown(page);
+    assert.equal(await page.locator('#empty h2').textContent(), 'No such file');
     assert.deepEqual(trouble, []);
     await context.close();
   });
@@ -604,6 +633,7 @@ describe('the source beside the graph', { skip: !graphProgram }, () => {
         '}',
       ]);
       await page.goto(pathToFileURL(path).href + '#@evil.c');
+      await shown(page);
       await page.waitForSelector('#file-source .line', { state: 'attached' });
       assert.equal((await sourceLines(page, '#file-source')).at(-1), '/* \u2400 */');
       assert.equal(await page.locator('#source a.call').textContent(), 'helper');
@@ -629,6 +659,7 @@ describe('links to an editor or a repository', () => {
       'https://host/repo/blob/REV/dir%231/a%40b%2520c.c#L1',
     );
     await page.goto(pathToFileURL(linked).href + '#main');
+    await shown(page);
     assert.equal(
       await page.locator('#callees .call-line').first().getAttribute('href'),
       'https://host/repo/blob/REV/%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E.c#L3',
@@ -777,6 +808,7 @@ describe('the overview of files and directories', () => {
       ]);
       // A group lists its functions, each a link to its entry.
       await page.locator('#ov-groups a.group', { hasText: 'src/core' }).click();
+      await shown(page);
       assert.equal(await page.evaluate(() => location.hash), '#@@dir:2@src%2Fcore');
       assert.equal(await page.locator('#ov-detail-title').textContent(), 'src/core');
       assert.deepEqual(await page.locator('#ov-detail-list > li').allTextContents(), [
@@ -785,6 +817,7 @@ describe('the overview of files and directories', () => {
       ]);
       // A pair of groups lists the calls that make it.
       await page.locator('#ov-edges tbody tr').nth(0).locator('a.calls').click();
+      await shown(page);
       assert.equal(await page.locator('#ov-detail-title').textContent(), 'Calls from src/core into src/util');
       assert.equal(await page.locator('#ov-detail-note').textContent(), '2 calls, from 2 functions:');
       assert.deepEqual(await page.locator('#ov-detail-list > li').allTextContents(), [
@@ -792,12 +825,14 @@ describe('the overview of files and directories', () => {
         'helper() → ustr() src//core/b.c:2',
       ]);
       await page.locator('#ov-edges tbody tr').nth(2).locator('a.calls').click();
+      await shown(page);
       assert.deepEqual(await page.locator('#ov-detail-list > li').allTextContents(), [
         '<b>evil</b>() → helper() <img src=x onerror=alert(1)>/h.c:3',
       ]);
       await page.locator('#ov-detail-list a.name', { hasText: 'helper' }).click();
       assert.equal(await selectedTitle(page, 'helper()'), 'helper()');
       await page.goBack();
+      await shown(page);
       assert.equal(await page.locator('#ov-detail-title').textContent(), 'Calls from <img src=x onerror=alert(1)> into src/core');
       // The filter keeps the groups whose name holds it, and the pairs with one of them.
       await page.locator('#ov-filter').fill('UTIL');
@@ -827,18 +862,22 @@ describe('the overview of files and directories', () => {
     const { page, context, trouble } = await open(plain);
     assert.equal(await page.locator('#empty').isVisible(), true);
     await page.locator('#overview-link').click();
+    await shown(page);
     assert.equal(await page.locator('#ov-grouping').inputValue(), 'dir:1');
     assert.deepEqual(await rows(page, 'ov-groups'), [
       ['src', '4', '5', '1', '2'],
       ['<img src=x onerror=alert(1)>', '1', '0', '2', '1'],
     ]);
     await page.locator('#ov-grouping').selectOption('file');
+    await shown(page);
     assert.equal(await page.evaluate(() => location.hash), '#@@file');
     assert.equal(await page.locator('#ov-groups tbody tr').count(), 4);
     assert.equal(await page.locator('#ov-groups tbody tr').first().locator('td').first().textContent(), 'src/util/u.c');
     await page.goto(pathToFileURL(plain).href + '#@@dir:9@nowhere');
+    await shown(page);
     assert.equal(await page.locator('#ov-detail-title').textContent(), 'No such group');
     await page.goto(pathToFileURL(plain).href + '#@@dirs');
+    await shown(page);
     assert.equal(await page.locator('#ov-title').textContent(), 'No such grouping');
     assert.deepEqual(trouble, []);
     await context.close();
@@ -867,6 +906,7 @@ describe('what the reader of C tells beyond the calls', () => {
     ]);
     assert.equal(await page.locator('#sel-refs-box').isHidden(), true);
     await page.goto(pathToFileURL(facts).href + '#handler');
+    await shown(page);
     assert.equal(
       await page.locator('#sel-facts').textContent(),
       'static internal linkage: seen by its file and those that include it · ' +
@@ -877,6 +917,7 @@ describe('what the reader of C tells beyond the calls', () => {
     assert.equal(await page.locator('#sel-unowned').textContent(), 'Referred to 1 time outside any function.');
     assert.equal(await page.locator('#sel-indirect-box').isHidden(), true);
     await page.goto(pathToFileURL(facts).href + '#helper');
+    await shown(page);
     assert.equal(
       await page.locator('#callers [role=treeitem] [role=treeitem] > .row').textContent(),
       'main() ↑0 ↓1 calls it at m.c:3 via WRAP, 4 (conditional)',
