@@ -25,6 +25,7 @@
 
 #include "bytes/byte_sink.h"
 #include "platform/thread.h"
+#include "platform/thread_memory.h"
 
 namespace corvane::pipeline {
 
@@ -193,7 +194,7 @@ void run_in_order(std::size_t count, const Window& window, Produce&& produce, Co
   const std::size_t n = std::min(window.threads, count);
   try {
     workers.threads.reserve(n);
-    for (std::size_t t = 0; t < n; ++t) {
+    for (std::size_t t = 0; t < n && room_for_another_thread(); ++t) {
       workers.threads.emplace_back([&] {
         while (const std::optional<std::size_t> index = schedule.take()) run_job(*index);
       });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/thread.h"
+#include "platform/thread_memory.h"
 
 namespace corvane::pipeline {
 
@@ -49,7 +50,9 @@ void run_parts(std::size_t parts, Part&& part) {
   };
   std::size_t started = 1;
   try {
-    for (; started < parts; ++started) helpers.emplace_back([&run, started] { run(started); });
+    for (; started < parts && room_for_another_thread(); ++started) {
+      helpers.emplace_back([&run, started] { run(started); });
+    }
   } catch (const std::system_error&) {
     // No more threads to be had: the parts left run here.
   } catch (const std::bad_alloc&) {

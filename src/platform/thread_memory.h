@@ -21,4 +21,9 @@ void fit_threads_to_memory_cap();
 // anyway, with less work) or where the system offers no such call. Never fails.
 void give_back_free_memory();
 
+// Returns false when, under a cap, the memory left would not hold another thread's stack
+// and some room for the work beside it: threads started until the system gives no more
+// would leave the work that follows them nothing. True without a cap. Never fails.
+[[nodiscard]] bool room_for_another_thread();
+
 }  // namespace corvane

@@ -7,8 +7,10 @@
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
+#include "platform/thread_memory.h"
 
 int main(int argc, char** argv) {
+  corvane::fit_threads_to_memory_cap();
   const std::span<char*> all(argv, static_cast<std::size_t>(argc));
   const std::vector<std::string> args(all.begin() + (argc > 0 ? 1 : 0), all.end());
   corvane::StandardOutput out(std::size_t{1} << 16);

@@ -1,6 +1,9 @@
 #include "platform/thread_memory.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+
+#include <cstddef>
 
 #include "platform/posix/memory_cap.h"
 
@@ -27,6 +30,26 @@ void fit_threads_to_memory_cap() {
 
 bool memory_is_capped() {
   return platform_detail::memory_capped();
+}
+
+namespace {
+
+// The room kept for the work: what a run of one thread on small inputs takes beside its
+// stacks, with some to spare.
+constexpr std::size_t kHeadroom = std::size_t{4} << 20;
+
+}  // namespace
+
+bool room_for_another_thread() {
+  if (!platform_detail::memory_capped()) return true;
+  // Writable and private, so that a cap of the data counts it as well as a cap of the
+  // address space; never touched, and let go at once.
+  const std::size_t size = kHeadroom + platform_detail::kCappedStackSize;
+  void* const mapping =
+      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return false;
+  (void)::munmap(mapping, size);
+  return true;
 }
 
 void give_back_free_memory() {

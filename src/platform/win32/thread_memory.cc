@@ -13,4 +13,9 @@ bool memory_is_capped() {
 // The heap gives back what it can by itself.
 void give_back_free_memory() {}
 
+// No cap here to leave room under.
+bool room_for_another_thread() {
+  return true;
+}
+
 }  // namespace corvane
