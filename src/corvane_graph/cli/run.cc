@@ -499,7 +499,9 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
     if (!paths[index].identity && loaded.identity && !taken_.insert(*loaded.identity).second)
       return;
     const auto number = static_cast<std::uint32_t>(taken.size());
-    for (reader::MacroDefinition& macro : loaded.directives.macros) macro.file = number;
+    for (reader::MacroDefinition& macro : loaded.directives.macros.definitions) {
+      macro.file = number;
+    }
     macros_.add(std::move(loaded.directives.macros));
     includes.push_back(std::move(loaded.directives.includes));
     taken.push_back({index, {}, std::move(loaded.bytes)});
@@ -514,7 +516,8 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
   {
     std::vector<std::string> defined;
     for (const auto& [name, value] : o_.defines) defined.push_back(name);
-    macros_.settle(defined, o_.undefines);
+    macros_.settle(defined, o_.undefines,
+                   [&](std::uint32_t file) { return include_graph_->visible(file); });
   }
   includes.clear();
 

@@ -457,6 +457,7 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
               token.line = item.token.line;
               token.column = item.token.column;
               token.conditional = item.token.conditional;
+              token.left_out = item.token.left_out;
             }
             out.push_back(token);
           }

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "corvane_graph/reader/condition.h"
+#include "corvane_graph/reader/predefined.h"
+
 namespace corvane::reader {
 
 namespace {
@@ -118,10 +121,64 @@ MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t fil
   return definition;
 }
 
+namespace {
+
+Token made(std::string_view text, TokenKind kind = TokenKind::kPunctuator) {
+  Token token;
+  token.text = text;
+  token.kind = kind;
+  return token;
+}
+
+// Returns the condition of a branch opened by `word` with `rest` after it, as an #if
+// expression.
+std::vector<Token> condition_of(std::string_view word, std::span<const Token> rest) {
+  std::vector<Token> condition;
+  if (word == "ifndef") condition.push_back(made("!"));
+  if (word == "ifdef" || word == "ifndef") {
+    condition.push_back(made("defined", TokenKind::kIdentifier));
+    if (!rest.empty()) condition.push_back(rest[0]);
+    return condition;
+  }
+  condition.assign(rest.begin(), rest.end());
+  return condition;
+}
+
+// Returns the conditions of the open groups' current branches joined by &&, each branch
+// also needing those before it false; empty when nothing is needed.
+std::vector<Token> joined(const std::vector<std::vector<std::optional<std::vector<Token>>>>& open) {
+  std::vector<Token> all;
+  const auto term = [&](const std::vector<Token>& condition, bool negated) {
+    if (!all.empty()) all.push_back(made("&&"));
+    if (negated) all.push_back(made("!"));
+    all.push_back(made("("));
+    all.insert(all.end(), condition.begin(), condition.end());
+    all.push_back(made(")"));
+  };
+  for (const auto& branches : open) {
+    for (std::size_t b = 0; b < branches.size(); ++b) {
+      if (branches[b]) term(*branches[b], b + 1 != branches.size());
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
 std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::uint32_t file) {
-  std::vector<MacroDefinition> definitions;
+  return collect_file_macros(tokens, file).definitions;
+}
+
+FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file) {
+  FileMacros macros;
+  std::vector<MacroDefinition>& definitions = macros.definitions;
   // For each open #if: the plain tests of its branches so far, the last the current one's.
   std::vector<std::vector<std::optional<Needs>>> open;
+  // ... and their conditions; none for an #else or an include guard.
+  std::vector<std::vector<std::optional<std::vector<Token>>>> conditions;
+  // The condition of the definitions read here, once it is needed (`stale` until then).
+  std::uint32_t current = MacroDefinition::kNoCondition;
+  bool stale = true;
   // For each open #if: whether its current branch is never read (`#if 0`, or a branch after
   // `#if 1`), and whether a branch before was `#if 1`.
   std::vector<std::pair<bool, bool>> never;
@@ -141,19 +198,36 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
     if (word == "if" || word == "ifdef" || word == "ifndef") {
       std::optional<Needs> test = plain_needs(word, line.subspan(1));
       // `#ifndef X` then `#define X`: a guard, true wherever it is read.
+      bool guard = false;
       if (test && test->size() == 1 && !test->front().second &&
           defines_next(tokens, end, test->front().first)) {
         test.reset();
+        guard = true;
       }
       open.push_back({std::move(test)});
+      conditions.push_back({});
+      if (guard) {
+        conditions.back().emplace_back();
+      } else {
+        conditions.back().emplace_back(condition_of(word, line.subspan(1)));
+      }
+      stale = true;
       never.emplace_back(word == "if" && literal(line, "0"), word == "if" && literal(line, "1"));
     } else if ((word == "elif" || word == "else") && !open.empty()) {
       open.back().push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
+      if (word == "elif") {
+        conditions.back().emplace_back(condition_of("if", line.subspan(1)));
+      } else {
+        conditions.back().emplace_back();
+      }
+      stale = true;
       auto& [now, one_before] = never.back();
       now = one_before || (word == "elif" && literal(line, "0"));
       one_before = one_before || (word == "elif" && literal(line, "1"));
     } else if (word == "endif" && !open.empty()) {
       open.pop_back();
+      conditions.pop_back();
+      stale = true;
       never.pop_back();
     } else if (word == "define" && line.size() > 1 &&
                std::none_of(never.begin(), never.end(), [](const auto& n) { return n.first; })) {
@@ -172,16 +246,40 @@ std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::
             }
           }
         }
+        if (stale) {
+          std::vector<Token> condition = joined(conditions);
+          current = MacroDefinition::kNoCondition;
+          if (!condition.empty()) {
+            current = static_cast<std::uint32_t>(macros.conditions.size());
+            macros.conditions.push_back(std::move(condition));
+          }
+          stale = false;
+        }
+        definition.condition = current;
         definitions.push_back(std::move(definition));
       }
     }
     i = end - 1;
   }
-  return definitions;
+  return macros;
 }
 
-void MacroTable::add(std::vector<MacroDefinition> definitions) {
-  for (MacroDefinition& definition : definitions) {
+void MacroTable::add(FileMacros macros) {
+  const auto first_condition = static_cast<std::uint32_t>(conditions_.size());
+  for (std::vector<Token>& condition : macros.conditions) {
+    std::string& spelling = condition_spellings_.emplace_back();
+    for (const Token& token : condition) spelling += token.text;
+    std::size_t at = 0;
+    for (Token& token : condition) {
+      token.text = std::string_view(spelling).substr(at, token.text.size());
+      at += token.text.size();
+    }
+    conditions_.push_back(std::move(condition));
+  }
+  for (MacroDefinition& definition : macros.definitions) {
+    if (definition.condition != MacroDefinition::kNoCondition) {
+      definition.condition += first_condition;
+    }
     std::size_t length = 0;
     for (const Token& token : definition.replacement) length += token.text.size();
     std::string& spelling = spellings_.emplace_back();
@@ -229,22 +327,154 @@ std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
   return list.front();
 }
 
+namespace {
+
+// What is known of a definition's condition in the inputs' own configuration.
+enum class State : std::int8_t { kUnknown, kFalse, kTrue };
+
+}  // namespace
+
 void MacroTable::settle(std::span<const std::string> defined,
-                        std::span<const std::string> undefined) {
+                        std::span<const std::string> undefined, const VisibleFiles& visible_of) {
   const auto listed = [](std::span<const std::string> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
-  for (MacroDefinition& definition : definitions_) {
-    definition.live = true;
-    for (const auto& [name, wanted] : definition.needs) {
-      const bool given = listed(defined, name);
-      const bool taken = listed(undefined, name);
-      const bool anywhere = by_name_.contains(std::string_view(name));
-      if (wanted ? !given && (taken || !anywhere) : given) {
-        definition.live = false;
-        break;
-      }
+  // Whether a definition is read in no file at all (kFalse), and whether it is read in every
+  // file that sees its own (kTrue); kUnknown until settled, and for what stays undecided.
+  std::vector<State> reach(definitions_.size(), State::kUnknown);
+  std::vector<State> sure(definitions_.size(), State::kUnknown);
+  for (std::size_t d = 0; d < definitions_.size(); ++d) {
+    if (definitions_[d].condition == MacroDefinition::kNoCondition) {
+      reach[d] = State::kTrue;
+      sure[d] = State::kTrue;
     }
+  }
+  const auto alive = [&](std::uint32_t index) { return reach[index] != State::kFalse; };
+  // The definitions of `name`, or none.
+  const auto of = [&](std::string_view name) -> std::span<const std::uint32_t> {
+    const auto found = by_name_.find(name);
+    if (found == by_name_.end()) return {};
+    return found->second;
+  };
+  // What a condition of `file` (or of every file, `file` unset) knows of `name`: defined or
+  // not (1, 0, -1 when not known), and its value (nullopt when not known).
+  struct Known {
+    int defined = -1;
+    std::optional<std::string_view> value;
+  };
+  const auto known = [&](std::string_view name, std::string_view self,
+                         std::optional<std::uint32_t> file) -> Known {
+    if (listed(undefined, name)) return {0, "0"};
+    if (listed(defined, name)) return {1, std::nullopt};
+    if (const auto value = predefined_value(name)) return {1, value};
+    // A definition's own name is undefined in its conditions: `#ifndef X` around a
+    // default for X.
+    if (name == self) return {0, "0"};
+    const std::span<const std::uint32_t> all = of(name);
+    if (std::none_of(all.begin(), all.end(), alive)) return {0, "0"};
+    if (!file) return {};
+    // In `file`, as the file's reader knows it: a definition sure in it or in a file it
+    // includes, with the value all such definitions give.
+    const std::span<const std::uint32_t> visible = visible_of(*file);
+    const auto seen = [&](std::uint32_t index) {
+      const std::uint32_t f = definitions_[index].file;
+      return f == *file || std::binary_search(visible.begin(), visible.end(), f);
+    };
+    Known result;
+    std::optional<std::string_view> value;
+    bool numbers = true;
+    for (const std::uint32_t index : all) {
+      if (!alive(index) || !seen(index)) continue;
+      const MacroDefinition& d = definitions_[index];
+      if (sure[index] == State::kTrue) result.defined = 1;
+      const bool number = sure[index] == State::kTrue && !d.function_like &&
+                          d.replacement.size() == 1 &&
+                          d.replacement[0].kind == TokenKind::kNumber &&
+                          (!value || *value == d.replacement[0].text);
+      if (!number) numbers = false;
+      if (number) value = d.replacement[0].text;
+    }
+    if (result.defined == 1 && numbers) result.value = value;
+    return result;
+  };
+  const auto truth_of = [&](const MacroDefinition& definition, bool in_file) {
+    const std::vector<Token>& condition = conditions_[definition.condition];
+    const std::optional<std::uint32_t> file =
+        in_file ? std::optional<std::uint32_t>(definition.file) : std::nullopt;
+    std::vector<Item> items;
+    items.reserve(condition.size());
+    const auto number = [&](std::string_view text, bool unknown) {
+      Item item;
+      item.token.kind = TokenKind::kNumber;
+      item.token.text = text;
+      item.unknown = unknown;
+      items.push_back(item);
+    };
+    for (std::size_t i = 0; i < condition.size(); ++i) {
+      const Token& token = condition[i];
+      if (token.kind != TokenKind::kIdentifier) {
+        Item item;
+        item.token = token;
+        items.push_back(item);
+        continue;
+      }
+      if (token.text == "defined") {
+        std::size_t at = i + 1;
+        const bool parenthesized = at < condition.size() && is(condition[at], "(");
+        if (parenthesized) ++at;
+        if (at < condition.size() && condition[at].kind == TokenKind::kIdentifier) {
+          const int is_defined = known(condition[at].text, definition.name, file).defined;
+          number(is_defined == 1 ? "1" : "0", is_defined < 0);
+          if (parenthesized && at + 1 < condition.size() && is(condition[at + 1], ")")) ++at;
+          i = at;
+          continue;
+        }
+        number("0", true);
+        continue;
+      }
+      // A function-like macro's invocation, or __has_include(...) and its kin: not known.
+      if (i + 1 < condition.size() && is(condition[i + 1], "(")) {
+        int depth = 0;
+        std::size_t at = i + 1;
+        for (; at < condition.size(); ++at) {
+          if (is(condition[at], "(")) ++depth;
+          if (is(condition[at], ")") && --depth == 0) break;
+        }
+        number("0", true);
+        i = at;
+        continue;
+      }
+      const std::optional<std::string_view> value = known(token.text, definition.name, file).value;
+      number(value.value_or("0"), !value);
+    }
+    return evaluate(items);
+  };
+  // Each round evaluates the conditions still unknown with what is settled so far; what
+  // is settled stays, so the rounds end. First whether any file reads a definition (a
+  // name whose definitions no file reads is undefined in turn), then whether every file
+  // that sees it does.
+  const auto settle_all = [&](std::vector<State>& state, bool in_file) {
+    for (int round = 0; round < 64; ++round) {
+      bool changed = false;
+      for (std::size_t d = 0; d < definitions_.size(); ++d) {
+        if (state[d] != State::kUnknown) continue;
+        const Truth truth = truth_of(definitions_[d], in_file);
+        if (truth == Truth::kUnknown) continue;
+        state[d] = truth == Truth::kTrue ? State::kTrue : State::kFalse;
+        changed = true;
+      }
+      if (!changed) break;
+    }
+  };
+  settle_all(reach, false);
+  for (std::size_t d = 0; d < definitions_.size(); ++d) {
+    if (reach[d] != State::kUnknown) sure[d] = reach[d];
+  }
+  settle_all(sure, true);
+  for (std::size_t d = 0; d < definitions_.size(); ++d) {
+    MacroDefinition& definition = definitions_[d];
+    definition.live = reach[d] != State::kFalse;
+    definition.certain = sure[d] == State::kTrue;
     // What is left matters file by file: a name the branch needs undefined is defined
     // where the file reads it (zlib's ZLIB_INTERNAL in its own sources).
     std::erase_if(definition.needs, [](const auto& need) { return need.second; });
@@ -254,6 +484,25 @@ void MacroTable::settle(std::span<const std::string> defined,
 
 bool MacroTable::defined_anywhere(std::string_view name) const {
   return may_define(name) && by_name_.contains(name);
+}
+
+bool MacroTable::defined_live_anywhere(std::string_view name) const {
+  if (!may_define(name)) return false;
+  const auto found = by_name_.find(name);
+  return found != by_name_.end() &&
+         std::any_of(found->second.begin(), found->second.end(),
+                     [this](std::uint32_t index) { return definitions_[index].live; });
+}
+
+bool MacroTable::certainly_defined_for(std::string_view name,
+                                       std::span<const std::uint32_t> visible) const {
+  if (!may_define(name)) return false;
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return false;
+  return std::any_of(found->second.begin(), found->second.end(), [&](std::uint32_t index) {
+    const MacroDefinition& d = definitions_[index];
+    return d.certain && std::binary_search(visible.begin(), visible.end(), d.file);
+  });
 }
 
 bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
@@ -277,8 +526,10 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
   const auto usable = [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
     if (!d.live || d.file == file) return false;
+    // A branch that needs its own name undefined gives a default (`#if !defined(X)` around
+    // `#define X`): the default itself does not count against it.
     for (const auto& need : d.needs) {
-      if (defined_for(need.first, file, visible)) return false;
+      if (need.first != d.name && defined_for(need.first, file, visible)) return false;
     }
     return true;
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,18 +33,34 @@ struct MacroDefinition {
   // #if defined(X), #if !defined(X), and the #elif and #else after them), each with what its
   // branch needs of it: defined (true) or not.
   std::vector<std::pair<std::string, bool>> needs;
-  // False when `needs` asks for a name that no input defines and no -D gives, or that -U
-  // undefines, or for a -D name to be undefined: the branch the inputs' own configuration
-  // leaves out (MacroTable::settle). After settle, `needs` keeps only the names the branch
-  // needs undefined: a file that defines one, or includes a file that does, sees no such
-  // definition.
+  // The conditions of the branches around it, joined into one expression (an index in
+  // its file's FileMacros::conditions, then in the table's), or kNoCondition when it is
+  // read wherever its file is (outside any #if, or inside an include guard only).
+  std::uint32_t condition = kNoCondition;
+  // False when `condition` is false in the inputs' own configuration: names no input
+  // defines (outside such branches) and no -D gives taken as undefined, -U names too, the
+  // compiler's own names (predefined.h) as defined (MacroTable::settle). After settle,
+  // `needs` keeps only the names the branch needs undefined: a file that defines one, or
+  // includes a file that does, sees no such definition.
   bool live = true;
+  bool certain = true;  // live for certain: its condition is true there
+  static constexpr std::uint32_t kNoCondition = UINT32_MAX;
+};
+
+// The #define directives of one file and the conditions they stand under.
+struct FileMacros {
+  std::vector<MacroDefinition> definitions;
+  // Each an expression over the tokens of the file's conditions (with `defined`, `!`,
+  // `(`, `)` and `&&` joining them), as MacroDefinition::condition names them.
+  std::vector<std::vector<Token>> conditions;
 };
 
 // The #define directives of one file, in text order, taken from its lexed tokens in every
-// branch but those of `#if 0` and after `#if 1` (no other condition is decided here). `file` is the
-// input's number. The replacements' views point into `tokens`' text until MacroTable::add copies
-// them.
+// branch but those of `#if 0` and after `#if 1` (no other condition is decided here), with
+// the conditions around each. `file` is the input's number. The views of replacements and
+// conditions point into `tokens`' text until MacroTable::add copies them.
+[[nodiscard]] FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file);
+// Returns collect_file_macros' definitions alone.
 [[nodiscard]] std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens,
                                                           std::uint32_t file);
 
@@ -71,16 +88,24 @@ class MacroTable {
   MacroTable& operator=(MacroTable&&) = default;
   ~MacroTable() = default;
 
-  // Adds the definitions of the next file (files are added in ascending number); their
-  // spellings are copied into the table.
-  void add(std::vector<MacroDefinition> definitions);
+  // Adds the definitions of the next file (files are added in ascending number) and the
+  // conditions they name; their spellings are copied into the table.
+  void add(FileMacros macros);
 
   // Returns false when no definition is named `name`; true when one may be.
   [[nodiscard]] bool may_define(std::string_view name) const { return sketch_[sketch_of(name)]; }
 
   // Settles which definitions are live, once every file is added, with the command line's
-  // -D names (`defined`) and -U names (`undefined`).
-  void settle(std::span<const std::string> defined, std::span<const std::string> undefined);
+  // -D names (`defined`) and -U names (`undefined`): each condition is evaluated with what
+  // is known of the names it tests, again while that changes (a name whose definitions all
+  // stand in false branches is undefined in turn).
+  // `visible_of` gives the inputs a file includes, ascending.
+  using VisibleFiles = std::function<std::span<const std::uint32_t>(std::uint32_t)>;
+  void settle(
+      std::span<const std::string> defined, std::span<const std::string> undefined,
+      const VisibleFiles& visible_of = [](std::uint32_t) {
+        return std::span<const std::uint32_t>();
+      });
 
   // Returns the index of the live definition of `name` that input `file` sees before its
   // own: the first in a file of `visible`, else the first function-like one in another
@@ -91,6 +116,12 @@ class MacroTable {
 
   // Returns true when some input defines `name`.
   [[nodiscard]] bool defined_anywhere(std::string_view name) const;
+  // Returns true when some input holds a live definition of `name`.
+  [[nodiscard]] bool defined_live_anywhere(std::string_view name) const;
+
+  // Returns true when a file of `visible` holds a definition of `name` live for certain.
+  [[nodiscard]] bool certainly_defined_for(std::string_view name,
+                                           std::span<const std::uint32_t> visible) const;
 
   // Returns true when `file` or a file of `visible` holds a live definition of `name`.
   [[nodiscard]] bool defined_for(std::string_view name, std::uint32_t file,
@@ -115,6 +146,8 @@ class MacroTable {
  private:
   std::deque<MacroDefinition> definitions_;
   std::deque<std::string> spellings_;  // one per definition: its replacement's text
+  std::vector<std::vector<Token>> conditions_;
+  std::deque<std::string> condition_spellings_;  // one per condition
   // A quick first test of a name, before the map: false when no definition's name hashes
   // to its bit (most names in code are no macro's).
   [[nodiscard]] static std::size_t sketch_of(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ TEST(MacroTable, ChoosesOwnThenVisibleThenFirst) {
   std::uint32_t file = 0;
   for (const char* text : texts) {
     const std::vector<Token> tokens = tiny_tokens(text);
-    table.add(collect_macros(tokens, file++));
+    table.add(collect_file_macros(tokens, file++));
   }
   ASSERT_EQ(table.size(), 5U);
   struct Case {
@@ -102,17 +103,74 @@ TEST(MacroTable, ChoosesOwnThenVisibleThenFirst) {
   EXPECT_EQ(table.find_index("M", 2, {}), 1U);
 }
 
+// Returns each definition of a table made of `texts` and settled with `undefined` as
+// "NAME REPLACEMENT: live|dead[, certain]", in order.
+std::vector<std::string> settled(const std::vector<std::string>& texts,
+                                 const std::vector<std::string>& undefined = {},
+                                 const MacroTable::VisibleFiles& visible_of = {}) {
+  MacroTable table;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::vector<Token> tokens = tiny_tokens(texts[i]);
+    table.add(collect_file_macros(tokens, static_cast<std::uint32_t>(i)));
+  }
+  if (visible_of) {
+    table.settle({}, undefined, visible_of);
+  } else {
+    table.settle({}, undefined);
+  }
+  std::vector<std::string> out;
+  for (std::uint32_t i = 0; i < table.size(); ++i) {
+    const MacroDefinition& d = table.at(i);
+    out.push_back(d.name + " " + replacement_of(d) + ": " + (d.live ? "live" : "dead") +
+                  (d.certain ? ", certain" : ""));
+  }
+  return out;
+}
+
+// A definition is read nowhere when its conditions are false with the names no input
+// defines (or defines only where nothing is read) taken as undefined and the compiler's own
+// as defined; it is read for certain when they are true in every file that sees it.
+TEST(MacroTable, SettlesTheConditionsAroundEachDefinition) {
+  const std::string config =
+      "#if defined(__MSDOS__) && !defined(MSDOS)\n#define MSDOS\n#endif\n"
+      "#if defined(MSDOS) || (defined(WINDOWS) && !defined(WIN32))\n#define SMALL 1\n#endif\n"
+      "#ifdef SMALL\n#define cpy _fcpy\n#else\n#define cpy memcpy\n#endif\n"
+      "#ifdef __linux__\n#define LINUX 1\n#endif\n"
+      "#if __STDC_VERSION__ >= 201112L && LINUX\n#define C11 1\n#endif\n"
+      "#if __STDC_VERSION__ < 199901L\n#define OLD 1\n#endif\n"
+      "#if !defined(A)\n#if defined B\n#define A(c) keep(c)\n#else\n#define A(c) ((void)0)\n"
+      "#endif\n#endif\n"
+      "#if __has_include(<x.h>)\n#define HAS 1\n#endif\n"
+      "#ifdef ELSEWHERE\n#define E 1\n#endif\n";
+  EXPECT_EQ(settled({config, "#define ELSEWHERE\n"}),
+            (std::vector<std::string>{"MSDOS : dead", "SMALL 1: dead", "cpy _fcpy: dead",
+                                      "cpy memcpy: live, certain", "LINUX 1: live, certain",
+                                      "C11 1: live, certain", "OLD 1: dead", "A keep ( c ): dead",
+                                      "A ( ( void ) 0 ): live, certain", "HAS 1: live", "E 1: live",
+                                      "ELSEWHERE : live, certain"}));
+  // -U takes back a name of the compiler's; a file that includes the definer is sure.
+  const std::vector<std::uint32_t> second = {1};
+  const std::vector<std::string> without =
+      settled({config, "#define ELSEWHERE\n"}, {"__linux__"}, [&](std::uint32_t file) {
+        return file == 0 ? std::span<const std::uint32_t>(second)
+                         : std::span<const std::uint32_t>();
+      });
+  EXPECT_EQ(without[4], "LINUX 1: dead");
+  EXPECT_EQ(without[5], "C11 1: dead");
+  EXPECT_EQ(without[10], "E 1: live, certain");
+}
+
 TEST(MacroTable, OwnsItsSpellings) {
   MacroTable table;
   {
     const std::string text = "#define LONG_NAME_OF_A_MACRO some + long_replacement_text\n";
     const std::vector<Token> tokens = tiny_tokens(text);
-    table.add(collect_macros(tokens, 0));
+    table.add(collect_file_macros(tokens, 0));
   }
   for (std::uint32_t i = 1; i < 2000; ++i) {
     const std::string text = "#define M" + std::to_string(i) + " v\n";
     const std::vector<Token> tokens = tiny_tokens(text);
-    table.add(collect_macros(tokens, i));
+    table.add(collect_file_macros(tokens, i));
   }
   EXPECT_EQ(replacement_of(table.at(0)), "some + long_replacement_text");
   ASSERT_NE(table.find("M1999", 0, {}), nullptr);

@@ -7,6 +7,7 @@
 #include "corvane_graph/reader/condition.h"
 #include "corvane_graph/reader/expander.h"
 #include "corvane_graph/reader/macro_scope.h"
+#include "corvane_graph/reader/predefined.h"
 
 namespace corvane::reader {
 
@@ -31,6 +32,8 @@ struct Group {
   bool outer_left_out = false;     // the text around it is left out by the configuration
   bool left_out = false;           // ... the current branch is, or the text around it
   bool earlier_taken = false;      // a branch before was taken by the configuration
+  bool outer_taken = true;         // the text around it is what the configuration reads
+  bool taken = false;              // ... and so is the current branch
 };
 
 class Reader {
@@ -39,6 +42,7 @@ class Reader {
          std::span<const std::uint32_t> visible, const PreprocessOptions& options,
          Preprocessed& out)
       : tokens_(tokens),
+        visible_(visible),
         options_(options),
         table_(table),
         out_(out),
@@ -115,19 +119,28 @@ class Reader {
     group.marked = true;
   }
 
-  // Returns true when no input defines `name` and no -D gives it: the inputs' own
-  // configuration leaves it undefined.
+  // Returns true when no input defines `name` outside the branches its configuration
+  // leaves out and no -D gives it: the inputs' own configuration leaves it undefined.
   [[nodiscard]] bool undefined_here(std::string_view name) const {
-    if (table_.defined_anywhere(name)) return false;
+    if (table_.defined_live_anywhere(name) || predefined_value(name)) return false;
     return std::none_of(options_.defines.begin(), options_.defines.end(),
                         [&](const auto& d) { return d.first == name; });
   }
 
   // Returns what `defined name` is in the inputs' own configuration: as the scope knows
-  // it, else 0 for a name no input defines and no -D gives; -1 when unknown.
+  // it, else 1 for a name the compiler defines or a file the file includes defines for
+  // certain, 0 for a name no input defines and no -D gives; -1 when unknown.
   [[nodiscard]] int configured(std::string_view name) const {
     const int known = scope_.defined(name);
-    return known < 0 && undefined_here(name) ? 0 : known;
+    if (known >= 0) return known;
+    if (predefined_value(name) && !undefined_by_option(name)) return 1;
+    if (table_.certainly_defined_for(name, visible_)) return 1;
+    return undefined_here(name) ? 0 : -1;
+  }
+
+  [[nodiscard]] bool undefined_by_option(std::string_view name) const {
+    return std::find(options_.undefines.begin(), options_.undefines.end(), name) !=
+           options_.undefines.end();
   }
 
   // Notes whether the branch the innermost group enters, by directive `word` with condition
@@ -157,6 +170,7 @@ class Reader {
     }
     Group& group = groups_.back();
     group.left_out = group.outer_left_out || group.earlier_taken || truth == Truth::kFalse;
+    group.taken = group.outer_taken && !group.earlier_taken && truth == Truth::kTrue;
     if (truth == Truth::kTrue) group.earlier_taken = true;
   }
 
@@ -194,6 +208,19 @@ class Reader {
           if (parenthesized) ++at;
           i = at;
         }
+      } else if (configuration && tokens_[i].kind == TokenKind::kIdentifier &&
+                 scope_.lookup(tokens_[i].text).definition == nullptr &&
+                 scope_.defined(tokens_[i].text) < 0) {
+        // A name that is no macro here: the compiler's value, or 0 for one no input
+        // defines, as a compiler reads it.
+        const std::optional<std::string_view> value = predefined_value(tokens_[i].text);
+        if (value && !undefined_by_option(tokens_[i].text)) {
+          item.token.kind = TokenKind::kNumber;
+          item.token.text = *value;
+        } else if (undefined_here(tokens_[i].text) && (i + 1 >= end || !is(tokens_[i + 1], "("))) {
+          item.token.kind = TokenKind::kNumber;
+          item.token.text = "0";
+        }
       }
       items.push_back(item);
     }
@@ -222,6 +249,7 @@ class Reader {
       group.outer_active = active();
       group.outer_conditional = conditional();
       group.outer_left_out = !groups_.empty() && groups_.back().left_out;
+      group.outer_taken = groups_.empty() || groups_.back().taken;
       groups_.push_back(group);
       if (!group.outer_active) return;
       note_configuration(word, rest, end);
@@ -270,10 +298,14 @@ class Reader {
       }
       if (conditional()) {
         // Under an undecided condition: expanded as defined, unknown to conditions; an
-        // #undef there keeps the definition before it, and so does a #define in a branch
-        // the inputs' own configuration leaves out (`#ifdef Z_PREFIX` with Z_PREFIX defined
-        // nowhere).
-        if (word == "undef" || (meaning.definition != nullptr && !meaning.definition->live)) {
+        // #undef there keeps the definition before it, unless the branch is the one the
+        // inputs' own configuration reads (zlib's `#else #undef gzgetc` after an
+        // `#ifdef Z_PREFIX_SET` that only a left-out branch defines); a #define in a branch
+        // the configuration leaves out (`#ifdef Z_PREFIX` with Z_PREFIX defined nowhere)
+        // keeps it too.
+        if (word == "undef") {
+          meaning = groups_.back().taken ? Macro{} : scope_.lookup(macro);
+        } else if (meaning.definition != nullptr && !meaning.definition->live) {
           meaning = scope_.lookup(macro);
         }
         meaning.certain = false;
@@ -284,6 +316,7 @@ class Reader {
   }
 
   std::span<const Token> tokens_;
+  std::span<const std::uint32_t> visible_;
   const PreprocessOptions& options_;
   const MacroTable& table_;
   Preprocessed& out_;

@@ -20,7 +20,7 @@ class Inputs {
     tokens_.reserve(texts_.size());
     for (std::size_t i = 0; i < texts_.size(); ++i) {
       tokens_.push_back(tiny_tokens(texts_[i]));
-      table_.add(collect_macros(tokens_.back(), static_cast<std::uint32_t>(i)));
+      table_.add(collect_file_macros(tokens_.back(), static_cast<std::uint32_t>(i)));
     }
     table_.settle({}, {});
   }
@@ -204,6 +204,24 @@ TEST(Preprocess, MarksTheBranchesTheConfigurationLeavesOut) {
     if (token.kind == TokenKind::kIdentifier) marks += token.left_out ? 'L' : '-';
   }
   EXPECT_EQ(marks, "L--L-LL-");
+}
+
+// The configuration knows the compiler's own names and what an included file defines for
+// certain; a name a macro makes stands where its invocation does; an #undef in the branch
+// the configuration reads is done even where the real condition is not known.
+TEST(Preprocess, ReadsTheConfigurationOfTheCompilerAndOfIncludedFiles) {
+  const Inputs inputs(
+      {"#define HAVE 1\n#define cpy memcpy\n#ifdef Z_PREFIX\n#define Z_SET\n"
+       "#endif\n#define getc(g) (getc)(g)\n",
+       "#ifdef __linux__\na\n#else\nb\n#endif\n#ifndef HAVE\ncpy\n#endif\n"
+       "#ifdef Z_SET\n#undef z_getc\n#else\n#undef getc\n#endif\ngetc(x)\n"});
+  const Preprocessed done = inputs.run(1, {0});
+  std::string marks;
+  for (const Token& token : done.tokens) {
+    if (token.kind == TokenKind::kIdentifier) marks += token.left_out ? 'L' : '-';
+  }
+  EXPECT_EQ(spelled(done.tokens), "[ a | b ] [ memcpy ] [ | ] getc ( x )");
+  EXPECT_EQ(marks, "-LL--");
 }
 
 TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {

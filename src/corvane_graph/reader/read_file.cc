@@ -37,22 +37,28 @@ FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
   const SourceText text = convert_source(raw);
   const Lexed lexed = lex(std::string_view(text.bytes.get(), text.length));
   FileDirectives directives;
-  directives.macros = collect_macros(lexed.tokens, file);
+  directives.macros = collect_file_macros(lexed.tokens, file);
   directives.includes = collect_includes(lexed.tokens);
-  // The text goes when this returns: the replacements keep copies of their spellings.
+  // The text goes when this returns: the replacements and conditions keep copies of their
+  // spellings.
   std::size_t size = 0;
-  for (const MacroDefinition& macro : directives.macros) {
+  for (const MacroDefinition& macro : directives.macros.definitions) {
     for (const Token& token : macro.replacement) size += token.text.size();
+  }
+  for (const std::vector<Token>& condition : directives.macros.conditions) {
+    for (const Token& token : condition) size += token.text.size();
   }
   directives.spellings = std::make_unique<char[]>(size);
   char* at = directives.spellings.get();
-  for (MacroDefinition& macro : directives.macros) {
-    for (Token& token : macro.replacement) {
+  const auto keep = [&](std::vector<Token>& tokens) {
+    for (Token& token : tokens) {
       std::copy(token.text.begin(), token.text.end(), at);
       token.text = std::string_view(at, token.text.size());
       at += token.text.size();
     }
-  }
+  };
+  for (MacroDefinition& macro : directives.macros.definitions) keep(macro.replacement);
+  for (std::vector<Token>& condition : directives.macros.conditions) keep(condition);
   return directives;
 }
 

@@ -18,7 +18,7 @@ namespace corvane::reader {
 // replacements view `spellings`, which outlives the file's text: keep them together until
 // the macros are added to a table.
 struct FileDirectives {
-  std::vector<MacroDefinition> macros;
+  FileMacros macros;
   std::vector<IncludeDirective> includes;
   std::unique_ptr<char[]> spellings;  // one buffer: its place stays when this moves
 };
