@@ -141,13 +141,15 @@ TEST(MacroTable, SettlesTheConditionsAroundEachDefinition) {
       "#if !defined(A)\n#if defined B\n#define A(c) keep(c)\n#else\n#define A(c) ((void)0)\n"
       "#endif\n#endif\n"
       "#if __has_include(<x.h>)\n#define HAS 1\n#endif\n"
-      "#ifdef ELSEWHERE\n#define E 1\n#endif\n";
+      "#ifdef ELSEWHERE\n#define E 1\n#endif\n"
+      "#if (BYTE_ORDER == BIG_ENDIAN)\n#define NTOH(v) (v)\n#else\n#define NTOH(v) rev(v)\n"
+      "#endif\n";
   EXPECT_EQ(settled({config, "#define ELSEWHERE\n"}),
-            (std::vector<std::string>{"MSDOS : dead", "SMALL 1: dead", "cpy _fcpy: dead",
-                                      "cpy memcpy: live, certain", "LINUX 1: live, certain",
-                                      "C11 1: live, certain", "OLD 1: dead", "A keep ( c ): dead",
-                                      "A ( ( void ) 0 ): live, certain", "HAS 1: live", "E 1: live",
-                                      "ELSEWHERE : live, certain"}));
+            (std::vector<std::string>{
+                "MSDOS : dead", "SMALL 1: dead", "cpy _fcpy: dead", "cpy memcpy: live, certain",
+                "LINUX 1: live, certain", "C11 1: live, certain", "OLD 1: dead",
+                "A keep ( c ): dead", "A ( ( void ) 0 ): live, certain", "HAS 1: live", "E 1: live",
+                "NTOH ( v ): dead", "NTOH rev ( v ): live, certain", "ELSEWHERE : live, certain"}));
   // -U takes back a name of the compiler's; a file that includes the definer is sure.
   const std::vector<std::uint32_t> second = {1};
   const std::vector<std::string> without =

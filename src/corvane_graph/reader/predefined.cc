@@ -10,8 +10,11 @@ namespace {
 
 using Entry = std::pair<std::string_view, std::string_view>;
 
-// Sorted by name, for a binary search.
+// Sorted by name, for a binary search. Besides the compiler's own: glibc's <features.h>
+// and <endian.h>, and the limits of <limits.h> and <stdint.h>.
 constexpr auto kPredefined = std::to_array<Entry>({
+    {"BIG_ENDIAN", "4321"},
+    {"BYTE_ORDER", "1234"},
     {"CHAR_BIT", "8"},
     {"CHAR_MAX", "127"},
     {"EOF", "-1"},
@@ -22,8 +25,10 @@ constexpr auto kPredefined = std::to_array<Entry>({
     {"INTMAX_MAX", "9223372036854775807L"},
     {"INTPTR_MAX", "9223372036854775807L"},
     {"INT_MAX", "2147483647"},
+    {"LITTLE_ENDIAN", "1234"},
     {"LLONG_MAX", "9223372036854775807LL"},
     {"LONG_MAX", "9223372036854775807L"},
+    {"PDP_ENDIAN", "3412"},
     {"PTRDIFF_MAX", "9223372036854775807L"},
     {"SCHAR_MAX", "127"},
     {"SHRT_MAX", "32767"},
@@ -40,6 +45,8 @@ constexpr auto kPredefined = std::to_array<Entry>({
     {"ULONG_MAX", "18446744073709551615UL"},
     {"USHRT_MAX", "65535"},
     {"_LP64", "1"},
+    {"__BIG_ENDIAN", "4321"},
+    {"__BYTE_ORDER", "1234"},
     {"__BYTE_ORDER__", "1234"},
     {"__CHAR_BIT__", "8"},
     {"__ELF__", "1"},
@@ -48,11 +55,13 @@ constexpr auto kPredefined = std::to_array<Entry>({
     {"__GNUC_MINOR__", "2"},
     {"__GNUC__", "12"},
     {"__INT_MAX__", "2147483647"},
+    {"__LITTLE_ENDIAN", "1234"},
     {"__LONG_MAX__", "9223372036854775807L"},
     {"__LP64__", "1"},
     {"__ORDER_BIG_ENDIAN__", "4321"},
     {"__ORDER_LITTLE_ENDIAN__", "1234"},
     {"__ORDER_PDP_ENDIAN__", "3412"},
+    {"__PDP_ENDIAN", "3412"},
     {"__SCHAR_MAX__", "127"},
     {"__SHRT_MAX__", "32767"},
     {"__SIZEOF_INT__", "4"},

@@ -1,5 +1,6 @@
 // The names a compiler defines before it reads a file: GCC's and Clang's on 64-bit Linux
-// in C17, with those of the C library's headers (glibc's version, the limits). The reader's
+// in C17, with those of the C library's headers (glibc's version, the byte order, the
+// limits). The reader's
 // configuration takes them as defined where no input and no -D or -U says otherwise.
 #pragma once
 

@@ -12,22 +12,37 @@ namespace corvane::reader {
 
 std::vector<IncludeDirective> collect_includes(std::span<const Token> tokens) {
   std::vector<IncludeDirective> includes;
+  // The file's own macros that name a file: `#define RAX_MALLOC_INCLUDE "rax_malloc.h"`.
+  std::unordered_map<std::string_view, const Token*> names_of_files;
   for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::kDirective) continue;
     const Token& word = tokens[i + 1];
-    const Token& path = tokens[i + 2];
+    const Token* path = &tokens[i + 2];
+    if (word.kind == TokenKind::kIdentifier && word.text == "define" && i + 3 < tokens.size() &&
+        path->kind == TokenKind::kIdentifier && tokens[i + 3].kind == TokenKind::kString &&
+        (i + 4 == tokens.size() || tokens[i + 4].kind == TokenKind::kDirectiveEnd ||
+         tokens[i + 4].kind == TokenKind::kDirective)) {
+      names_of_files[path->text] = &tokens[i + 3];
+      continue;
+    }
     if (word.kind != TokenKind::kIdentifier ||
         (word.text != "include" && word.text != "include_next" && word.text != "import")) {
       continue;
     }
-    // "path" or <path>, as the lexer gives a header name; a macro naming the file is left.
-    if (path.kind != TokenKind::kString || path.text.size() < 2) continue;
-    const char open = path.text.front();
-    if ((open != '"' && open != '<') || path.text.back() != (open == '"' ? '"' : '>')) continue;
+    // "path" or <path>, as the lexer gives a header name, or a macro of the file's own
+    // that names one; a macro defined elsewhere is left.
+    if (path->kind == TokenKind::kIdentifier) {
+      const auto named = names_of_files.find(path->text);
+      if (named == names_of_files.end()) continue;
+      path = named->second;
+    }
+    if (path->kind != TokenKind::kString || path->text.size() < 2) continue;
+    const char open = path->text.front();
+    if ((open != '"' && open != '<') || path->text.back() != (open == '"' ? '"' : '>')) continue;
     IncludeDirective include;
-    include.path = std::string(path.text.substr(1, path.text.size() - 2));
+    include.path = std::string(path->text.substr(1, path->text.size() - 2));
     include.angled = open == '<';
-    include.line = path.line;
+    include.line = tokens[i + 2].line;
     includes.push_back(std::move(include));
   }
   return includes;

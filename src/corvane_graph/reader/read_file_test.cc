@@ -63,6 +63,16 @@ TEST(ReadSource, DirectivesGiveIncludesAndMacros) {
   EXPECT_FALSE(scanned.macros[2].function_like);
 }
 
+// A macro of the file's own that names a file is followed; one defined elsewhere, or
+// only after the #include, names nothing.
+TEST(ReadSource, AnIncludeMayNameItsFileByAMacro) {
+  const ScannedFile scanned = read_alone(
+      "#ifndef ALLOC\n#define ALLOC \"rax_malloc.h\"\n#endif\n#include ALLOC\n"
+      "#include LATER\n#define LATER <later.h>\n#include OTHER\n");
+  ASSERT_EQ(scanned.includes.size(), 1U);
+  EXPECT_EQ(scanned.includes[0], (IncludeDirective{"rax_malloc.h", false, 4}));
+}
+
 TEST(ReadSource, UnclosedBodyEndsOnTheLastLine) {
   EXPECT_EQ(calls_of(read_alone("int f(void) {\n  g();\n\n")), "def f 1 3\n  call g 2 3\n");
 }
