@@ -166,7 +166,11 @@ def main():
     for tool in ("bear", a.clang, "make"):
         if shutil.which(tool) is None:
             sys.exit(f"accuracy: {tool} is not installed")
+    # "configured": the default's document without what it marks as left out by the inputs'
+    # own configuration.
     variants = [("default", [])]
+    if accepts(binary, "--scan=c"):
+        variants.append(("configured", []))
     if accepts(binary, "--scan=classic"):
         variants.append(("classic", ["--scan=classic"]))
 
@@ -180,10 +184,15 @@ def main():
         listfile = os.path.join(work, f"files-{base}.list")
         with open(listfile, "w") as f:
             f.write("".join(x + "\n" for x in files))
+        answers = {}
         for variant, options in variants:
             log(f"corvane-graph {variant} on {base}")
-            answer, seconds = answer_of(binary, options, truth, listfile, a.runs)
-            figures, misses, wrong = score.score(truth, answer)
+            if variant == "configured":
+                answer, seconds = answers["default"]
+            else:
+                answer, seconds = answer_of(binary, options, truth, listfile, a.runs)
+                answers[variant] = (answer, seconds)
+            figures, misses, wrong = score.score(truth, answer, variant == "configured")
             score.write_lists(os.path.join(work, f"misses-{base}-{variant}.txt"), base, variant, misses, wrong, figures)
             rows.append([
                 base, variant, f"{len(truth['units'])} / {len(files)}", str(figures["functions"]),

@@ -30,26 +30,40 @@ def _target_ids(call):
     return ids
 
 
-def read_answer(doc):
+def read_answer(doc, configured=False):
     """(functions, calls) of a corvane-graph document: functions (name, file) -> line;
-    calls a dict (caller name, caller file, callee name) -> {"files": set, "lines": list}."""
+    calls a dict (caller name, caller file, callee name) -> {"files": set, "lines": list}.
+    With `configured`, what the document marks "left_out" (code the inputs' own
+    configuration leaves out) is left out here too."""
     files = [_norm(f["path"]) for f in doc["files"]]
     by_id = {}
     functions = {}
     for f in doc["functions"]:
         key = (f["name"], files[f["file"]])
         by_id[f["id"]] = key
+        if configured and f.get("left_out"):
+            continue
         functions.setdefault(key, f.get("line", 0))
     calls = {}
     for f in doc["functions"]:
+        if configured and f.get("left_out"):
+            continue
         caller = by_id[f["id"]]
         for c in f.get("calls", ()):
             if c.get("kind") in ("indirect", "reference"):
                 continue
+            lines = list(c.get("lines", ()))
+            if configured and c.get("left_out"):
+                lines = [n for n, out in zip(lines, c["left_out"]) if not out]
+                if not lines:
+                    continue
+            targets = [i for i in _target_ids(c) if i in by_id]
+            if configured:
+                targets = [i for i in targets if not doc["functions"][i].get("left_out")]
             key = (caller[0], caller[1], c["name"])
             got = calls.setdefault(key, {"files": set(), "lines": []})
-            got["files"].update(by_id[i][1] for i in _target_ids(c) if i in by_id)
-            got["lines"].extend(c.get("lines", ()))
+            got["files"].update(by_id[i][1] for i in targets)
+            got["lines"].extend(lines)
     return functions, calls
 
 
@@ -57,10 +71,11 @@ def _in_ranges(ranges, line):
     return any(lo <= line <= hi for lo, hi in ranges)
 
 
-def score(truth, answer_doc):
+def score(truth, answer_doc, configured=False):
     """The figures, and the lists of misses and wrong calls and of missed and wrong
-    definitions (in "functions" of the figures) of one answer."""
-    functions, calls = read_answer(answer_doc)
+    definitions (in "functions" of the figures) of one answer (read as read_answer reads
+    it)."""
+    functions, calls = read_answer(answer_doc, configured)
     truth_functions = {(f["name"], f["file"]): f for f in truth["functions"]}
     compiled = truth.get("compiled_lines", {})
     # Definitions are judged in the files the build read.

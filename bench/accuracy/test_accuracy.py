@@ -95,6 +95,27 @@ class Binding(unittest.TestCase):
         self.assertEqual(len(doc["functions"]), 5)
 
 
+class Configured(unittest.TestCase):
+    def test_left_out_code_is_dropped(self):
+        doc = {"files": [{"path": "a.c"}], "functions": [
+            {"id": 0, "name": "main", "file": 0, "line": 1, "calls": [
+                {"name": "g", "to": 1, "lines": [3, 4], "conditional": [True, True],
+                 "left_out": [True, False]},
+                {"name": "h", "to": 2, "lines": [5], "left_out": [True]},
+                {"name": "f", "to": 3, "lines": [6]}]},
+            {"id": 1, "name": "g", "file": 0, "line": 8, "calls": []},
+            {"id": 2, "name": "h", "file": 0, "line": 9, "calls": []},
+            {"id": 3, "name": "f", "file": 0, "line": 10, "left_out": True, "calls": [
+                {"name": "g", "to": 1, "lines": [11]}]}]}
+        functions, calls = score.read_answer(doc, configured=True)
+        self.assertEqual(sorted(functions), [("g", "a.c"), ("h", "a.c"), ("main", "a.c")])
+        self.assertEqual(calls, {("main", "a.c", "g"): {"files": {"a.c"}, "lines": [4]},
+                                 ("main", "a.c", "f"): {"files": set(), "lines": [6]}})
+        functions, calls = score.read_answer(doc)
+        self.assertEqual(len(functions), 4)
+        self.assertEqual(calls[("main", "a.c", "g")]["lines"], [3, 4])
+
+
 class Locations(unittest.TestCase):
     def test_file_and_line_carried_over(self):
         state = clang_truth._LocState()

@@ -97,8 +97,11 @@ struct CallGraph {
   std::vector<std::uint32_t> call_lines;
   std::vector<std::uint32_t> call_columns;  // the column of each call, beside its line
   std::vector<NameId> call_via;  // beside call_lines: the macro that made the call, or kNoId
-  std::vector<std::uint8_t>
-      call_conditional;  // beside call_lines: 1 in code a condition may exclude
+  // Beside call_lines: kConditional in code a condition may exclude, with kLeftOut in code
+  // the inputs' own configuration leaves out; 0 elsewhere.
+  std::vector<std::uint8_t> call_conditional;
+  static constexpr std::uint8_t kConditional = 1;
+  static constexpr std::uint8_t kLeftOut = 2;
   std::vector<FunctionId> candidate_ids;
   std::vector<std::uint32_t> caller_offsets;    // functions.size() + 1 entries
   std::vector<FunctionId> caller_ids;           // ascending within each function; direct calls only

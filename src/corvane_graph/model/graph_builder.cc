@@ -94,7 +94,10 @@ void GraphBuilder::add_call(NameId id, std::uint32_t line, std::uint32_t column,
     open_names_.push_back({id, facts.kind});
     local = to_u32(open_names_.size());
   }
-  open_calls_.push_back({local - 1, line, column, facts.via, facts.conditional});
+  std::uint8_t conditional = 0;
+  if (facts.conditional) conditional |= CallGraph::kConditional;
+  if (facts.left_out) conditional |= CallGraph::kConditional | CallGraph::kLeftOut;
+  open_calls_.push_back({local - 1, line, column, facts.via, conditional});
 }
 
 void GraphBuilder::end_file() {
@@ -121,7 +124,7 @@ void GraphBuilder::close_function() {
     graph_.call_lines[at] = call.line;
     graph_.call_columns[at] = call.column;
     graph_.call_via[at] = call.via;
-    graph_.call_conditional[at] = call.conditional ? 1 : 0;
+    graph_.call_conditional[at] = call.conditional;
   }
   for (std::size_t i = 0; i < open_names_.size(); ++i) {
     Callee c;

@@ -27,6 +27,7 @@ struct CallFacts {
   CallKind kind = CallKind::kDirect;
   NameId via = kNoId;        // the macro whose expansion made it
   bool conditional = false;  // in code that a condition may exclude
+  bool left_out = false;     // ... that the inputs' own configuration leaves out
 };
 
 // How finish() chooses the definition a call or a reference binds to.
@@ -137,7 +138,7 @@ class GraphBuilder {
     std::uint32_t line = 0;
     std::uint32_t column = 0;
     NameId via = kNoId;
-    bool conditional = false;
+    std::uint8_t conditional = 0;  // as CallGraph::call_conditional
   };
   std::vector<OpenCall> open_calls_;
   std::vector<std::uint32_t> start_, fill_;  // close_function's counting sort, kept

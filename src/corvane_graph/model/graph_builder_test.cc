@@ -261,6 +261,23 @@ TEST(GraphBuilderTest, KeepsCallsOfOneNameApartByKind) {
   EXPECT_EQ(ids(g.callers_of_undefined(0)), (std::vector<FunctionId>{0}));
 }
 
+// Each call keeps whether a condition may exclude it and whether the configuration does.
+TEST(GraphBuilderTest, KeepsEachCallsConditions) {
+  GraphBuilder builder;
+  builder.begin_file("a.c", 9);
+  const NameId f = builder.names().intern("f");
+  const NameId x = builder.names().intern("x");
+  builder.add_definition(f, 1);
+  builder.add_call(x, 2, 1);
+  builder.add_call(x, 3, 1, {CallKind::kDirect, kNoId, true});
+  builder.add_call(x, 4, 1, {CallKind::kDirect, kNoId, true, true});
+  builder.end_file();
+  const CallGraph g = builder.finish();
+  EXPECT_EQ(g.call_conditional,
+            (std::vector<std::uint8_t>{0, CallGraph::kConditional,
+                                       CallGraph::kConditional | CallGraph::kLeftOut}));
+}
+
 TEST(GraphBuilderTest, BindsThroughTheIncludeGraphItIsGiven) {
   // A graph handed to finish() is used as it is, its inputs numbered as the files.
   const std::vector<std::string> paths = {"h.h", "a.c"};

@@ -217,6 +217,14 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
     }
     end_array();
   }
+  if (call_facts::any_left_out(graph_, c)) {
+    key("left_out");
+    start_array();
+    for (std::uint32_t i = 0; i < c.lines_end - c.lines_begin; ++i) {
+      boolean(call_facts::left_out(graph_, c, i));
+    }
+    end_array();
+  }
   if (c.candidates_end > c.candidates_begin) {
     key("candidates");
     id_array(graph_.candidates_of(c));

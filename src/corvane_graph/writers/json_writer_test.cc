@@ -79,6 +79,14 @@ TEST(JsonWriterTest, WritesWhatAScanThroughMacrosFinds) {
                            R"("summary":{"files":2,"skipped":0,"functions":4,"calls":3,)"
                            R"("undefined":1,"indirect_calls":1,"references":1,"macros":2}})"),
             std::string::npos);
+  // A call the configuration leaves out says so beside its lines.
+  CallGraph out_of_build = testing::graph_with_macros();
+  out_of_build.call_conditional[out_of_build.callees[testing::call_index(out_of_build, 1, "fail")]
+                                    .lines_begin] |= CallGraph::kLeftOut;
+  StringSink left_out;
+  write_json(out_of_build, JsonOptions{}, left_out);
+  EXPECT_NE(left_out.str().find(R"("lines":[4],"conditional":[true],"left_out":[true]},)"),
+            std::string::npos);
   // Cut below main: its indirect call stays with its calls; the reference to handler, which
   // no call reaches, goes.
   const std::vector<FunctionId> main_id{1};
