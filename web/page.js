@@ -179,7 +179,8 @@
 
     // Returns what the data tells beyond the direct calls, each part read at its first need
     // (a page without these members reads nothing): `what` is 'isStatic' or 'conditional'
-    // (a flag by function), 'fnVia' (function -> macro), 'lineVia' (the macro of each line
+    // (a flag by function), 'fnVia' (function -> macro), 'undefMacro' (an undefined name
+    // that is a macro left as written -> the macro), 'lineVia' (the macro of each line
     // of a call, an index of `macros`, or -1), 'conditionalLine' (a flag by line of a call),
     // 'indirect' (function -> [{name, lines}]), 'referrers' (function -> the functions that
     // refer to it, ascending) or 'unowned' (function -> references outside any function).
@@ -223,6 +224,12 @@
           const out = new Map();
           const macros = this.fact('macros');
           pairs(d.fnVia, (f, m) => out.set(f, macros[m]));
+          return out;
+        }
+        case 'undefMacro': {
+          const out = new Map();
+          const macros = this.fact('macros');
+          pairs(d.undefMacro, (n, m) => out.set(n, macros[m]));
           return out;
         }
         case 'lineVia': {
@@ -747,9 +754,10 @@
     }
   }
 
-  // Returns the mark Corvane prints after a name: "()" when defined, "(*)" when not.
+  // Returns the mark Corvane prints after a name: "()" when defined or a macro left as
+  // written, "(*)" when not.
   function markOf(graph, n) {
-    return graph.isDefined(n) ? '()' : '(*)';
+    return graph.isDefined(n) || graph.fact('undefMacro').has(n) ? '()' : '(*)';
   }
 
   // Returns a link to node `n`: its name and mark.
@@ -1566,7 +1574,18 @@
         const a = siteText(g.fileOf(m), [g.fnLine[m]], tag);
         return a;
       };
-      if (!g.isDefined(n)) {
+      const macro = g.isDefined(n) ? undefined : g.fact('undefMacro').get(n);
+      if (macro) {
+        where.append(
+          el(
+            'p',
+            'macro',
+            macro.where
+              ? `A macro, defined at ${macro.where}: its invocations are left as written.`
+              : 'A macro: its invocations are left as written.',
+          ),
+        );
+      } else if (!g.isDefined(n)) {
         where.append(
           el(
             'p',

@@ -5,8 +5,8 @@
 // Beyond the JSON's members a fixture may set what the reader of C finds: a function's
 // "static", "conditional" and "via" (a macro's name); a call's "kind" ("indirect" or
 // "reference"), and beside its "lines" "via" (a macro's name or null each) and
-// "conditional" (booleans); the graph's "macros" ([{name, file, line}]) and
-// "unowned_references" (a count by function).
+// "conditional" (booleans); an undefined name's "macro"; the graph's "macros" ([{name, file,
+// line}]) and "unowned_references" (a count by function).
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -84,7 +84,8 @@ corvane::CallGraph graph_of(const json& doc) {
     g.functions.push_back(fn);
   }
   for (const json& u : doc.at("undefined")) {
-    g.undefined.push_back({.name = g.names.intern(bytes_of(u, "name"))});
+    g.undefined.push_back(
+        {.name = g.names.intern(bytes_of(u, "name")), .macro = u.value("macro", corvane::kNoId)});
   }
   for (const json& m : doc.value("macros", json::array())) {
     g.macros.push_back({.name = g.names.intern(m.at("name").get<std::string>()),

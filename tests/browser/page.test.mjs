@@ -900,7 +900,12 @@ describe('what the reader of C tells beyond the calls', () => {
       'made by the macro WRAP, defined at <i>wrap</i>.h:2',
     );
     // Only the direct call is in the trees; the indirect one is listed, not followed.
-    assert.equal(await page.locator('#sel-counts').textContent(), 'Calls 1 function; called by 0.');
+    assert.equal(await page.locator('#sel-counts').textContent(), 'Calls 2 functions; called by 0.');
+    // A macro left as written is no undefined function.
+    assert.equal(
+      await treeItem(page.locator('#callees'), 'LOG').locator('.row').textContent(),
+      'LOG() ↑1 ↓0 called at line 7',
+    );
     assert.deepEqual(await page.locator('#sel-indirect > li').allTextContents(), [
       'indirect: read line 5',
     ]);
@@ -916,11 +921,18 @@ describe('what the reader of C tells beyond the calls', () => {
     assert.deepEqual(await page.locator('#sel-refs > li').allTextContents(), ['main() m.c:1']);
     assert.equal(await page.locator('#sel-unowned').textContent(), 'Referred to 1 time outside any function.');
     assert.equal(await page.locator('#sel-indirect-box').isHidden(), true);
+    await page.goto(pathToFileURL(facts).href + '#LOG');
+    await shown(page);
+    assert.equal(
+      await page.locator('#sel-where').textContent(),
+      'A macro, defined at <i>wrap</i>.h:5: its invocations are left as written.',
+    );
+    assert.equal(await page.locator('#sel-title').textContent(), 'LOG()');
     await page.goto(pathToFileURL(facts).href + '#helper');
     await shown(page);
     assert.equal(
       await page.locator('#callers [role=treeitem] [role=treeitem] > .row').textContent(),
-      'main() ↑0 ↓1 calls it at m.c:3 via WRAP, 4 (conditional)',
+      'main() ↑0 ↓2 calls it at m.c:3 via WRAP, 4 (conditional)',
     );
     assert.equal(await page.locator('i').count(), 0);
     assert.deepEqual(trouble, []);

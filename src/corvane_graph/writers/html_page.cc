@@ -211,6 +211,13 @@ void PageData::definition_facts() {
   ascending("condFns", conditionals);
   ascending_pairs("fnVia", vias);
   ascending_pairs("unowned", unowned);
+  // The undefined names that are macros left as written: (node, macro).
+  std::vector<std::pair<std::size_t, std::size_t>> macro_names;
+  for (std::size_t u = 0; u < g_.undefined.size(); ++u) {
+    if (g_.undefined[u].macro == kNoId) continue;
+    macro_names.emplace_back(g_.functions.size() + u, macro(g_.undefined[u].name));
+  }
+  ascending_pairs("undefMacro", macro_names);
 }
 
 // The lines of the direct calls, numbered as the page numbers them (in the order of "at"):
