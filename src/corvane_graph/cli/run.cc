@@ -499,7 +499,7 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
     if (!paths[index].identity && loaded.identity && !taken_.insert(*loaded.identity).second)
       return;
     const auto number = static_cast<std::uint32_t>(taken.size());
-    for (reader::MacroDefinition& macro : loaded.directives.macros.definitions) {
+    for (reader::MacroDraft& macro : loaded.directives.macros.definitions) {
       macro.file = number;
     }
     macros_.add(std::move(loaded.directives.macros));

@@ -157,7 +157,7 @@ bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
   Item item;
   (void)take(floor, item);
   const std::size_t slots =
-      definition.parameters.size() + (definition.variadic && !definition.named_variadic ? 1 : 0);
+      definition.parameter_count + (definition.variadic && !definition.named_variadic ? 1 : 0);
   std::vector<Item> raw = buffer();
   std::vector<std::size_t> bounds{0};
   std::size_t depth = 0;
@@ -246,7 +246,7 @@ std::vector<Item> Expander::substitute(const Item& name, const MacroDefinition& 
                                        std::span<const Item> raw,
                                        std::span<const std::size_t> bounds, bool unknown) {
   const std::size_t slots =
-      macro.parameters.size() + (macro.variadic && !macro.named_variadic ? 1 : 0);
+      macro.parameter_count + (macro.variadic && !macro.named_variadic ? 1 : 0);
   const auto argument = [&](std::int32_t p) -> std::span<const Item> {
     const auto at = static_cast<std::size_t>(p);
     if (at + 1 >= bounds.size()) return {};
@@ -269,7 +269,7 @@ std::vector<Item> Expander::substitute(const Item& name, const MacroDefinition& 
   const auto variadic_slot = static_cast<std::int32_t>(slots) - 1;
 
   std::vector<Item> result = buffer();
-  const std::vector<Token>& replacement = macro.replacement;
+  const std::span<const Token> replacement = macro.replacement;
   const std::size_t n = replacement.size();
   bool paste_next = false;
   std::size_t optional_close = n;  // the ')' closing a __VA_OPT__ being substituted

@@ -62,7 +62,8 @@ MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
     head.kind = TokenKind::kIdentifier;
     line.push_back(head);
     for (const Token& token : tokens_of(body)) line.push_back(token);
-    MacroDefinition& definition = owned_.emplace_back(read_definition(line, file));
+    MacroDefinition& definition =
+        owned_.emplace_back(store_.keep(read_definition(line, file), false));
     command_line_[spelled] = Macro{&definition, kNoMacro, true};
   }
   for (const std::string& name : options.undefines) {
@@ -108,7 +109,8 @@ Macro MacroScope::own_definition(std::string_view name, std::uint32_t line,
                                  std::span<const Token> tokens) {
   const std::uint32_t index = table_.index_at(name, file_, line);
   if (index != kNoMacro) return Macro{&table_.at(index), index, true};
-  return Macro{&owned_.emplace_back(read_definition(tokens, file_)), kNoMacro, true};
+  return Macro{&owned_.emplace_back(store_.keep(read_definition(tokens, file_), false)), kNoMacro,
+               true};
 }
 
 }  // namespace corvane::reader

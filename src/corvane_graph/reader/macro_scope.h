@@ -47,6 +47,9 @@ class MacroScope {
   std::span<const std::uint32_t> visible_;
   std::unordered_map<std::string_view, Macro> local_;
   std::unordered_map<std::string_view, Macro> command_line_;
+  // The parts of those of `owned_`, their spellings left where they are (in `made` and in
+  // the file's text, which outlive what the expansion makes of them).
+  MacroStore store_;
   std::deque<MacroDefinition> owned_;  // -D definitions and #defines the table lacks
   // The table's answer for each name looked up: the same all through the file.
   mutable std::unordered_map<std::string_view, std::uint32_t> elsewhere_;

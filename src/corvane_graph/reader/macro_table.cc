@@ -16,7 +16,7 @@ bool is(const Token& token, std::string_view text) {
 }
 
 // Fills `parameter_of`: which parameter each replacement token names.
-void index_parameters(MacroDefinition& definition) {
+void index_parameters(MacroDraft& definition) {
   definition.parameter_of.assign(definition.replacement.size(), -1);
   if (!definition.function_like) return;
   for (std::size_t i = 0; i < definition.replacement.size(); ++i) {
@@ -86,8 +86,8 @@ bool defines_next(std::span<const Token> tokens, std::size_t end, std::string_vi
 
 }  // namespace
 
-MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t file) {
-  MacroDefinition definition;
+MacroDraft read_definition(std::span<const Token> tokens, std::uint32_t file) {
+  MacroDraft definition;
   definition.file = file;
   if (tokens.empty() || tokens[0].kind != TokenKind::kIdentifier) return definition;
   definition.name = std::string(tokens[0].text);
@@ -165,13 +165,13 @@ std::vector<Token> joined(const std::vector<std::vector<std::optional<std::vecto
 
 }  // namespace
 
-std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens, std::uint32_t file) {
+std::vector<MacroDraft> collect_macros(std::span<const Token> tokens, std::uint32_t file) {
   return collect_file_macros(tokens, file).definitions;
 }
 
 FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file) {
   FileMacros macros;
-  std::vector<MacroDefinition>& definitions = macros.definitions;
+  std::vector<MacroDraft>& definitions = macros.definitions;
   // For each open #if: the plain tests of its branches so far, the last the current one's.
   std::vector<std::vector<std::optional<Needs>>> open;
   // ... and their conditions; none for an #else or an include guard.
@@ -231,7 +231,7 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
       never.pop_back();
     } else if (word == "define" && line.size() > 1 &&
                std::none_of(never.begin(), never.end(), [](const auto& n) { return n.first; })) {
-      MacroDefinition definition = read_definition(line.subspan(1), file);
+      MacroDraft definition = read_definition(line.subspan(1), file);
       if (!definition.name.empty()) {
         // A branch needs its own tests to hold, and the single test of each branch before
         // it to fail (a failed conjunction says nothing of its parts).
@@ -266,33 +266,15 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
 
 void MacroTable::add(FileMacros macros) {
   const auto first_condition = static_cast<std::uint32_t>(conditions_.size());
-  for (std::vector<Token>& condition : macros.conditions) {
-    std::string& spelling = condition_spellings_.emplace_back();
-    for (const Token& token : condition) spelling += token.text;
-    std::size_t at = 0;
-    for (Token& token : condition) {
-      token.text = std::string_view(spelling).substr(at, token.text.size());
-      at += token.text.size();
-    }
-    conditions_.push_back(std::move(condition));
+  for (const std::vector<Token>& condition : macros.conditions) {
+    conditions_.push_back(store_.keep(std::span<const Token>(condition)));
   }
-  for (MacroDefinition& definition : macros.definitions) {
-    if (definition.condition != MacroDefinition::kNoCondition) {
-      definition.condition += first_condition;
-    }
-    std::size_t length = 0;
-    for (const Token& token : definition.replacement) length += token.text.size();
-    std::string& spelling = spellings_.emplace_back();
-    spelling.reserve(length);
-    for (const Token& token : definition.replacement) spelling += token.text;
-    std::size_t at = 0;
-    for (Token& token : definition.replacement) {
-      token.text = std::string_view(spelling).substr(at, token.text.size());
-      at += token.text.size();
-    }
+  for (const MacroDraft& draft : macros.definitions) {
+    MacroDefinition definition = store_.keep(draft);
+    if (definition.condition != kNoCondition) definition.condition += first_condition;
     const auto index = static_cast<std::uint32_t>(definitions_.size());
-    const MacroDefinition& stored = definitions_.emplace_back(std::move(definition));
-    by_name_[std::string_view(stored.name)].push_back(index);
+    const MacroDefinition& stored = definitions_.emplace_back(definition);
+    by_name_[stored.name].push_back(index);
     sketch_[sketch_of(stored.name)] = true;
   }
 }
@@ -398,7 +380,7 @@ void MacroTable::settle(std::span<const std::string> defined,
     return result;
   };
   const auto truth_of = [&](const MacroDefinition& definition, bool in_file) {
-    const std::vector<Token>& condition = conditions_[definition.condition];
+    const std::span<const Token> condition = conditions_[definition.condition];
     const std::optional<std::uint32_t> file =
         in_file ? std::optional<std::uint32_t>(definition.file) : std::nullopt;
     std::vector<Item> items;
@@ -477,8 +459,10 @@ void MacroTable::settle(std::span<const std::string> defined,
     definition.certain = sure[d] == State::kTrue;
     // What is left matters file by file: a name the branch needs undefined is defined
     // where the file reads it (zlib's ZLIB_INTERNAL in its own sources).
-    std::erase_if(definition.needs, [](const auto& need) { return need.second; });
-    definition.needs.shrink_to_fit();
+    const auto kept = std::remove_if(definition.needs.begin(), definition.needs.end(),
+                                     [](const Need& need) { return need.defined; });
+    definition.needs =
+        definition.needs.first(static_cast<std::size_t>(kept - definition.needs.begin()));
   }
 }
 
@@ -528,8 +512,8 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
     if (!d.live || d.file == file) return false;
     // A branch that needs its own name undefined gives a default (`#if !defined(X)` around
     // `#define X`): the default itself does not count against it.
-    for (const auto& need : d.needs) {
-      if (need.first != d.name && defined_for(need.first, file, visible)) return false;
+    for (const Need& need : d.needs) {
+      if (need.name != d.name && defined_for(need.name, file, visible)) return false;
     }
     return true;
   };

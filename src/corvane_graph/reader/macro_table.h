@@ -13,43 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/reader/macro_definition.h"
+#include "corvane_graph/reader/macro_store.h"
 #include "corvane_graph/reader/token.h"
 
 namespace corvane::reader {
 
-struct MacroDefinition {
-  std::string name;
-  std::uint32_t file = 0;  // the input's number, in input order
-  std::uint32_t line = 0;
-  bool function_like = false;
-  bool variadic = false;                // the last parameter is ... (__VA_ARGS__) or NAME...
-  bool named_variadic = false;          // NAME...: the last of `parameters` takes the rest
-  std::vector<std::string> parameters;  // without the ...
-  std::vector<Token> replacement;       // its views point into storage the table owns
-  // For each token of `replacement`, the parameter it names (an index in `parameters`, or
-  // parameters.size() for __VA_ARGS__), or -1.
-  std::vector<std::int32_t> parameter_of;
-  // The names that the conditions around it test plainly (#ifdef X, #ifndef X,
-  // #if defined(X), #if !defined(X), and the #elif and #else after them), each with what its
-  // branch needs of it: defined (true) or not.
-  std::vector<std::pair<std::string, bool>> needs;
-  // The conditions of the branches around it, joined into one expression (an index in
-  // its file's FileMacros::conditions, then in the table's), or kNoCondition when it is
-  // read wherever its file is (outside any #if, or inside an include guard only).
-  std::uint32_t condition = kNoCondition;
-  // False when `condition` is false in the inputs' own configuration: names no input
-  // defines (outside such branches) and no -D gives taken as undefined, -U names too, the
-  // compiler's own names (predefined.h) as defined (MacroTable::settle). After settle,
-  // `needs` keeps only the names the branch needs undefined: a file that defines one, or
-  // includes a file that does, sees no such definition.
-  bool live = true;
-  bool certain = true;  // live for certain: its condition is true there
-  static constexpr std::uint32_t kNoCondition = UINT32_MAX;
-};
-
 // The #define directives of one file and the conditions they stand under.
 struct FileMacros {
-  std::vector<MacroDefinition> definitions;
+  std::vector<MacroDraft> definitions;
   // Each an expression over the tokens of the file's conditions (with `defined`, `!`,
   // `(`, `)` and `&&` joining them), as MacroDefinition::condition names them.
   std::vector<std::vector<Token>> conditions;
@@ -61,12 +33,12 @@ struct FileMacros {
 // conditions point into `tokens`' text until MacroTable::add copies them.
 [[nodiscard]] FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file);
 // Returns collect_file_macros' definitions alone.
-[[nodiscard]] std::vector<MacroDefinition> collect_macros(std::span<const Token> tokens,
-                                                          std::uint32_t file);
+[[nodiscard]] std::vector<MacroDraft> collect_macros(std::span<const Token> tokens,
+                                                     std::uint32_t file);
 
 // Returns the definition read from one #define line: `tokens` from the macro's name to the
 // end of the line (without the kDirectiveEnd); its name is empty when the line names none.
-[[nodiscard]] MacroDefinition read_definition(std::span<const Token> tokens, std::uint32_t file);
+[[nodiscard]] MacroDraft read_definition(std::span<const Token> tokens, std::uint32_t file);
 
 // The plain tests of one branch: each name with whether the branch needs it defined.
 using Needs = std::vector<std::pair<std::string, bool>>;
@@ -144,10 +116,9 @@ class MacroTable {
   [[nodiscard]] const MacroDefinition& at(std::uint32_t index) const { return definitions_[index]; }
 
  private:
+  MacroStore store_;  // the definitions' parts and the conditions
   std::deque<MacroDefinition> definitions_;
-  std::deque<std::string> spellings_;  // one per definition: its replacement's text
-  std::vector<std::vector<Token>> conditions_;
-  std::deque<std::string> condition_spellings_;  // one per condition
+  std::vector<std::span<const Token>> conditions_;
   // A quick first test of a name, before the map: false when no definition's name hashes
   // to its bit (most names in code are no macro's).
   [[nodiscard]] static std::size_t sketch_of(std::string_view name) {

@@ -13,7 +13,8 @@ namespace {
 
 using testing::tiny_tokens;
 
-std::string replacement_of(const MacroDefinition& definition) {
+template <typename Definition>
+std::string replacement_of(const Definition& definition) {
   std::string out;
   for (const Token& token : definition.replacement) {
     if (!out.empty()) out += ' ';
@@ -36,7 +37,7 @@ TEST(CollectMacros, ReadsEveryDefineWithItsShape) {
       "#undef A\n"
       "#define\n"
       "#if 0\n#define NEVER 1\n#elif 1\n#define ONCE 1\n#else\n#define NOR 1\n#endif\n");
-  const std::vector<MacroDefinition> found = collect_macros(tokens, 7);
+  const std::vector<MacroDraft> found = collect_macros(tokens, 7);
   struct Expected {
     std::string name;
     std::uint32_t line;
@@ -121,8 +122,8 @@ std::vector<std::string> settled(const std::vector<std::string>& texts,
   std::vector<std::string> out;
   for (std::uint32_t i = 0; i < table.size(); ++i) {
     const MacroDefinition& d = table.at(i);
-    out.push_back(d.name + " " + replacement_of(d) + ": " + (d.live ? "live" : "dead") +
-                  (d.certain ? ", certain" : ""));
+    out.push_back(std::string(d.name) + " " + replacement_of(d) + ": " +
+                  (d.live ? "live" : "dead") + (d.certain ? ", certain" : ""));
   }
   return out;
 }

@@ -57,7 +57,7 @@ FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
   // The text goes when this returns: the replacements and conditions keep copies of their
   // spellings.
   std::size_t size = 0;
-  for (const MacroDefinition& macro : directives.macros.definitions) {
+  for (const MacroDraft& macro : directives.macros.definitions) {
     for (const Token& token : macro.replacement) size += token.text.size();
   }
   for (const std::vector<Token>& condition : directives.macros.conditions) {
@@ -72,7 +72,7 @@ FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
       at += token.text.size();
     }
   };
-  for (MacroDefinition& macro : directives.macros.definitions) keep(macro.replacement);
+  for (MacroDraft& macro : directives.macros.definitions) keep(macro.replacement);
   for (std::vector<Token>& condition : directives.macros.conditions) keep(condition);
   return directives;
 }
@@ -103,7 +103,7 @@ ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTab
   for (std::uint32_t d = 0; d < starts.size(); ++d) {
     distinct.emplace(scanned.bytes.substr(starts[d], lengths[d]), d);
   }
-  for (const MacroDefinition& macro : collect_macros(lexed.tokens, file)) {
+  for (const MacroDraft& macro : collect_macros(lexed.tokens, file)) {
     const auto [at, added] =
         distinct.try_emplace(macro.name, static_cast<std::uint32_t>(scanned.hashes.size()));
     if (added) {

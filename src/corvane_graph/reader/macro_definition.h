@@ -1,0 +1,69 @@
+// A macro's definition as a #define gives it (MacroDraft, which owns its parts) and as a
+// table or a file's scope keeps it (MacroDefinition, whose parts view a MacroStore).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "corvane_graph/reader/token.h"
+
+namespace corvane::reader {
+
+inline constexpr std::uint32_t kNoCondition = UINT32_MAX;
+
+struct MacroDraft {
+  std::string name;
+  std::uint32_t file = 0;  // the input's number, in input order
+  std::uint32_t line = 0;
+  bool function_like = false;
+  bool variadic = false;                // the last parameter is ... (__VA_ARGS__) or NAME...
+  bool named_variadic = false;          // NAME...: the last of `parameters` takes the rest
+  std::vector<std::string> parameters;  // without the ...
+  std::vector<Token> replacement;       // its views point into the text it was read from
+  // For each token of `replacement`, the parameter it names (an index in `parameters`, or
+  // parameters.size() for __VA_ARGS__), or -1.
+  std::vector<std::int32_t> parameter_of;
+  // The names that the conditions around it test plainly (#ifdef X, #ifndef X,
+  // #if defined(X), #if !defined(X), and the #elif and #else after them), each with what its
+  // branch needs of it: defined (true) or not.
+  std::vector<std::pair<std::string, bool>> needs;
+  // The conditions of the branches around it, joined into one expression (an index in
+  // its file's FileMacros::conditions, then in the table's), or kNoCondition when it is
+  // read wherever its file is (outside any #if, or inside an include guard only).
+  std::uint32_t condition = kNoCondition;
+};
+
+// A name a branch needs undefined (MacroDraft::needs, as settled).
+struct Need {
+  std::string_view name;
+  bool defined = false;
+};
+
+struct MacroDefinition {
+  std::string_view name;
+  std::uint32_t file = 0;
+  std::uint32_t line = 0;
+  std::uint32_t condition = kNoCondition;  // as MacroDraft::condition
+  std::uint32_t parameter_count = 0;       // without the ...
+  bool function_like = false;
+  bool variadic = false;
+  bool named_variadic = false;
+  // False when `condition` is false in the inputs' own configuration: names no input
+  // defines (outside such branches) and no -D gives taken as undefined, -U names too, the
+  // compiler's own names (predefined.h) as defined (MacroTable::settle).
+  bool live = true;
+  bool certain = true;  // live for certain: its condition is true there
+  std::span<const Token> replacement;
+  std::span<const std::int32_t> parameter_of;  // as MacroDraft::parameter_of
+  // As MacroDraft::needs; after MacroTable::settle only the names the branch needs
+  // undefined: a file that defines one, or includes a file that does, sees no such
+  // definition.
+  std::span<Need> needs;
+  static constexpr std::uint32_t kNoCondition = reader::kNoCondition;
+};
+
+}  // namespace corvane::reader
