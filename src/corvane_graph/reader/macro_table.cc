@@ -274,7 +274,15 @@ void MacroTable::add(FileMacros macros) {
     if (definition.condition != kNoCondition) definition.condition += first_condition;
     const auto index = static_cast<std::uint32_t>(definitions_.size());
     const MacroDefinition& stored = definitions_.emplace_back(definition);
-    by_name_[stored.name].push_back(index);
+    const auto [at, added] = by_name_.try_emplace(stored.name, Definitions{index, kNoList});
+    if (!added) {
+      Definitions& entry = at->second;
+      if (entry.list == kNoList) {
+        entry.list = static_cast<std::uint32_t>(lists_.size());
+        lists_.push_back({entry.first});
+      }
+      lists_[entry.list].push_back(index);
+    }
     sketch_[sketch_of(stored.name)] = true;
   }
 }
@@ -282,9 +290,8 @@ void MacroTable::add(FileMacros macros) {
 std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
                                      std::span<const std::uint32_t> visible) const {
   if (!sketch_[sketch_of(name)]) return kNoMacro;
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end()) return kNoMacro;
-  const std::vector<std::uint32_t>& list = found->second;
+  const std::span<const std::uint32_t> list = of(name);
+  if (list.empty()) return kNoMacro;
   const auto file_of = [this](std::uint32_t index) { return definitions_[index].file; };
   // The list is in file order: the file's own first definition by binary search.
   const auto own =
@@ -332,12 +339,6 @@ void MacroTable::settle(std::span<const std::string> defined,
     }
   }
   const auto alive = [&](std::uint32_t index) { return reach[index] != State::kFalse; };
-  // The definitions of `name`, or none.
-  const auto of = [&](std::string_view name) -> std::span<const std::uint32_t> {
-    const auto found = by_name_.find(name);
-    if (found == by_name_.end()) return {};
-    return found->second;
-  };
   // What a condition of `file` (or of every file, `file` unset) knows of `name`: defined or
   // not (1, 0, -1 when not known), and its value (nullopt when not known).
   struct Known {
@@ -467,23 +468,21 @@ void MacroTable::settle(std::span<const std::string> defined,
 }
 
 bool MacroTable::defined_anywhere(std::string_view name) const {
-  return may_define(name) && by_name_.contains(name);
+  return may_define(name) && !of(name).empty();
 }
 
 bool MacroTable::defined_live_anywhere(std::string_view name) const {
   if (!may_define(name)) return false;
-  const auto found = by_name_.find(name);
-  return found != by_name_.end() &&
-         std::any_of(found->second.begin(), found->second.end(),
+  const std::span<const std::uint32_t> list = of(name);
+  return std::any_of(list.begin(), list.end(),
                      [this](std::uint32_t index) { return definitions_[index].live; });
 }
 
 bool MacroTable::certainly_defined_for(std::string_view name,
                                        std::span<const std::uint32_t> visible) const {
   if (!may_define(name)) return false;
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end()) return false;
-  return std::any_of(found->second.begin(), found->second.end(), [&](std::uint32_t index) {
+  const std::span<const std::uint32_t> list = of(name);
+  return std::any_of(list.begin(), list.end(), [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
     return d.certain && std::binary_search(visible.begin(), visible.end(), d.file);
   });
@@ -491,9 +490,7 @@ bool MacroTable::certainly_defined_for(std::string_view name,
 
 bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
                              std::span<const std::uint32_t> visible) const {
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end()) return false;
-  for (const std::uint32_t index : found->second) {
+  for (const std::uint32_t index : of(name)) {
     const MacroDefinition& d = definitions_[index];
     if (d.live && (d.file == file || std::binary_search(visible.begin(), visible.end(), d.file))) {
       return true;
@@ -505,8 +502,8 @@ bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
 std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                std::span<const std::uint32_t> visible) const {
   if (!sketch_[sketch_of(name)]) return kNoMacro;
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end()) return kNoMacro;
+  const std::span<const std::uint32_t> list = of(name);
+  if (list.empty()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
     if (!d.live || d.file == file) return false;
@@ -518,7 +515,7 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
     return true;
   };
   std::uint32_t first = kNoMacro;
-  for (const std::uint32_t index : found->second) {
+  for (const std::uint32_t index : list) {
     if (!usable(index)) continue;
     if (std::binary_search(visible.begin(), visible.end(), definitions_[index].file)) {
       return index;
@@ -538,9 +535,7 @@ const MacroDefinition* MacroTable::find(std::string_view name, std::uint32_t fil
 
 std::uint32_t MacroTable::index_at(std::string_view name, std::uint32_t file,
                                    std::uint32_t line) const {
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end()) return kNoMacro;
-  const std::vector<std::uint32_t>& list = found->second;
+  const std::span<const std::uint32_t> list = of(name);
   auto at = std::lower_bound(
       list.begin(), list.end(), file,
       [&](std::uint32_t index, std::uint32_t f) { return definitions_[index].file < f; });
@@ -548,6 +543,14 @@ std::uint32_t MacroTable::index_at(std::string_view name, std::uint32_t file,
     if (definitions_[*at].line == line) return *at;
   }
   return kNoMacro;
+}
+
+std::span<const std::uint32_t> MacroTable::of(std::string_view name) const {
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return {};
+  const Definitions& entry = found->second;
+  if (entry.list == kNoList) return {&entry.first, 1};
+  return lists_[entry.list];
 }
 
 std::size_t MacroTable::size() const {

@@ -128,8 +128,16 @@ class MacroTable {
   }
   static constexpr std::size_t kSketchBits = std::size_t{1} << 20;
   std::vector<bool> sketch_ = std::vector<bool>(kSketchBits);
-  // Each name's definitions, by index, in ascending file (and line) order.
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_name_;
+  // Returns the definitions of `name`, by index, in ascending file (and line) order.
+  [[nodiscard]] std::span<const std::uint32_t> of(std::string_view name) const;
+  // Each name's definitions: most names have one, held in place; the others' are a list.
+  struct Definitions {
+    std::uint32_t first = 0;
+    std::uint32_t list = 0;  // in lists_, or kNoList
+  };
+  static constexpr std::uint32_t kNoList = UINT32_MAX;
+  std::unordered_map<std::string_view, Definitions> by_name_;
+  std::vector<std::vector<std::uint32_t>> lists_;
 };
 
 }  // namespace corvane::reader
