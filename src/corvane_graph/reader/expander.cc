@@ -13,6 +13,10 @@ constexpr std::uint32_t kDeepest = 256;
 // The work of a failed invocation past which its macro is given up for the file.
 constexpr std::size_t kLongAttempt = 4096;
 
+bool is(const ReplacementToken& token, std::string_view text) {
+  return token.kind == TokenKind::kPunctuator && token.text == text;
+}
+
 bool is(const Token& token, std::string_view text) {
   return token.kind == TokenKind::kPunctuator && token.text == text;
 }
@@ -269,12 +273,12 @@ std::vector<Item> Expander::substitute(const Item& name, const MacroDefinition& 
   const auto variadic_slot = static_cast<std::int32_t>(slots) - 1;
 
   std::vector<Item> result = buffer();
-  const std::span<const Token> replacement = macro.replacement;
+  const std::span<const ReplacementToken> replacement = macro.replacement;
   const std::size_t n = replacement.size();
   bool paste_next = false;
   std::size_t optional_close = n;  // the ')' closing a __VA_OPT__ being substituted
   for (std::size_t i = 0; i < n && !failed_; ++i) {
-    const Token& token = replacement[i];
+    const ReplacementToken& token = replacement[i];
     const std::int32_t p = macro.parameter_of[i];
     const bool before_paste = i + 1 < n && is(replacement[i + 1], "##");
     if (i == optional_close) {
@@ -340,8 +344,7 @@ std::vector<Item> Expander::substitute(const Item& name, const MacroDefinition& 
       continue;
     }
     Item made;
-    made.token = token;
-    made.token.line_start = false;
+    made.token = token.token();
     made.from_file = false;
     made.unknown = unknown;
     if (paste_next) {

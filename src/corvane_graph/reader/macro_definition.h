@@ -37,6 +37,22 @@ struct MacroDraft {
   std::uint32_t condition = kNoCondition;
 };
 
+// A token of a replacement as a definition keeps it: what expanding it needs of it (the
+// tokens it makes take their place from the invocation).
+struct ReplacementToken {
+  std::string_view text;
+  TokenKind kind = TokenKind::kOther;
+  bool space_before = false;
+  // Returns the token it stands for, placed nowhere yet. Never fails.
+  [[nodiscard]] Token token() const {
+    Token made;
+    made.text = text;
+    made.kind = kind;
+    made.space_before = space_before;
+    return made;
+  }
+};
+
 // A name a branch needs undefined (MacroDraft::needs, as settled).
 struct Need {
   std::string_view name;
@@ -57,7 +73,7 @@ struct MacroDefinition {
   // compiler's own names (predefined.h) as defined (MacroTable::settle).
   bool live = true;
   bool certain = true;  // live for certain: its condition is true there
-  std::span<const Token> replacement;
+  std::span<const ReplacementToken> replacement;
   std::span<const std::int32_t> parameter_of;  // as MacroDraft::parameter_of
   // As MacroDraft::needs; after MacroTable::settle only the names the branch needs
   // undefined: a file that defines one, or includes a file that does, sees no such

@@ -39,7 +39,24 @@ MacroDefinition MacroStore::keep(const MacroDraft& draft, bool keep_spellings) {
   kept.function_like = draft.function_like;
   kept.variadic = draft.variadic;
   kept.named_variadic = draft.named_variadic;
-  kept.replacement = keep(std::span<const Token>(draft.replacement), keep_spellings);
+  const std::span<ReplacementToken> replacement = replacements_.take(draft.replacement.size());
+  std::size_t length = 0;
+  if (keep_spellings) {
+    for (const Token& token : draft.replacement) length += token.text.size();
+  }
+  const std::span<char> spelling = chars_.take(length);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < draft.replacement.size(); ++i) {
+    const Token& token = draft.replacement[i];
+    replacement[i] = ReplacementToken{token.text, token.kind, token.space_before};
+    if (keep_spellings) {
+      std::copy(token.text.begin(), token.text.end(),
+                spelling.begin() + static_cast<std::ptrdiff_t>(at));
+      replacement[i].text = std::string_view(spelling.data() + at, token.text.size());
+      at += token.text.size();
+    }
+  }
+  kept.replacement = replacement;
   const std::span<std::int32_t> indexes = indexes_.take(draft.parameter_of.size());
   std::copy(draft.parameter_of.begin(), draft.parameter_of.end(), indexes.begin());
   kept.parameter_of = indexes;

@@ -61,6 +61,7 @@ class MacroStore {
 
   Blocks<char> chars_;
   Blocks<Token> tokens_;
+  Blocks<ReplacementToken> replacements_;
   Blocks<std::int32_t> indexes_;
   Blocks<Need> needs_;
 };

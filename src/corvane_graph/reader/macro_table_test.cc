@@ -16,7 +16,7 @@ using testing::tiny_tokens;
 template <typename Definition>
 std::string replacement_of(const Definition& definition) {
   std::string out;
-  for (const Token& token : definition.replacement) {
+  for (const auto& token : definition.replacement) {
     if (!out.empty()) out += ' ';
     out += token.text;
   }
