@@ -48,27 +48,11 @@ namespace corvane::call_facts {
   return at < graph.call_conditional.size() && graph.call_conditional[at] != 0;
 }
 
-// Returns true when some call of `c` stands in code a condition may exclude.
-[[nodiscard]] inline bool any_conditional(const CallGraph& graph, const Callee& c) {
-  for (std::uint32_t i = 0; i < c.lines_end - c.lines_begin; ++i) {
-    if (conditional(graph, c, i)) return true;
-  }
-  return false;
-}
-
 // Returns true when call `i` of `c` stands in code the inputs' own configuration leaves out.
 [[nodiscard]] inline bool left_out(const CallGraph& graph, const Callee& c, std::uint32_t i) {
   const std::size_t at = std::size_t{c.lines_begin} + i;
   return at < graph.call_conditional.size() &&
          (graph.call_conditional[at] & CallGraph::kLeftOut) != 0;
-}
-
-// Returns true when some call of `c` stands in code the configuration leaves out.
-[[nodiscard]] inline bool any_left_out(const CallGraph& graph, const Callee& c) {
-  for (std::uint32_t i = 0; i < c.lines_end - c.lines_begin; ++i) {
-    if (left_out(graph, c, i)) return true;
-  }
-  return false;
 }
 
 // Returns the references to `f` from outside any body (initialisers at file scope).

@@ -209,22 +209,19 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
     }
     end_array();
   }
-  if (call_facts::any_conditional(graph_, c)) {
-    key("conditional");
+  // A flag for each call, beside its lines, when some call has it.
+  const auto flags = [&](std::string_view name, auto has) {
+    const std::uint32_t count = c.lines_end - c.lines_begin;
+    bool any = false;
+    for (std::uint32_t i = 0; i < count && !any; ++i) any = has(graph_, c, i);
+    if (!any) return;
+    key(name);
     start_array();
-    for (std::uint32_t i = 0; i < c.lines_end - c.lines_begin; ++i) {
-      boolean(call_facts::conditional(graph_, c, i));
-    }
+    for (std::uint32_t i = 0; i < count; ++i) boolean(has(graph_, c, i));
     end_array();
-  }
-  if (call_facts::any_left_out(graph_, c)) {
-    key("left_out");
-    start_array();
-    for (std::uint32_t i = 0; i < c.lines_end - c.lines_begin; ++i) {
-      boolean(call_facts::left_out(graph_, c, i));
-    }
-    end_array();
-  }
+  };
+  flags("conditional", call_facts::conditional);
+  flags("left_out", call_facts::left_out);
   if (c.candidates_end > c.candidates_begin) {
     key("candidates");
     id_array(graph_.candidates_of(c));
