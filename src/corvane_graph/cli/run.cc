@@ -502,7 +502,7 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
     for (reader::MacroDraft& macro : loaded.directives.macros.definitions) {
       macro.file = number;
     }
-    macros_.add(std::move(loaded.directives.macros));
+    macros_.add(loaded.directives.macros);
     includes.push_back(std::move(loaded.directives.includes));
     taken.push_back({index, {}, std::move(loaded.bytes)});
   };

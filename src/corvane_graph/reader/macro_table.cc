@@ -205,7 +205,7 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
         guard = true;
       }
       open.push_back({std::move(test)});
-      conditions.push_back({});
+      conditions.emplace_back();
       if (guard) {
         conditions.back().emplace_back();
       } else {
@@ -264,7 +264,7 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
   return macros;
 }
 
-void MacroTable::add(FileMacros macros) {
+void MacroTable::add(const FileMacros& macros) {
   const auto first_condition = static_cast<std::uint32_t>(conditions_.size());
   for (const std::vector<Token>& condition : macros.conditions) {
     conditions_.push_back(store_.keep(std::span<const Token>(condition)));

@@ -62,7 +62,7 @@ class MacroTable {
 
   // Adds the definitions of the next file (files are added in ascending number) and the
   // conditions they name; their spellings are copied into the table.
-  void add(FileMacros macros);
+  void add(const FileMacros& macros);
 
   // Returns false when no definition is named `name`; true when one may be.
   [[nodiscard]] bool may_define(std::string_view name) const { return sketch_[sketch_of(name)]; }

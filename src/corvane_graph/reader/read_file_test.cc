@@ -35,7 +35,7 @@ std::string read_all(const std::filesystem::path& path) {
 // Returns `raw` read as the only input: its own macros and none of another file's.
 ScannedFile read_alone(std::string_view raw) {
   MacroTable table;
-  table.add(std::move(read_directives(raw, 0).macros));
+  table.add(read_directives(raw, 0).macros);
   table.settle({}, {});
   return read_source(raw, 0, table, {}, {});
 }
