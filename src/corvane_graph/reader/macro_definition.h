@@ -14,6 +14,8 @@
 namespace corvane::reader {
 
 inline constexpr std::uint32_t kNoCondition = UINT32_MAX;
+// A condition too deep or too long to be kept: not known.
+inline constexpr std::uint32_t kUnknownCondition = UINT32_MAX - 1;
 
 struct MacroDraft {
   std::string name;
@@ -33,7 +35,8 @@ struct MacroDraft {
   std::vector<std::pair<std::string, bool>> needs;
   // The conditions of the branches around it, joined into one expression (an index in
   // its file's FileMacros::conditions, then in the table's), or kNoCondition when it is
-  // read wherever its file is (outside any #if, or inside an include guard only).
+  // read wherever its file is (outside any #if, or inside an include guard only), or
+  // kUnknownCondition.
   std::uint32_t condition = kNoCondition;
 };
 

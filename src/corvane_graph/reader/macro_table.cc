@@ -145,19 +145,23 @@ std::vector<Token> condition_of(std::string_view word, std::span<const Token> re
 }
 
 // Returns the conditions of the open groups' current branches joined by &&, each branch
-// also needing those before it false; empty when nothing is needed.
-std::vector<Token> joined(const std::vector<std::vector<std::optional<std::vector<Token>>>>& open) {
+// also needing those before it false; empty when nothing is needed; nullopt when that
+// takes more than `most` tokens.
+std::optional<std::vector<Token>> joined(
+    const std::vector<std::vector<std::optional<std::vector<Token>>>>& open, std::size_t most) {
   std::vector<Token> all;
   const auto term = [&](const std::vector<Token>& condition, bool negated) {
+    if (all.size() + condition.size() + 4 > most) return false;
     if (!all.empty()) all.push_back(made("&&"));
     if (negated) all.push_back(made("!"));
     all.push_back(made("("));
     all.insert(all.end(), condition.begin(), condition.end());
     all.push_back(made(")"));
+    return true;
   };
   for (const auto& branches : open) {
     for (std::size_t b = 0; b < branches.size(); ++b) {
-      if (branches[b]) term(*branches[b], b + 1 != branches.size());
+      if (branches[b] && !term(*branches[b], b + 1 != branches.size())) return std::nullopt;
     }
   }
   return all;
@@ -179,9 +183,17 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
   // The condition of the definitions read here, once it is needed (`stale` until then).
   std::uint32_t current = MacroDefinition::kNoCondition;
   bool stale = true;
+  // Bounds that keep hostile nesting linear: past them a definition's condition is taken
+  // as not known (it stays in use) and its plain tests are cut short.
+  constexpr std::size_t kMostBranches = 64;  // the branches of the open groups, together
+  constexpr std::size_t kMostLooks = 32;     // the branches looked at for one definition's tests
+  std::size_t open_branches = 0;
+  std::size_t budget = 8 * tokens.size() + 4096;  // the tokens all conditions may take
+  constexpr std::size_t kLongest = 4096;          // the tokens one condition may take
   // For each open #if: whether its current branch is never read (`#if 0`, or a branch after
   // `#if 1`), and whether a branch before was `#if 1`.
   std::vector<std::pair<bool, bool>> never;
+  std::size_t never_read = 0;  // the open groups whose current branch is never read
   const auto literal = [](std::span<const Token> line, std::string_view digit) {
     return line.size() == 2 && line[1].kind == TokenKind::kNumber && line[1].text == digit;
   };
@@ -205,6 +217,7 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
         guard = true;
       }
       open.push_back({std::move(test)});
+      ++open_branches;
       conditions.emplace_back();
       if (guard) {
         conditions.back().emplace_back();
@@ -213,8 +226,10 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
       }
       stale = true;
       never.emplace_back(word == "if" && literal(line, "0"), word == "if" && literal(line, "1"));
+      if (never.back().first) ++never_read;
     } else if ((word == "elif" || word == "else") && !open.empty()) {
       open.back().push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
+      ++open_branches;
       if (word == "elif") {
         conditions.back().emplace_back(condition_of("if", line.subspan(1)));
       } else {
@@ -222,21 +237,26 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
       }
       stale = true;
       auto& [now, one_before] = never.back();
+      if (now) --never_read;
       now = one_before || (word == "elif" && literal(line, "0"));
       one_before = one_before || (word == "elif" && literal(line, "1"));
+      if (now) ++never_read;
     } else if (word == "endif" && !open.empty()) {
+      open_branches -= open.back().size();
       open.pop_back();
       conditions.pop_back();
       stale = true;
+      if (never.back().first) --never_read;
       never.pop_back();
-    } else if (word == "define" && line.size() > 1 &&
-               std::none_of(never.begin(), never.end(), [](const auto& n) { return n.first; })) {
+    } else if (word == "define" && line.size() > 1 && never_read == 0) {
       MacroDraft definition = read_definition(line.subspan(1), file);
       if (!definition.name.empty()) {
         // A branch needs its own tests to hold, and the single test of each branch before
         // it to fail (a failed conjunction says nothing of its parts).
+        std::size_t looks = 0;
         for (const auto& branches : open) {
-          for (std::size_t b = 0; b < branches.size(); ++b) {
+          if (looks >= kMostLooks) break;
+          for (std::size_t b = 0; b < branches.size() && looks < kMostLooks; ++b, ++looks) {
             if (!branches[b]) continue;
             if (b + 1 == branches.size()) {
               for (const auto& need : *branches[b]) definition.needs.push_back(need);
@@ -246,15 +266,23 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
             }
           }
         }
-        if (stale) {
-          std::vector<Token> condition = joined(conditions);
+        if (stale && open_branches > kMostBranches) {
+          current = kUnknownCondition;
+        } else if (stale) {
+          std::optional<std::vector<Token>> condition =
+              joined(conditions, std::min(budget, kLongest));
           current = MacroDefinition::kNoCondition;
-          if (!condition.empty()) {
+          if (!condition) {
+            // What was built counts against the budget too: the work stays linear.
+            current = kUnknownCondition;
+            budget -= std::min(budget, kLongest);
+          } else if (!condition->empty()) {
+            budget -= condition->size();
             current = static_cast<std::uint32_t>(macros.conditions.size());
-            macros.conditions.push_back(std::move(condition));
+            macros.conditions.push_back(std::move(*condition));
           }
-          stale = false;
         }
+        stale = false;
         definition.condition = current;
         definitions.push_back(std::move(definition));
       }
@@ -271,7 +299,7 @@ void MacroTable::add(const FileMacros& macros) {
   }
   for (const MacroDraft& draft : macros.definitions) {
     MacroDefinition definition = store_.keep(draft);
-    if (definition.condition != kNoCondition) definition.condition += first_condition;
+    if (definition.condition < kUnknownCondition) definition.condition += first_condition;
     const auto index = static_cast<std::uint32_t>(definitions_.size());
     const MacroDefinition& stored = definitions_.emplace_back(definition);
     const auto [at, added] = by_name_.try_emplace(stored.name, Definitions{index, kNoList});
@@ -440,7 +468,10 @@ void MacroTable::settle(std::span<const std::string> defined,
     for (int round = 0; round < 64; ++round) {
       bool changed = false;
       for (std::size_t d = 0; d < definitions_.size(); ++d) {
-        if (state[d] != State::kUnknown) continue;
+        // A condition too deep to be kept stays unknown: in use, and not for certain.
+        if (state[d] != State::kUnknown || definitions_[d].condition == kUnknownCondition) {
+          continue;
+        }
         const Truth truth = truth_of(definitions_[d], in_file);
         if (truth == Truth::kUnknown) continue;
         state[d] = truth == Truth::kTrue ? State::kTrue : State::kFalse;

@@ -163,6 +163,25 @@ TEST(MacroTable, SettlesTheConditionsAroundEachDefinition) {
   EXPECT_EQ(without[10], "E 1: live, certain");
 }
 
+// Past a bound of nesting a definition's condition is not kept: it stays in use, not for
+// certain (hostile nesting costs linear time and memory); its tests are cut short.
+TEST(MacroTable, KeepsNoConditionPastItsBounds) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "#ifdef NOWHERE" + std::to_string(i) + "\n";
+  text += "#define DEEP 1\n";
+  for (int i = 0; i < 100; ++i) text += "#endif\n";
+  const std::vector<Token> tokens = tiny_tokens(text);
+  const FileMacros macros = collect_file_macros(tokens, 0);
+  ASSERT_EQ(macros.definitions.size(), 1U);
+  EXPECT_EQ(macros.definitions[0].condition, kUnknownCondition);
+  EXPECT_TRUE(macros.conditions.empty());
+  EXPECT_LE(macros.definitions[0].needs.size(), 32U);
+  EXPECT_EQ(settled({text}), (std::vector<std::string>{"DEEP 1: live"}));
+  // Within the bounds the same kind of condition is settled.
+  EXPECT_EQ(settled({"#ifdef NOWHERE\n#define SHALLOW 1\n#endif\n"}),
+            (std::vector<std::string>{"SHALLOW 1: dead"}));
+}
+
 TEST(MacroTable, OwnsItsSpellings) {
   MacroTable table;
   {
