@@ -56,7 +56,7 @@ struct ReplacementToken {
   }
 };
 
-// A name a branch needs undefined (MacroDraft::needs, as settled).
+// What a branch needs of a name: defined or not (one of MacroDraft::needs, kept).
 struct Need {
   std::string_view name;
   bool defined = false;
