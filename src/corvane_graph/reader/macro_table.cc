@@ -169,10 +169,6 @@ std::optional<std::vector<Token>> joined(
 
 }  // namespace
 
-std::vector<MacroDraft> collect_macros(std::span<const Token> tokens, std::uint32_t file) {
-  return collect_file_macros(tokens, file).definitions;
-}
-
 FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file) {
   FileMacros macros;
   std::vector<MacroDraft>& definitions = macros.definitions;
@@ -582,6 +578,15 @@ std::span<const std::uint32_t> MacroTable::of(std::string_view name) const {
   const Definitions& entry = found->second;
   if (entry.list == kNoList) return {&entry.first, 1};
   return lists_[entry.list];
+}
+
+std::pair<std::uint32_t, std::uint32_t> MacroTable::definitions_in(std::uint32_t file) const {
+  const auto before = [](const MacroDefinition& d, std::uint32_t f) { return d.file < f; };
+  const auto after = [](std::uint32_t f, const MacroDefinition& d) { return f < d.file; };
+  const auto first = std::lower_bound(definitions_.begin(), definitions_.end(), file, before);
+  const auto last = std::upper_bound(first, definitions_.end(), file, after);
+  return {static_cast<std::uint32_t>(first - definitions_.begin()),
+          static_cast<std::uint32_t>(last - definitions_.begin())};
 }
 
 std::size_t MacroTable::size() const {

@@ -32,9 +32,6 @@ struct FileMacros {
 // the conditions around each. `file` is the input's number. The views of replacements and
 // conditions point into `tokens`' text until MacroTable::add copies them.
 [[nodiscard]] FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file);
-// Returns collect_file_macros' definitions alone.
-[[nodiscard]] std::vector<MacroDraft> collect_macros(std::span<const Token> tokens,
-                                                     std::uint32_t file);
 
 // Returns the definition read from one #define line: `tokens` from the macro's name to the
 // end of the line (without the kDirectiveEnd); its name is empty when the line names none.
@@ -110,6 +107,9 @@ class MacroTable {
   // Returns the index of the definition of `name` made on `line` of `file`, or kNoMacro.
   [[nodiscard]] std::uint32_t index_at(std::string_view name, std::uint32_t file,
                                        std::uint32_t line) const;
+
+  // Returns the indexes [first, last) of the definitions input `file` makes, in text order.
+  [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> definitions_in(std::uint32_t file) const;
 
   // Returns the number of definitions and the one at `index` (as Token::macro names it).
   [[nodiscard]] std::size_t size() const;

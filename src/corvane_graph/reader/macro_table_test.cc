@@ -37,7 +37,7 @@ TEST(CollectMacros, ReadsEveryDefineWithItsShape) {
       "#undef A\n"
       "#define\n"
       "#if 0\n#define NEVER 1\n#elif 1\n#define ONCE 1\n#else\n#define NOR 1\n#endif\n");
-  const std::vector<MacroDraft> found = collect_macros(tokens, 7);
+  const std::vector<MacroDraft> found = collect_file_macros(tokens, 7).definitions;
   struct Expected {
     std::string name;
     std::uint32_t line;

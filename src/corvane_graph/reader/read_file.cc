@@ -91,19 +91,25 @@ ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTab
       last_line, options.definers);
   scanned.disk_lines = count_disk_lines(raw);
   scanned.includes = collect_includes(lexed.tokens);
-  // The file's own macros, by their names among the file's distinct names; a name that
-  // is not one yet is added after them.
+  // The file's own macros, as the table holds them from the first pass, by their names
+  // among the file's distinct names; a name that is not one yet is added after them.
+  const auto [first, last] = table.definitions_in(file);
+  if (first == last) return scanned;
+  std::size_t more = 0;
+  for (std::uint32_t m = first; m < last; ++m) more += table.at(m).name.size();
+  scanned.bytes.reserve(scanned.bytes.size() + more);  // the views of it below stay put
   std::vector<std::uint32_t> starts(scanned.hashes.size(), 0);
   std::vector<std::uint32_t> lengths(scanned.hashes.size(), 0);
   for (const ScannedFile::Name& name : scanned.names) {
     starts[name.distinct] = name.offset;
     lengths[name.distinct] = name.length;
   }
-  std::unordered_map<std::string, std::uint32_t> distinct;
+  std::unordered_map<std::string_view, std::uint32_t> distinct;
   for (std::uint32_t d = 0; d < starts.size(); ++d) {
-    distinct.emplace(scanned.bytes.substr(starts[d], lengths[d]), d);
+    distinct.emplace(std::string_view(scanned.bytes).substr(starts[d], lengths[d]), d);
   }
-  for (const MacroDraft& macro : collect_macros(lexed.tokens, file)) {
+  for (std::uint32_t m = first; m < last; ++m) {
+    const MacroDefinition& macro = table.at(m);
     const auto [at, added] =
         distinct.try_emplace(macro.name, static_cast<std::uint32_t>(scanned.hashes.size()));
     if (added) {
