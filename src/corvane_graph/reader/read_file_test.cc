@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace corvane::reader {
 namespace {
@@ -23,13 +23,6 @@ std::string calls_of(const ScannedFile& scanned) {
     out += ' ' + std::to_string(name.line) + ' ' + std::to_string(name.end_or_column) + '\n';
   }
   return out;
-}
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Returns `raw` read as the only input: its own macros and none of another file's.
@@ -89,7 +82,7 @@ TEST(ReadSource, AgreesWithTheClassicScanOnTheExamples) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || !(name.ends_with(".c") || name.ends_with(".h"))) continue;
     if (std::find(tricky.begin(), tricky.end(), name) != tricky.end()) continue;
-    const std::string raw = read_all(entry.path());
+    const std::string raw = testing::read_bytes(entry.path());
     EXPECT_EQ(calls_of(read_alone(raw)), calls_of(scan_file(raw, false))) << entry.path();
     ++compared;
   }

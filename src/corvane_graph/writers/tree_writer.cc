@@ -109,6 +109,13 @@ class TreeWalk {
   }
   // Writes " [via M]" when every call that `call` stands for was made by a macro.
   void via_mark(std::uint32_t call);
+  // Writes "PATH:LINE>", the end of a place mark: `file`'s path and `line`.
+  void place(FileId file, std::uint32_t line) {
+    out_.write(graph_.files[file].path);
+    out_.put(':');
+    out_.write(std::to_string(line));
+    out_.put('>');
+  }
 
   void prefix(std::size_t depth);
   void end_line() {
@@ -167,10 +174,7 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
     if (macro != kNoId) {
       const MacroInfo& m = graph_.macros[macro];
       out_.write("() <macro ");
-      out_.write(graph_.files[m.file].path);
-      out_.put(':');
-      out_.write(std::to_string(m.line));
-      out_.put('>');
+      place(m.file, m.line);
     } else {
       out_.write(tree_marks::kUndefined);
     }
@@ -186,10 +190,7 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
     // Which of the definitions this is: its file and line.
     const Function& fn = graph_.functions[target];
     out_.write(" <");
-    out_.write(graph_.files[fn.file].path);
-    out_.put(':');
-    out_.write(std::to_string(fn.line));
-    out_.put('>');
+    place(fn.file, fn.line);
   }
   via_mark(child.call);
   const Owner owner{target, false};
