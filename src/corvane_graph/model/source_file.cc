@@ -10,6 +10,17 @@
 
 namespace corvane {
 
+std::uint32_t DistinctNames::intern(std::string_view name) {
+  const auto [at, added] = index_.try_emplace(name, static_cast<std::uint32_t>(places_.size()));
+  if (added) {
+    places_.emplace_back(static_cast<std::uint32_t>(out_.bytes.size()),
+                         static_cast<std::uint32_t>(name.size()));
+    out_.bytes.append(name);
+    out_.hashes.push_back(NameTable::hash_of(name));
+  }
+  return at->second;
+}
+
 LineMap::LineMap(std::string_view text) {
   starts_.push_back(0);
   for (std::size_t at = text.find('\n'); at != std::string_view::npos;
@@ -49,8 +60,7 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
   LineMap lines(std::string_view(text.bytes.get(), text.length));
   scan_source(text, c_switch);
   // The names are views of `text`, which outlives the map.
-  std::unordered_map<std::string_view, std::uint32_t> distinct;
-  std::vector<ScannedFile::Name> first;  // each distinct name's place in `bytes`
+  DistinctNames distinct(scanned);
   // The definitions whose block is open, with the brace depth before it: a '}' that takes
   // the depth back to that of a definition ends it.
   struct Open {
@@ -73,19 +83,8 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
     }
   };
   const auto visit = [&](std::string_view name, std::size_t offset, bool definition) {
-    const auto [at, added] =
-        distinct.try_emplace(name, static_cast<std::uint32_t>(scanned.hashes.size()));
-    if (added) {
-      ScannedFile::Name place;
-      place.offset = static_cast<std::uint32_t>(scanned.bytes.size());
-      place.length = static_cast<std::uint32_t>(name.size());
-      first.push_back(place);
-      scanned.bytes.append(name);
-      scanned.hashes.push_back(NameTable::hash_of(name));
-    }
-    ScannedFile::Name entry = first[at->second];
+    ScannedFile::Name entry = distinct.name_of(distinct.intern(name));
     entry.line = lines.line_of(offset);
-    entry.distinct = at->second;
     entry.definition = definition;
     if (definition) {
       open.push_back({scanned.names.size(), depth});

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "corvane_graph/model/graph_builder.h"
@@ -91,6 +93,30 @@ struct ScannedFile {
   [[nodiscard]] std::string_view text(const Name& name) const {
     return std::string_view(bytes).substr(name.offset, name.length);
   }
+};
+// The distinct names of a ScannedFile as it is made: each name's text once in its `bytes`,
+// its hash in `hashes`. The texts given key the index: they must outlive it.
+class DistinctNames {
+ public:
+  explicit DistinctNames(ScannedFile& out) : out_(out) {}
+
+  // Returns the index of `name` among the file's distinct names, adding it when new.
+  std::uint32_t intern(std::string_view name);
+
+  // Returns a name of distinct index `id` (one intern() gave) with the place of its text
+  // set, the rest left to fill.
+  [[nodiscard]] ScannedFile::Name name_of(std::uint32_t id) const {
+    ScannedFile::Name name;
+    name.distinct = id;
+    name.offset = places_[id].first;
+    name.length = places_[id].second;
+    return name;
+  }
+
+ private:
+  ScannedFile& out_;
+  std::unordered_map<std::string_view, std::uint32_t> index_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> places_;  // offset and length
 };
 
 // Returns the names of `raw`, a file's bytes as stored, found by the same passes as

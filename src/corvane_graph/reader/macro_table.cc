@@ -494,10 +494,6 @@ void MacroTable::settle(std::span<const std::string> defined,
   }
 }
 
-bool MacroTable::defined_anywhere(std::string_view name) const {
-  return may_define(name) && !of(name).empty();
-}
-
 bool MacroTable::defined_live_anywhere(std::string_view name) const {
   if (!may_define(name)) return false;
   const std::span<const std::uint32_t> list = of(name);

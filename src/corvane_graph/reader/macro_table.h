@@ -83,8 +83,6 @@ class MacroTable {
   [[nodiscard]] std::uint32_t find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                    std::span<const std::uint32_t> visible) const;
 
-  // Returns true when some input defines `name`.
-  [[nodiscard]] bool defined_anywhere(std::string_view name) const;
   // Returns true when some input holds a live definition of `name`.
   [[nodiscard]] bool defined_live_anywhere(std::string_view name) const;
 

@@ -383,19 +383,7 @@ class Parser {
   }
 
   // Returns the index of `name` among the file's distinct names, adding it when new.
-  std::uint32_t intern(std::string_view name) {
-    const auto [found, added] =
-        distinct_.try_emplace(name, static_cast<std::uint32_t>(out_.hashes.size()));
-    if (added) {
-      ScannedFile::Name place;
-      place.offset = static_cast<std::uint32_t>(out_.bytes.size());
-      place.length = static_cast<std::uint32_t>(name.size());
-      first_.push_back(place);
-      out_.bytes.append(name);
-      out_.hashes.push_back(NameTable::hash_of(name));
-    }
-    return found->second;
-  }
+  std::uint32_t intern(std::string_view name) { return distinct_.intern(name); }
 
   // Returns the `via` of a name made by `t`: its macro's distinct index plus one, or 0.
   std::uint32_t via_of(const Token& t) {
@@ -408,10 +396,8 @@ class Parser {
   // Records `text` (the token's own unless given) at the place of `t`.
   ScannedFile::Name& record(const Token& t, CallKind kind, bool file_scope,
                             std::string_view text = {}) {
-    const std::uint32_t id = intern(text.empty() ? t.text : text);
-    ScannedFile::Name entry = first_[id];
+    ScannedFile::Name entry = distinct_.name_of(intern(text.empty() ? t.text : text));
     entry.line = t.line;
-    entry.distinct = id;
     entry.end_or_column = t.column;
     entry.kind = kind;
     entry.conditional = t.conditional;
@@ -457,9 +443,8 @@ class Parser {
   std::span<const Definer> definers_;
   std::deque<std::string> made_;  // names made by definers: the keys of `distinct_` view them
   ScannedFile out_;
-  std::unordered_map<std::string_view, std::uint32_t> distinct_;
+  DistinctNames distinct_{out_};
   std::unordered_map<std::uint32_t, std::uint32_t> macro_distinct_;
-  std::vector<ScannedFile::Name> first_;       // each distinct name's place in `bytes`
   std::vector<std::uint32_t> reference_seen_;  // by distinct name: the serial last recorded
   std::vector<bool> dropped_;                  // by name: left out of the result
   std::vector<Link> links_;
