@@ -133,14 +133,9 @@ class Reader {
   [[nodiscard]] int configured(std::string_view name) const {
     const int known = scope_.defined(name);
     if (known >= 0) return known;
-    if (predefined_value(name) && !undefined_by_option(name)) return 1;
+    if (predefined_value(name)) return 1;  // a -U name is known to the scope
     if (table_.certainly_defined_for(name, visible_)) return 1;
     return undefined_here(name) ? 0 : -1;
-  }
-
-  [[nodiscard]] bool undefined_by_option(std::string_view name) const {
-    return std::find(options_.undefines.begin(), options_.undefines.end(), name) !=
-           options_.undefines.end();
   }
 
   // Notes whether the branch the innermost group enters, by directive `word` with condition
@@ -214,7 +209,7 @@ class Reader {
         // A name that is no macro here: the compiler's value, or 0 for one no input
         // defines, as a compiler reads it.
         const std::optional<std::string_view> value = predefined_value(tokens_[i].text);
-        if (value && !undefined_by_option(tokens_[i].text)) {
+        if (value) {
           item.token.kind = TokenKind::kNumber;
           item.token.text = *value;
         } else if (undefined_here(tokens_[i].text) && (i + 1 >= end || !is(tokens_[i + 1], "("))) {
