@@ -21,6 +21,7 @@
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/model/source_file.h"
+#include "corvane_graph/sources/classic_scan.h"
 #include "corvane_graph/writers/dot_writer.h"
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/tree_writer.h"

@@ -12,6 +12,8 @@
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/model/source_file.h"
+#include "corvane_graph/sources/classic_scan.h"
+#include "corvane_graph/sources/converted_text.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"
 

@@ -377,6 +377,20 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
   return parsed;
 }
 
+WorkspaceSettings workspace_settings(const GraphOptions& options) {
+  WorkspaceSettings settings;
+  settings.read.scan = options.scan;
+  settings.read.c_switch = options.c_switch;
+  settings.read.expand = options.expand;
+  settings.read.defines = options.defines;
+  settings.read.undefines = options.undefines;
+  settings.read.definers = options.definers;
+  settings.read.include_dirs = options.include_dirs;
+  settings.exclude = options.exclude;
+  settings.prefer = options.prefer;
+  return settings;
+}
+
 std::optional<GraphFormat> format_from_path(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);

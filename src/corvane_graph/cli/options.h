@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/workspace/inputs.h"
+#include "corvane_graph/workspace/settings.h"
 #include "corvane_graph/writers/overview_writer.h"
 
 namespace corvane {
@@ -26,24 +28,12 @@ enum class GraphExit : int {
 
 inline constexpr std::uint32_t kNoDepth = UINT32_MAX;
 
-// A list of further input paths: --files-from (one a line) or --files0-from (each ended
-// by a NUL byte).
-struct FileList {
-  std::string path;  // "-" for standard input
-  bool nul_separated = false;
-  bool operator==(const FileList&) const = default;
-};
-
 // What a run says about names defined more than once (--warn).
 enum class DuplicateWarning {
   kNone,     // nothing
   kSummary,  // one line: how many, and how to see them
   kList,     // every name with the place of each definition
 };
-
-// How sources are read (--scan): as C, through a preprocessor (macros expanded, conditions
-// honoured) with calls bound by linkage; or as corvane reads them, with its binding.
-enum class ScanMode { kC, kClassic };
 
 struct GraphOptions {
   std::vector<std::string> inputs;   // files and directories, in order
@@ -91,6 +81,9 @@ struct ParsedCommand {
 // Returns what the arguments (without the program name) ask for: a run with its options,
 // the help or version text, or a rejection with its reason.
 [[nodiscard]] ParsedCommand parse_graph_command(std::span<const std::string> args);
+
+// Returns what the options of `options` give for reading and binding a workspace.
+[[nodiscard]] WorkspaceSettings workspace_settings(const GraphOptions& options);
 
 // Returns the format of an output file named `path` by its extension, or nullopt when the
 // extension names none.

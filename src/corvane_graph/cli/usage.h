@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace corvane {
+#include "corvane_graph/workspace/messages.h"  // kGraphProgram
 
-inline constexpr std::string_view kGraphProgram = "corvane-graph";
+namespace corvane {
 
 // Returns the --help text.
 [[nodiscard]] std::string_view graph_help_text();

@@ -1,4 +1,5 @@
 #include "corvane_graph/lsp/file_scan.h"
+#include "corvane_graph/sources/converted_text.h"
 
 #include <cstring>
 #include <string>

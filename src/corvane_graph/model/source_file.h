@@ -1,5 +1,5 @@
-// One input file of corvane-graph, converted for the scan: the text the passes work on and
-// a map from its positions to the lines of the file as stored on disk.
+// The facts of one input file of corvane-graph, as either reading gives them, and a map from
+// positions in its converted text to the lines of the file as stored on disk.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,6 @@
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/model/name_filter.h"
 #include "corvane_graph/model/scan_kinds.h"
-#include "scan/source_text.h"
 
 namespace corvane {
 
@@ -42,10 +41,6 @@ class LineMap {
 // Returns the number of lines in `raw`, the bytes as stored: its line feeds, plus one when
 // it does not end with one and is not empty.
 [[nodiscard]] std::uint32_t count_disk_lines(std::string_view raw);
-
-// Returns `raw` converted as Corvane reads a source file: CR LF to LF, the input ended at the
-// first 0x1A, trigraphs replaced, a terminator after the text.
-[[nodiscard]] SourceText convert_source(std::string_view raw);
 
 // The names of one scanned file in text order, with their lines: what a graph needs of the
 // file, apart from its path. Files can be scanned apart (on other threads) and added to a
@@ -118,10 +113,6 @@ class DistinctNames {
   std::unordered_map<std::string_view, std::uint32_t> index_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> places_;  // offset and length
 };
-
-// Returns the names of `raw`, a file's bytes as stored, found by the same passes as
-// Corvane's (`c_switch` as its -c). Touches nothing else, so files may be scanned at once.
-[[nodiscard]] ScannedFile scan_file(std::string_view raw, bool c_switch);
 
 // Records the file at `path` with the names of `scanned` in `builder`, as the next file;
 // the calls of names that `ignore` drops are left out, as if they were not there.

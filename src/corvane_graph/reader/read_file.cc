@@ -7,6 +7,7 @@
 #include "corvane_graph/model/name_table.h"
 #include "corvane_graph/reader/lexer.h"
 #include "corvane_graph/reader/parser.h"
+#include "corvane_graph/sources/converted_text.h"
 
 namespace corvane::reader {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane_graph/sources/classic_scan.h"
 #include "test_support.h"
 
 namespace corvane::reader {

@@ -1,4 +1,4 @@
-#include "corvane_graph/cli/progress_pace.h"
+#include "corvane_graph/workspace/progress_pace.h"
 
 #include <gtest/gtest.h>
 

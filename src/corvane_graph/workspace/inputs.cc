@@ -1,0 +1,119 @@
+#include "corvane_graph/workspace/inputs.h"
+
+#include <utility>
+
+#include "corvane_graph/workspace/messages.h"
+#include "pipeline/run_in_order.h"
+#include "platform/input_files.h"
+
+namespace corvane {
+namespace {
+
+// The paths that one input gave, and its messages.
+struct Collected {
+  std::vector<InputPath> paths;
+  std::vector<std::string> messages;
+};
+
+// Returns the paths that `input` gives: itself, or the source files and unreadable
+// directories below it, merged in the byte order of their paths.
+Collected collect_input(const std::string& input) {
+  Collected collected;
+  const Result<PathFacts> facts = examine_path(input);
+  if (!facts || !facts->directory) {
+    // What can't be examined is read all the same, and the read tells why it fails.
+    InputPath path;
+    path.path = input;
+    if (facts) {
+      path.identity = facts->identity;
+      path.size = facts->size;
+    }
+    collected.paths.push_back(std::move(path));
+    return collected;
+  }
+  DirectoryListing listing = list_sources(input);
+  auto file = listing.files.begin();
+  auto dir = listing.unreadable.begin();
+  while (file != listing.files.end() || dir != listing.unreadable.end()) {
+    if (dir == listing.unreadable.end() ||
+        (file != listing.files.end() && file->path < dir->path)) {
+      collected.paths.push_back({std::move(file->path), file->identity, file->size, {}});
+      ++file;
+    } else {
+      collected.messages.push_back(dir->path + ": " + dir->reason.text);
+      collected.paths.push_back({std::move(dir->path), std::nullopt, 0, dir->reason.text});
+      ++dir;
+    }
+  }
+  return collected;
+}
+
+}  // namespace
+
+std::vector<std::string> split_list(std::string_view list, bool nul_separated,
+                                    std::vector<std::size_t>& nul_lines) {
+  std::vector<std::string> names;
+  const char separator = nul_separated ? '\0' : '\n';
+  for (std::size_t number = 1; !list.empty(); ++number) {
+    const std::size_t end = list.find(separator);
+    const std::string_view name = list.substr(0, end);
+    if (!nul_separated && name.find('\0') != std::string_view::npos) {
+      nul_lines.push_back(number);
+    } else if (!name.empty()) {
+      names.emplace_back(name);
+    }
+    if (end == std::string_view::npos) break;
+    list.remove_prefix(end + 1);
+  }
+  return names;
+}
+
+// The paths and the messages are taken in input order. A file reached again (by another
+// path, a link, a directory named twice) is left out, so that it is read once and its
+// functions are not their own duplicates; a pipe named twice is then read whole by one
+// reader.
+void InputCollector::add(const std::vector<std::string>& inputs) {
+  const pipeline::Window window{.threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_};
+  pipeline::run_in_order(
+      inputs.size(), window,
+      [&](std::size_t index, pipeline::JobContext&) { return collect_input(inputs[index]); },
+      [&](std::size_t, Collected&& collected) {
+        for (const std::string& text : collected.messages) {
+          report(err_, {message_line({shown(text)})});
+          lost_ = true;
+        }
+        for (InputPath& path : collected.paths) {
+          if (path.identity && !taken_.insert(*path.identity).second) continue;
+          paths_.push_back(std::move(path));
+        }
+      });
+}
+
+void InputCollector::add_list(const FileList& list) {
+  // A list is a text of the system: on Windows its lines end in CR LF. A list of names
+  // ended by NUL bytes is data, read as it stands.
+  ReadRules rules;
+  rules.as = list.nul_separated ? ReadAs::kBytes : ReadAs::kText;
+  Result<FileContents> contents = list.path == "-" ? read_standard_input(rules) : [&] {
+    Result<WholeFile> file = read_whole_file(list.path, rules);
+    if (!file) return Result<FileContents>(file.error());
+    return Result<FileContents>(std::move(file->contents));
+  }();
+  if (!contents) {
+    report(err_, {message_line({shown(list.path), ": ", contents.error().text})});
+    lost_ = true;
+    return;
+  }
+  std::vector<std::size_t> nul_lines;
+  const std::vector<std::string> names =
+      split_list(contents->bytes(), list.nul_separated, nul_lines);
+  for (const std::size_t line : nul_lines) {
+    report(err_,
+           {message_line({shown(list.path), ":", std::to_string(line),
+                          ": a name holds a NUL byte (--files0-from reads names ended by NUL)"})});
+    lost_ = true;
+  }
+  add(names);
+}
+
+}  // namespace corvane

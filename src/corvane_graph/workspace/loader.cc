@@ -1,0 +1,307 @@
+#include "corvane_graph/workspace/loader.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "corvane_graph/reader/read_file.h"
+#include "corvane_graph/sources/classic_scan.h"
+#include "corvane_graph/workspace/messages.h"
+#include "corvane_graph/workspace/progress_pace.h"
+#include "pipeline/run_in_order.h"
+#include "platform/input_files.h"
+
+namespace corvane {
+namespace {
+
+// The most bytes of input files read ahead of the graph at once; a larger file is read
+// alone, when all before it have been added.
+constexpr std::size_t kReadAheadBytes = std::size_t{64} << 20;
+
+// Counts the bytes of `input` against the window of `job` before they are read. Returns
+// false only when the run is stopping, and then the worker's result is not used. A file too
+// large to take counts for nothing: it is refused before it is read.
+bool reserve_for(const InputPath& input, pipeline::JobContext& job) {
+  const std::uint64_t size = input.size <= kMaxInputBytes ? input.size : 0;
+  return job.reserve(static_cast<std::size_t>(size));
+}
+
+// The bytes of one input: the file as read, or the text an overlay gave.
+struct InputBytes {
+  std::optional<WholeFile> file;
+  std::string text;
+  [[nodiscard]] std::string_view bytes() const { return file ? file->contents.bytes() : text; }
+  [[nodiscard]] std::optional<FileIdentity> identity() const {
+    return file ? file->identity : std::nullopt;
+  }
+};
+
+// Reads the bytes of `input` for a worker: the overlay's text, the file, or standard input
+// for "-". On failure the reason is reported to `err` (after clearing the progress line on a
+// terminal) and returned.
+Result<InputBytes> read_input(const InputPath& input, const TextOverlay& overlay,
+                              const ReadReport& report, ByteSink& err) {
+  const std::string& path = input.path;
+  if (overlay) {
+    if (std::optional<std::string> text = overlay(path)) {
+      return InputBytes{std::nullopt, std::move(*text)};
+    }
+  }
+  ReadRules rules;
+  rules.max_regular = kMaxInputBytes;
+  rules.max_unsized = std::min<std::size_t>(kMaxUnsizedBytes, kMaxInputBytes);
+  rules.expected = input.identity;
+  // "-" is standard input, a source as any other.
+  Result<WholeFile> file = [&]() -> Result<WholeFile> {
+    if (path != "-") return read_whole_file(path, rules);
+    Result<FileContents> in = read_standard_input(rules);
+    if (!in) return in.error();
+    return WholeFile{std::move(*in), std::nullopt};
+  }();
+  if (!file) {
+    if (report.progress && report.err_is_terminal) corvane::report(err, {"\r\x1b[K"});
+    corvane::report(err, {message_line({shown(path), ": ", file.error().text})});
+    return file.error();
+  }
+  return InputBytes{std::move(*file), {}};
+}
+
+// Shows `path`, the input `index` of `total`, on the progress line.
+void show_progress(const ReadReport& report, ProgressPace& pace, std::size_t index,
+                   const std::string& total, const std::string& path, ByteSink& err) {
+  if (!report.progress) return;
+  if (report.err_is_terminal) {
+    if (pace.due(report.clock ? report.clock() : 0)) {
+      corvane::report(err, {"\r", kGraphProgram, ": [", std::to_string(index + 1), "/", total, "] ",
+                            shown(path), "\x1b[K"});
+    }
+  } else {
+    corvane::report(err, {kGraphProgram, ": reading ", shown(path), "\n"});
+  }
+}
+
+// Returns, for a worker, what `take(bytes, loaded)` makes of the bytes of `input`, number
+// `index` of `total`, after showing it on the progress line; or, with `error` set, why it
+// was not read (a directory that could not be walked was reported when it was collected),
+// or nothing at all when the run is stopping. `Loaded` has members `error` and `identity`.
+template <typename Loaded, typename Take>
+Loaded load_input(const InputPath& input, std::size_t index, const std::string& total,
+                  ProgressPace& pace, pipeline::JobContext& job, const ReadReport& report,
+                  const TextOverlay& overlay, const Take& take) {
+  Loaded loaded;
+  if (!input.skipped.empty()) {
+    loaded.error = input.skipped;
+    return loaded;
+  }
+  ByteSink& err = job.progress();
+  show_progress(report, pace, index, total, input.path, err);
+  if (!reserve_for(input, job)) return loaded;
+  const Result<InputBytes> file = read_input(input, overlay, report, err);
+  if (!file) {
+    loaded.error = file.error().text;
+    return loaded;
+  }
+  loaded.identity = file->identity();
+  take(*file, loaded);
+  return loaded;
+}
+
+// One input file as a worker leaves it: its facts, or why it could not be read.
+struct LoadedFile {
+  ScannedFile scanned;
+  std::optional<FileIdentity> identity;  // the file read, where the system told
+  std::string error;                     // the reason; empty when the file was read and scanned
+};
+
+}  // namespace
+
+void WorkspaceReader::load(const std::vector<InputPath>& paths, TakenFiles& taken,
+                           const std::function<void(TakenFile&&)>& take,
+                           const TextOverlay& overlay) {
+  if (settings_.scan == ScanMode::kClassic) {
+    read_classic(paths, taken, take, overlay);
+  } else {
+    read_c(paths, taken, take, overlay);
+  }
+}
+
+void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFiles& taken,
+                                   const std::function<void(TakenFile&&)>& take,
+                                   const TextOverlay& overlay) {
+  const std::string total = std::to_string(paths.size());
+  const bool c_switch = settings_.c_switch;
+  // On a terminal a file is shown at most ten times a second: a line a file costs a write
+  // and a redraw each, more than the scan of a small file.
+  ProgressPace pace(100);
+  // Each file is read and scanned on a worker; its progress line and message go out
+  // through the pipeline, so that they come in input order as in a one-at-a-time run.
+  const auto load = [&](std::size_t index, pipeline::JobContext& job) {
+    return load_input<LoadedFile>(paths[index], index, total, pace, job, report_, overlay,
+                                  [&](const InputBytes& file, LoadedFile& loaded) {
+                                    loaded.scanned = scan_file(file.bytes(), c_switch);
+                                  });
+  };
+  const auto add = [&](std::size_t index, LoadedFile&& loaded) {
+    if (!loaded.error.empty()) {
+      take({paths[index].path, {}, std::move(loaded.error)});
+      lost_ = true;
+      return;
+    }
+    // A file whose identity was not known when it was listed is taken once all the same.
+    if (!paths[index].identity && loaded.identity && !taken.insert(*loaded.identity).second) return;
+    take({paths[index].path, std::move(loaded.scanned), {}});
+  };
+  // One job runs here, one file after another; more run on that many workers.
+  const pipeline::Window window{
+      .threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_, .bytes = kReadAheadBytes};
+  pipeline::run_in_order(paths.size(), window, load, add, report_.err);
+  if (report_.progress && report_.err_is_terminal && !paths.empty()) {
+    report(report_.err, {"\r\x1b[K"});
+  }
+}
+
+// Standard input and pipes are kept from the first pass; regular files are read again, from
+// the system's cache as a rule.
+void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& taken_files,
+                             const std::function<void(TakenFile&&)>& take,
+                             const TextOverlay& overlay) {
+  const std::string total = std::to_string(paths.size());
+  ProgressPace pace(100);
+  const pipeline::Window window{
+      .threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_, .bytes = kReadAheadBytes};
+  macros_ = reader::MacroTable();
+  includes_.reset();
+
+  // The files taken, in input order: each a file number of the graph.
+  struct Taken {
+    std::size_t path = 0;              // in `paths`
+    std::string skipped;               // why it was not read; empty when it was
+    std::optional<std::string> bytes;  // standard input's, kept for the second pass
+  };
+  std::vector<Taken> taken;
+  std::vector<std::vector<IncludeDirective>> includes;
+  struct Directives {
+    reader::FileDirectives directives;
+    std::optional<FileIdentity> identity;
+    std::string error;
+    std::optional<std::string> bytes;
+  };
+  const auto first = [&](std::size_t index, pipeline::JobContext& job) {
+    const InputPath& input = paths[index];
+    return load_input<Directives>(input, index, total, pace, job, report_, overlay,
+                                  [&](const InputBytes& file, Directives& loaded) {
+                                    // The file number is given when the file is taken, in input
+                                    // order.
+                                    loaded.directives = reader::read_directives(file.bytes(), 0);
+                                    // What may not give the same bytes twice (standard input, a
+                                    // pipe, a device: anything whose size was not known) is kept
+                                    // for the second pass, and so is an overlay's text.
+                                    if (input.path == "-" || input.size == 0 || !file.file)
+                                      loaded.bytes = std::string(file.bytes());
+                                  });
+  };
+  const auto keep = [&](std::size_t index, Directives&& loaded) {
+    if (!loaded.error.empty()) {
+      taken.push_back({index, std::move(loaded.error), std::nullopt});
+      includes.emplace_back();
+      lost_ = true;
+      return;
+    }
+    // A file whose identity was not known when it was listed is taken once all the same.
+    if (!paths[index].identity && loaded.identity && !taken_files.insert(*loaded.identity).second)
+      return;
+    const auto number = static_cast<std::uint32_t>(taken.size());
+    for (reader::MacroDraft& macro : loaded.directives.macros.definitions) {
+      macro.file = number;
+    }
+    macros_.add(loaded.directives.macros);
+    includes.push_back(std::move(loaded.directives.includes));
+    taken.push_back({index, {}, std::move(loaded.bytes)});
+  };
+  pipeline::run_in_order(paths.size(), window, first, keep, report_.err);
+  if (report_.progress && report_.err_is_terminal && !paths.empty()) {
+    report(report_.err, {"\r\x1b[K"});
+  }
+
+  std::vector<std::string> taken_paths;
+  taken_paths.reserve(taken.size());
+  for (const Taken& t : taken) taken_paths.push_back(paths[t.path].path);
+  includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  {
+    std::vector<std::string> defined;
+    for (const auto& [name, value] : settings_.defines) defined.push_back(name);
+    macros_.settle(defined, settings_.undefines,
+                   [&](std::uint32_t file) { return includes_->visible(file); });
+  }
+  includes.clear();
+
+  preprocess_ = reader::PreprocessOptions();
+  preprocess_.defines = settings_.defines;
+  preprocess_.undefines = settings_.undefines;
+  preprocess_.expand = settings_.expand;
+  for (const auto& [macro, prefix] : settings_.definers) {
+    preprocess_.definers.push_back({macro, prefix});
+  }
+  const IncludeGraph& graph = *includes_;
+  const auto second = [&](std::size_t index, pipeline::JobContext& job) {
+    const Taken& t = taken[index];
+    LoadedFile loaded;
+    if (!t.skipped.empty()) return loaded;
+    const auto number = static_cast<std::uint32_t>(index);
+    if (t.bytes) {
+      loaded.scanned =
+          reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess_);
+      return loaded;
+    }
+    const InputPath& input = paths[t.path];
+    if (!reserve_for(input, job)) return loaded;
+    const Result<InputBytes> file = read_input(input, overlay, report_, job.progress());
+    if (!file) {
+      loaded.error = file.error().text;
+      return loaded;
+    }
+    loaded.scanned =
+        reader::read_source(file->bytes(), number, macros_, graph.visible(number), preprocess_);
+    return loaded;
+  };
+  const auto add = [&](std::size_t index, LoadedFile&& loaded) {
+    const Taken& t = taken[index];
+    if (!t.skipped.empty() || !loaded.error.empty()) {
+      take({paths[t.path].path, {}, !t.skipped.empty() ? t.skipped : std::move(loaded.error)});
+      if (t.skipped.empty()) lost_ = true;
+      return;
+    }
+    take({paths[t.path].path, std::move(loaded.scanned), {}});
+  };
+  pipeline::run_in_order(taken.size(), window, second, add, report_.err);
+}
+
+ScannedFile WorkspaceReader::read_again(std::uint32_t number, std::string_view text) const {
+  if (settings_.scan == ScanMode::kClassic || !includes_) {
+    return scan_file(text, settings_.c_switch);
+  }
+  return reader::read_source(text, number, macros_, includes_->visible(number), preprocess_);
+}
+
+std::uint64_t directive_digest(std::string_view raw) {
+  std::uint64_t hash = 14695981039346656037U;
+  const auto mix = [&](std::string_view bytes) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+    hash = (hash ^ 0xFFU) * 1099511628211U;  // a line's end
+  };
+  bool continued = false;  // the line before ended in a backslash
+  while (!raw.empty()) {
+    const std::size_t end = raw.find('\n');
+    const std::string_view line = raw.substr(0, end);
+    const std::size_t first = line.find_first_not_of(" \t\f\v\r");
+    if (continued || (first != std::string_view::npos && line[first] == '#')) {
+      mix(line);
+      const std::size_t last = line.find_last_not_of(" \t\f\v\r");
+      continued = last != std::string_view::npos && line[last] == '\\';
+    }
+    if (end == std::string_view::npos) break;
+    raw.remove_prefix(end + 1);
+  }
+  return hash;
+}
+
+}  // namespace corvane

@@ -1,0 +1,89 @@
+// Reading a workspace's files into their facts: each input read, in input order, by the
+// classic scan or as C. As C it takes two passes: the first takes every file's macros and
+// includes, the configuration is settled and the include graph made, so that the second can
+// expand in each file the macros of the headers it includes, wherever they come in the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bytes/byte_sink.h"
+#include "corvane_graph/model/include_graph.h"
+#include "corvane_graph/model/source_file.h"
+#include "corvane_graph/reader/macro_table.h"
+#include "corvane_graph/reader/preprocessor.h"
+#include "corvane_graph/workspace/inputs.h"
+#include "corvane_graph/workspace/settings.h"
+
+namespace corvane {
+
+// Where the reading shows its progress and reports what it could not read.
+struct ReadReport {
+  ByteSink& err;
+  bool progress = false;  // a line per file, or a progress line on a terminal
+  bool err_is_terminal = false;
+  std::function<std::uint64_t()> clock;  // paces the progress line, in milliseconds
+};
+
+// One input file as the workspace took it: its facts, or why it was not read.
+struct TakenFile {
+  std::string path;
+  ScannedFile facts;
+  std::string skipped;  // the reason; empty when the file was read
+};
+
+// A file's bytes a second read takes instead of the disk's (an editor's unsaved text).
+using TextOverlay = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The positions within a file are 32-bit numbers: a larger file is refused.
+inline constexpr std::uint64_t kMaxInputBytes = UINT32_MAX;
+
+class WorkspaceReader {
+ public:
+  WorkspaceReader(ReadSettings settings, std::size_t jobs, ReadReport report)
+      : settings_(std::move(settings)), jobs_(jobs), report_(std::move(report)) {}
+
+  // Reads `paths`, handing each file taken to `take` in input order (number 0 first); a file
+  // whose identity turns out to be one of `taken` is left out. `overlay` gives the text of
+  // files that are not to be read from the disk. Keeps the macros and includes for
+  // read_again.
+  void load(const std::vector<InputPath>& paths, TakenFiles& taken,
+            const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay = {});
+
+  // Returns the facts of `text` read as the file `number` of the last load, with that load's
+  // macros and includes; the file's own directives must be those it had then.
+  [[nodiscard]] ScannedFile read_again(std::uint32_t number, std::string_view text) const;
+
+  // Returns true when some file could not be read (it was reported).
+  [[nodiscard]] bool lost() const { return lost_; }
+
+  // Returns which file includes which, when the files were read as C.
+  [[nodiscard]] const IncludeGraph* includes() const { return includes_ ? &*includes_ : nullptr; }
+
+ private:
+  void read_classic(const std::vector<InputPath>& paths, TakenFiles& taken,
+                    const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay);
+  void read_c(const std::vector<InputPath>& paths, TakenFiles& taken,
+              const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay);
+
+  ReadSettings settings_;
+  std::size_t jobs_;
+  ReadReport report_;
+  bool lost_ = false;
+  reader::MacroTable macros_;
+  std::optional<IncludeGraph> includes_;
+  reader::PreprocessOptions preprocess_;
+};
+
+// Returns a digest of the preprocessing directives of `raw` (every line whose first
+// non-blank byte is '#', with its continuation lines): a file whose digest is unchanged can
+// be read again with the macros and includes of the last load.
+[[nodiscard]] std::uint64_t directive_digest(std::string_view raw);
+
+}  // namespace corvane

@@ -1,0 +1,52 @@
+// What decides a workspace's facts and bindings: how its files are read, and the rules calls
+// bind by. The command line, a workspace file and an editor's settings all come to this.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/include_graph.h"
+
+namespace corvane {
+
+// How sources are read (--scan): as C, through a preprocessor (macros expanded, conditions
+// honoured) with calls bound by linkage; or as corvane reads them, with its binding.
+enum class ScanMode { kC, kClassic };
+
+// The settings that decide the facts of a file: the same settings give the same facts.
+struct ReadSettings {
+  ScanMode scan = ScanMode::kC;
+  bool c_switch = false;                                      // -c: "//" starts no comment
+  bool expand = true;                                         // false: the calls as written
+  std::vector<std::pair<std::string, std::string>> defines;   // -D NAME[=VALUE], in order
+  std::vector<std::string> undefines;                         // -U NAME
+  std::vector<std::pair<std::string, std::string>> definers;  // --definer MACRO[=PREFIX]
+  std::vector<std::string> include_dirs;                      // -I DIR
+};
+
+struct WorkspaceSettings {
+  ReadSettings read;
+  std::vector<std::string> exclude;  // --exclude: paths whose definitions no call binds to
+  std::vector<std::string> prefer;   // --prefer: paths whose definitions calls bind to first
+};
+
+// Returns the rules calls bind by under `settings`: as C links them when the files are read
+// as C (`includes` their include graph), else corvane's choice.
+[[nodiscard]] inline BindingRules binding_rules(const WorkspaceSettings& settings,
+                                                const IncludeGraph* includes) {
+  BindingRules rules;
+  if (settings.read.scan == ScanMode::kC) {
+    rules.mode = BindingMode::kLinkage;
+    rules.includes = includes;
+    rules.prefer = settings.prefer;
+    rules.exclude = settings.exclude;
+  }
+  return rules;
+}
+
+// The name of the workspace file: the options of a tree, one a line, at its top.
+inline constexpr const char* kWorkspaceFileName = ".corvane-graph";
+
+}  // namespace corvane
