@@ -27,6 +27,16 @@ function workspace(from) {
   return dir;
 }
 
+// Waits until `get` gives `expected` (an answer that comes once a reading in the background
+// is in, or once the system reports a change), polling, then checks it.
+async function until(get, expected) {
+  for (let i = 0; i < 200; ++i) {
+    if (JSON.stringify(await get()) === JSON.stringify(expected)) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.deepEqual(await get(), expected);
+}
+
 async function item(conn, root, file, line, character) {
   const items = await conn.sendRequest(lsp.CallHierarchyPrepareRequest.type, {
     textDocument: { uri: uriOf(join(root, file)) },
@@ -155,15 +165,19 @@ describe('the example', () => {
     const out = await s.conn.sendRequest(lsp.CallHierarchyOutgoingCallsRequest.type, { item: mainItem });
     assert.deepEqual(calls(out, 'to'), ['read_line@main.c 17:11-17:20', 'report_error@eval.c 19:12-19:24',
                                         'dump_tree@eval.c 23:4-23:13']);
-    // A whole new text.
+    // A whole new text, without the #include lines: what a file includes and defines may
+    // change every file that sees it, so the workspace is read again in the background and
+    // the answer comes once it is in.
     await s.conn.sendNotification(lsp.DidChangeTextDocumentNotification.type, {
       textDocument: { ...main, version: 4 }, contentChanges: [{ text: 'int main(void)\n{\n  evaluate();\n}\n' }] });
     const evaluate = await item(s.conn, root, 'eval.c', 4, 4);
-    inc = await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type, { item: evaluate });
-    assert.deepEqual(calls(inc, 'from'), ['main@main.c 2:2-2:10']);
+    await until(async () => calls(await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type,
+                                                           { item: evaluate }), 'from'),
+                ['main@main.c 2:2-2:10']);
     await s.conn.sendNotification(lsp.DidCloseTextDocumentNotification.type, { textDocument: main });
-    inc = await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type, { item: evaluate });
-    assert.deepEqual(calls(inc, 'from'), ['main@main.c 18:12-18:20']);
+    await until(async () => calls(await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type,
+                                                           { item: evaluate }), 'from'),
+                ['main@main.c 18:12-18:20']);
   });
 });
 

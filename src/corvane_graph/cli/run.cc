@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane_graph/cli/usage.h"
+#include "corvane_graph/cli/workspace_file.h"
 #include "corvane_graph/lsp/server.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
@@ -347,7 +348,12 @@ GraphExit GraphRun::execute() {
   NameFilter* const ignore_used = ignore.empty() ? nullptr : &ignore;
   if (o_.defined_only) builder.drop_undefined_calls();
   const WorkspaceSettings settings = workspace_settings(o_);
-  WorkspaceReader reader(settings.read, jobs_, {s_.err, o_.progress, s_.err_is_terminal, s_.clock});
+  WorkspaceReader reader(settings.read, jobs_,
+                         {.err = s_.err,
+                          .progress = o_.progress,
+                          .err_is_terminal = s_.err_is_terminal,
+                          .clock = s_.clock,
+                          .on_file = {}});
   // Each file is added as it comes, in input order, so that only the graph is held.
   reader.load(paths, taken, [&](TakenFile&& file) {
     if (!file.skipped.empty()) {
@@ -394,12 +400,31 @@ GraphExit run_graph(std::span<const std::string> args, const GraphStreams& strea
   try {
     // --lsp hands the standard streams over to the language server, and stands alone.
     if (std::find(args.begin(), args.end(), "--lsp") != args.end()) {
-      if (args.size() == 1) return static_cast<GraphExit>(lsp::serve_language_server());
+      if (args.size() == 1) {
+        return static_cast<GraphExit>(lsp::serve_language_server(
+            [](const std::string& root, std::span<const std::string> client_args,
+               std::string& error) -> std::optional<WorkspaceSettings> {
+              std::optional<std::vector<std::string>> all = read_workspace_file(root, error);
+              if (!all) return std::nullopt;
+              all->insert(all->end(), client_args.begin(), client_args.end());
+              return settings_from_arguments(*all, error);
+            }));
+      }
       report(streams.err, {kGraphProgram, ": --lsp takes no other arguments\nTry '", kGraphProgram,
                            " --help' for more information.\n"});
       return GraphExit::kUsage;
     }
-    const ParsedCommand parsed = parse_graph_command(args);
+    // The workspace file of the current directory comes first: the command line's own
+    // options come after it, and so win where an option is given once.
+    std::string error;
+    const std::optional<std::vector<std::string>> file_args = read_workspace_file("", error);
+    if (!file_args) {
+      report(streams.err, {kGraphProgram, ": ", shown(error), "\n"});
+      return GraphExit::kUsage;
+    }
+    std::vector<std::string> all(file_args->begin(), file_args->end());
+    all.insert(all.end(), args.begin(), args.end());
+    const ParsedCommand parsed = parse_graph_command(all);
     progress_line = parsed.options.progress && streams.err_is_terminal;
     switch (parsed.action) {
       case CommandAction::kHelp:

@@ -4,34 +4,58 @@
 #include <optional>
 #include <string>
 
-#include "corvane_graph/lsp/file_scan.h"
 #include "platform/input_files.h"
 #include "platform/real_path.h"
 
 namespace corvane::lsp {
 
-void Session::index_text(const Place& place, std::string_view text) {
-  const FileScan scan = scan_text(text, encoding_);
+std::shared_ptr<const WorkspaceState> Session::current() const {
   const std::lock_guard lock(index_mutex_);
-  index_.update(place.path, uri_of(place.path, place.folder), place.folder, scan);
+  return workspace_;
+}
+
+void Session::index_text(const Place& place, std::optional<std::string_view> text) {
+  for (;;) {
+    std::shared_ptr<const WorkspaceState> state;
+    {
+      const std::lock_guard lock(index_mutex_);
+      // A reading of the whole workspace under way may have read the file before this
+      // change: it is read again once that reading is in place.
+      if (reading_) changed_meanwhile_.insert(place.path);
+      state = workspace_;
+    }
+    if (!state) return;  // the first reading takes the open documents' texts
+    WorkspaceState::Changed changed = state->with_file(place.path, text, settings_);
+    const std::lock_guard lock(index_mutex_);
+    if (workspace_ != state) continue;  // another state came in meanwhile: change that one
+    if (changed.change == WorkspaceState::Change::kRead) {
+      workspace_ = std::move(changed.state);
+    } else {
+      // A changed directive may change every file that sees it: all are read again, in
+      // the background, and the answers come from the state before until then.
+      reload_wanted_ = true;
+      reload_cv_.notify_all();
+    }
+    return;
+  }
 }
 
 void Session::index_from_disk(const Place& place) {
-  std::optional<FileScan> scan;
+  {
+    const std::lock_guard lock(index_mutex_);
+    if (open_.contains(place.path)) return;
+  }
+  std::optional<WholeFile> file;
   // A link that leads out of the workspace is never read.
   const Result<std::string> real = real_path(place.path);
   if (real.ok() && is_inside(*real, folders_[place.folder].real)) {
-    const Result<WholeFile> file = read_whole_file(*real);
-    if (file.ok() && file->contents.size <= UINT32_MAX) {
-      scan = scan_text(file->contents.bytes(), encoding_);
-    }
+    Result<WholeFile> read = read_whole_file(*real);
+    if (read.ok() && read->contents.size <= UINT32_MAX) file = std::move(*read);
   }
-  const std::lock_guard lock(index_mutex_);
-  if (open_.contains(place.path)) return;
-  if (scan) {
-    index_.update(place.path, uri_of(place.path, place.folder), place.folder, *scan);
+  if (file) {
+    index_text(place, file->contents.bytes());
   } else {
-    index_.remove(place.path);
+    index_text(place, std::nullopt);
   }
 }
 
@@ -43,7 +67,7 @@ void Session::did_open(const Json& params) {
   doc.place = place;
   {
     const std::lock_guard lock(index_mutex_);
-    open_.insert(place.path);
+    open_[place.path] = doc.text;
   }
   index_text(place, doc.text);
 }
@@ -69,6 +93,10 @@ void Session::did_change(const Json& params) {
     const std::size_t start = lines.offset_of(r.start, encoding_);
     const std::size_t end = std::max(start, lines.offset_of(r.end, encoding_));
     text.replace(start, end - start, replacement);
+  }
+  {
+    const std::lock_guard lock(index_mutex_);
+    open_[place.path] = text;
   }
   index_text(place, text);
 }

@@ -1,5 +1,6 @@
 #include "corvane_graph/lsp/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -7,8 +8,9 @@
 #include <vector>
 
 #include "bytes/byte_sink.h"
-#include "corvane_graph/lsp/file_scan.h"
 #include "corvane_graph/lsp/uri.h"
+#include "corvane_graph/workspace/inputs.h"
+#include "corvane_graph/workspace/loader.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
 #include "platform/folder_watch.h"
@@ -108,12 +110,34 @@ void Session::stop_indexing() {
     const std::lock_guard lock(progress_mutex_);
     progress_cv_.notify_all();
   }
+  {
+    const std::lock_guard lock(index_mutex_);
+    reload_cv_.notify_all();
+  }
   if (indexer_.joinable()) indexer_.join();
   if (watcher_.joinable()) watcher_.join();
 }
 
 void Session::index_workspace() {
+  read_workspace(true);
+  for (;;) {
+    {
+      std::unique_lock lock(index_mutex_);
+      reload_cv_.wait(lock, [&] { return reload_wanted_ || stopping_.load(); });
+      if (stopping_.load()) return;
+      reload_wanted_ = false;
+    }
+    read_workspace(false);
+  }
+}
+
+void Session::read_workspace(bool first) {
   const auto began = std::chrono::steady_clock::now();
+  {
+    const std::lock_guard lock(index_mutex_);
+    reading_ = true;
+    changed_meanwhile_.clear();
+  }
   // The progress token may be used once the client has made it.
   bool progress = false;
   if (client_progress_) {
@@ -141,64 +165,76 @@ void Session::index_workspace() {
       w.EndObject();
     });
   };
-  send_progress("begin", "listing the workspace folders", 0);
-  std::vector<Place> places;
-  for (std::uint32_t i = 0; i < folders_.size() && !stopping_.load(); ++i) {
-    DirectoryListing listing = list_sources(folders_[i].real);
-    for (const UnreadableDirectory& dir : listing.unreadable) {
-      log(2, dir.path + ": " + dir.reason.text);
-    }
-    for (ListedFile& file : listing.files) places.push_back({std::move(file.path), i});
-  }
-  // Each file is read and scanned on a worker, and put in the index here, in input order.
-  struct Scanned {
-    std::optional<FileScan> scan;
-    std::string real;
-    std::string uri;
-  };
+  // A reading after the first tells the client too: it may take a while on a large tree.
+  if (first || progress) send_progress("begin", "listing the workspace folders", 0);
   const std::size_t jobs = pipeline::thread_count_from_environment();
-  const pipeline::Window window{
-      .threads = jobs == 1 ? 0 : jobs, .items = 64 * jobs, .bytes = std::size_t{64} << 20};
-  const std::string total = std::to_string(places.size());
-  std::size_t done = 0;
+  StringSink messages;  // what the reading reports goes to the client's log
+  InputCollector collector(jobs, messages);
+  std::vector<std::string> roots;
+  roots.reserve(folders_.size());
+  for (const Folder& folder : folders_) roots.push_back(folder.real);
+  collector.add(roots);
+  // A link out of the workspace is not followed: each file is taken by its real path.
+  std::vector<InputPath> paths;
+  for (const InputPath& listed : collector.paths()) {
+    if (!listed.skipped.empty()) continue;
+    Result<std::string> real = real_path(listed.path);
+    if (!real.ok()) continue;
+    const bool inside = std::any_of(folders_.begin(), folders_.end(), [&](const Folder& f) {
+      return is_inside(*real, f.real);
+    });
+    if (!inside) continue;
+    InputPath path = listed;
+    path.path = std::move(*real);
+    paths.push_back(std::move(path));
+  }
+  const std::string total = std::to_string(paths.size());
   std::uint32_t shown = 0;
-  StringSink quiet;  // the jobs write no progress text
+  std::size_t done = 0;
+  const TextOverlay overlay = [this](const std::string& path) -> std::optional<std::string> {
+    const std::lock_guard lock(index_mutex_);
+    const auto it = open_.find(path);
+    if (it == open_.end()) return std::nullopt;
+    return it->second;
+  };
+  std::shared_ptr<const WorkspaceState> state;
   try {
-    pipeline::run_in_order(
-        places.size(), window,
-        [&](std::size_t index, pipeline::JobContext& job) {
-          Scanned scanned;
-          if (stopping_.load()) return scanned;
-          // A link out of the workspace is not followed.
-          Result<std::string> real = real_path(places[index].path);
-          if (!real.ok() || !is_inside(*real, folders_[places[index].folder].real)) return scanned;
-          scanned.real = std::move(*real);
-          const Result<WholeFile> file = read_whole_file(scanned.real);
-          if (!file.ok() || file->contents.size > UINT32_MAX) return scanned;
-          if (!job.reserve(file->contents.size)) return scanned;
-          scanned.scan = scan_text(file->contents.bytes(), encoding_);
-          scanned.uri = uri_of(scanned.real, places[index].folder);
-          return scanned;
-        },
-        [&](std::size_t index, Scanned&& scanned) {
-          if (stopping_.load()) throw IndexingStopped{};
-          if (scanned.scan) {
-            const std::lock_guard lock(index_mutex_);
-            if (!open_.contains(scanned.real)) {
-              index_.update(scanned.real, std::move(scanned.uri), places[index].folder,
-                            *scanned.scan);
-            }
-          }
-          ++done;
-          const auto percent = static_cast<std::uint32_t>(done * 100 / places.size());
-          if (percent != shown) {
-            shown = percent;
-            send_progress("report", std::to_string(done) + "/" + total + " files", percent);
-          }
-        },
-        quiet);
+    ReadReport report{.err = messages, .progress = false, .err_is_terminal = false, .clock = {}, .on_file = {}};
+    report.on_file = [&] {
+      if (stopping_.load()) throw IndexingStopped{};
+      ++done;
+      const auto percent = static_cast<std::uint32_t>(done * 100 / paths.size());
+      if (percent != shown) {
+        shown = percent;
+        send_progress("report", std::to_string(done) + "/" + total + " files", percent);
+      }
+    };
+    state = load_workspace(paths, collector.taken(), settings_, jobs, std::move(report), overlay);
   } catch (const IndexingStopped&) {
     return;
+  }
+  for (std::string_view text = messages.str(); !text.empty();) {
+    const std::size_t end = text.find('\n');
+    log(2, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  std::vector<std::string> changed;
+  {
+    const std::lock_guard lock(index_mutex_);
+    workspace_ = state;
+    reading_ = false;
+    changed.assign(changed_meanwhile_.begin(), changed_meanwhile_.end());
+    changed_meanwhile_.clear();
+  }
+  // What changed while the files were read is read again now, on the new state.
+  for (const std::string& path : changed) {
+    for (std::uint32_t i = 0; i < folders_.size(); ++i) {
+      if (is_inside(path, folders_[i].real)) {
+        index_from_disk({path, i});
+        break;
+      }
+    }
   }
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - began);

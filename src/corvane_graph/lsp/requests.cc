@@ -1,131 +1,299 @@
-#include "corvane_graph/lsp/session.h"
-
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <tuple>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "corvane_graph/lsp/session.h"
+#include "corvane_graph/lsp/site_text.h"
 #include "corvane_graph/lsp/uri.h"
+#include "platform/input_files.h"
 
 namespace corvane::lsp {
 
-std::optional<FunctionRef> Session::function_at(const Json& params) {
-  const Place place = document_place(params);
-  const Position p = position_value(member(params, "position"));
-  const std::optional<FileId> file = index_.find(place.path);
-  if (!file) return std::nullopt;
-  const std::optional<WorkspaceIndex::Occurrence> at = index_.at(*file, p);
-  if (!at) return std::nullopt;
-  if (at->definition) return FunctionRef{*file, at->index};
-  return index_.target(*file, index_.file(*file).calls[at->index].name);
-}
-
-std::optional<FunctionRef> Session::item_function(const Json& params) {
-  const Json& item = member(params, "item");
-  const Place place = place_of(string_member(item, "uri"));
-  const std::string_view name = string_member(item, "name");
-  const Position start = position_value(member(member(item, "selectionRange"), "start"));
-  const std::optional<FileId> file = index_.find(place.path);
-  if (!file) return std::nullopt;
-  const WorkspaceIndex::File& f = index_.file(*file);
-  const std::optional<WorkspaceIndex::Occurrence> at = index_.at(*file, start);
-  if (at && at->definition && index_.name(f.definitions[at->index].name) == name) {
-    return FunctionRef{*file, at->index};
+// One call site of a function's body: where a call, a reference or an indirect call is made.
+struct Site {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  NameId name = 0;
+  FunctionId target = kNoId;  // the definition it binds to, or kNoId
+  friend bool operator<(const Site& a, const Site& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
   }
-  // The file has changed since the item was made: the first definition of its name.
-  for (std::uint32_t d = 0; d < f.definitions.size(); ++d) {
-    if (index_.name(f.definitions[d].name) == name) return FunctionRef{*file, d};
+};
+
+// The calls of one function to another, or from another: the other and the sites.
+struct Calls {
+  FunctionId function = kNoId;
+  std::vector<Site> sites;
+};
+
+// One answer's view of the state it is made from, with the texts of the files it names,
+// each read once.
+class Answer {
+ public:
+  explicit Answer(const Session& session)
+      : session_(session), state_(session.current()) {}
+
+  [[nodiscard]] bool ready() const { return state_ != nullptr; }
+  [[nodiscard]] const CallGraph& graph() const { return state_->graph(); }
+
+  // Returns the file at `place`, or nullopt when the state has none there.
+  [[nodiscard]] std::optional<FileId> file_at(const Place& place) const {
+    return state_->find(place.path);
+  }
+
+  // Returns the sites of `f`'s body, in text order.
+  [[nodiscard]] std::vector<Site> sites_of(FunctionId f) const {
+    std::vector<Site> sites;
+    const CallGraph& g = graph();
+    for (const Callee& c : g.calls_of(f)) {
+      const auto lines = g.lines_of(c);
+      const auto columns = g.columns_of(c);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        sites.push_back({lines[i], columns[i], c.name, c.target});
+      }
+    }
+    std::stable_sort(sites.begin(), sites.end());
+    return sites;
+  }
+
+  [[nodiscard]] Range definition_range(FunctionId f) {
+    const Function& fn = graph().functions[f];
+    return text_of(fn.file).range_of(fn.line, fn.column, graph().names[fn.name],
+                                      session_.encoding_);
+  }
+  [[nodiscard]] Range site_range(FileId file, const Site& site) {
+    return text_of(file).range_of(site.line, site.column, graph().names[site.name],
+                                  session_.encoding_);
+  }
+
+  // Returns the function whose definition's name holds `p` in `file`, else the one that a
+  // call or reference there binds to; nullopt when none.
+  [[nodiscard]] std::optional<FunctionId> function_at(FileId file, Position p) {
+    const FunctionSpan span = state_->functions_of(file);
+    for (FunctionId f = span.begin; f < span.end; ++f) {
+      if (definition_range(f).holds(p)) return f;
+    }
+    for (FunctionId f = span.begin; f < span.end; ++f) {
+      for (const Site& site : sites_of(f)) {
+        if (site.target != kNoId && site_range(file, site).holds(p)) return site.target;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Returns the functions whose bodies call or refer to `f`, in the order of a fresh reading
+  // (folder by folder, paths in byte order: a file added since comes in its place), each
+  // with the sites that bind to it.
+  [[nodiscard]] std::vector<Calls> incoming(FunctionId f) const {
+    const CallGraph& g = graph();
+    std::vector<FunctionId> from(g.callers_of(f).begin(), g.callers_of(f).end());
+    from.insert(from.end(), g.referrers_of(f).begin(), g.referrers_of(f).end());
+    std::sort(from.begin(), from.end());
+    from.erase(std::unique(from.begin(), from.end()), from.end());
+    const auto key = [&](FunctionId id) {
+      const std::string& path = g.files[g.functions[id].file].path;
+      return std::make_tuple(session_.folder_of(path).value_or(UINT32_MAX),
+                             std::string_view(path), id);
+    };
+    std::stable_sort(from.begin(), from.end(),
+                     [&](FunctionId a, FunctionId b) { return key(a) < key(b); });
+    std::vector<Calls> calls;
+    for (const FunctionId caller : from) {
+      Calls c{caller, {}};
+      for (const Site& site : sites_of(caller)) {
+        if (site.target == f) c.sites.push_back(site);
+      }
+      if (!c.sites.empty()) calls.push_back(std::move(c));
+    }
+    return calls;
+  }
+
+  // Returns the functions `f` calls or refers to, in the order of the first site, each with
+  // its sites; names that bind to no definition are left out.
+  [[nodiscard]] std::vector<Calls> outgoing(FunctionId f) const {
+    std::vector<Calls> calls;
+    std::unordered_map<FunctionId, std::size_t> place;
+    for (const Site& site : sites_of(f)) {
+      if (site.target == kNoId) continue;
+      const auto [it, added] = place.try_emplace(site.target, calls.size());
+      if (added) calls.push_back({site.target, {}});
+      calls[it->second].sites.push_back(site);
+    }
+    return calls;
+  }
+
+  void put_location(JsonWriter& w, FileId file, const Range& range) const {
+    w.StartObject();
+    put_field(w, "uri", uri_of(file));
+    w.Key("range");
+    put_range(w, range);
+    w.EndObject();
+  }
+
+  void put_item(JsonWriter& w, FunctionId f) {
+    const Function& fn = graph().functions[f];
+    const std::string& path = graph().files[fn.file].path;
+    const Range range = definition_range(f);
+    w.StartObject();
+    put_field(w, "name", graph().names[fn.name]);
+    w.Key("kind");
+    w.Int(kFunctionKind);
+    // The file's path within its folder tells apart definitions of the same name.
+    std::string_view detail = path;
+    if (const std::optional<std::uint32_t> folder = session_.folder_of(path)) {
+      detail.remove_prefix(session_.folders_[*folder].real.size());
+    }
+    while (!detail.empty() && (detail.front() == '/' || detail.front() == '\\'))
+      detail.remove_prefix(1);
+    put_field(w, "detail", detail);
+    put_field(w, "uri", uri_of(fn.file));
+    w.Key("range");
+    put_range(w, range);
+    w.Key("selectionRange");
+    put_range(w, range);
+    w.EndObject();
+  }
+
+ private:
+  [[nodiscard]] std::string uri_of(FileId file) const {
+    const std::string& path = graph().files[file].path;
+    const std::optional<std::uint32_t> folder = session_.folder_of(path);
+    return folder ? session_.uri_of(path, *folder) : uri_of_path(path);
+  }
+
+  const SiteText& text_of(FileId file) {
+    std::unique_ptr<SiteText>& text = texts_[file];
+    if (!text) text = std::make_unique<SiteText>(session_.text_of(graph().files[file].path));
+    return *text;
+  }
+
+  const Session& session_;
+  std::shared_ptr<const WorkspaceState> state_;
+  std::unordered_map<FileId, std::unique_ptr<SiteText>> texts_;
+};
+
+std::optional<std::uint32_t> Session::folder_of(std::string_view path) const {
+  for (std::uint32_t i = 0; i < folders_.size(); ++i) {
+    if (is_inside(path, folders_[i].real)) return i;
   }
   return std::nullopt;
 }
 
-void Session::put_location(JsonWriter& w, FileId file, const Range& range) const {
-  const WorkspaceIndex::File& f = index_.file(file);
-  w.StartObject();
-  put_field(w, "uri", f.uri);
-  w.Key("range");
-  put_range(w, range);
-  w.EndObject();
+std::string Session::text_of(const std::string& path) const {
+  if (const auto doc = documents_.find(path); doc != documents_.end()) return doc->second.text;
+  Result<WholeFile> file = read_whole_file(path);
+  if (!file.ok()) return {};
+  return std::string(file->contents.bytes());
 }
 
-void Session::put_item(JsonWriter& w, FunctionRef fn) const {
-  const WorkspaceIndex::File& f = index_.file(fn.file);
-  const WorkspaceIndex::Definition& d = f.definitions[fn.definition];
-  w.StartObject();
-  put_field(w, "name", index_.name(d.name));
-  w.Key("kind");
-  w.Int(kFunctionKind);
-  // The file's path within its folder tells apart definitions of the same name.
-  std::string_view detail = std::string_view(f.path).substr(folders_[f.folder].real.size());
-  while (!detail.empty() && (detail.front() == '/' || detail.front() == '\\'))
-    detail.remove_prefix(1);
-  put_field(w, "detail", detail);
-  put_field(w, "uri", f.uri);
-  w.Key("range");
-  put_range(w, d.range);
-  w.Key("selectionRange");
-  put_range(w, d.range);
-  w.EndObject();
+namespace {
+
+// Returns the function a call hierarchy item names: the definition of its name at its
+// selection's start, else (the file changed since the item was made) the first definition of
+// its name in the file.
+std::optional<FunctionId> item_function(Answer& answer, const Json& params,
+                                        const std::function<Place(std::string_view)>& place_of) {
+  const Json& item = member(params, "item");
+  const Place place = place_of(string_member(item, "uri"));
+  const std::string_view name = string_member(item, "name");
+  const Position start = position_value(member(member(item, "selectionRange"), "start"));
+  const std::optional<FileId> file = answer.file_at(place);
+  if (!file) return std::nullopt;
+  if (const std::optional<FunctionId> at = answer.function_at(*file, start)) {
+    if (answer.graph().name_of(*at) == name && answer.graph().functions[*at].file == *file) {
+      return at;
+    }
+  }
+  for (FunctionId f = 0; f < answer.graph().functions.size(); ++f) {
+    const Function& fn = answer.graph().functions[f];
+    if (fn.file == *file && answer.graph().names[fn.name] == name) return f;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FunctionId> Session::function_at(Answer& answer, const Json& params) const {
+  const Place place = document_place(params);
+  const Position p = position_value(member(params, "position"));
+  const std::optional<FileId> file = answer.file_at(place);
+  if (!file) return std::nullopt;
+  return answer.function_at(*file, p);
 }
 
 void Session::prepare_call_hierarchy(JsonWriter& w, const Json& params) {
-  const std::lock_guard lock(index_mutex_);
-  const std::optional<FunctionRef> f = function_at(params);
+  Answer answer(*this);
+  const std::optional<FunctionId> f = answer.ready() ? function_at(answer, params) : std::nullopt;
   if (!f) {
     w.Null();
     return;
   }
   w.StartArray();
-  put_item(w, *f);
+  answer.put_item(w, *f);
   w.EndArray();
 }
 
 void Session::incoming_calls(JsonWriter& w, const Json& params) {
-  const std::lock_guard lock(index_mutex_);
-  const std::optional<FunctionRef> f = item_function(params);
+  Answer answer(*this);
   w.StartArray();
-  if (f) {
-    for (const WorkspaceIndex::Calls& calls : index_.incoming(*f)) {
-      const WorkspaceIndex::File& caller = index_.file(calls.function.file);
-      w.StartObject();
-      w.Key("from");
-      put_item(w, calls.function);
-      w.Key("fromRanges");
-      w.StartArray();
-      for (const std::uint32_t c : calls.calls) put_range(w, caller.calls[c].range);
-      w.EndArray();
-      w.EndObject();
+  if (answer.ready()) {
+    const std::optional<FunctionId> f = item_function(
+        answer, params, [&](std::string_view uri) { return place_of(uri); });
+    if (f) {
+      for (const Calls& calls : answer.incoming(*f)) {
+        const FileId caller = answer.graph().functions[calls.function].file;
+        w.StartObject();
+        w.Key("from");
+        answer.put_item(w, calls.function);
+        w.Key("fromRanges");
+        w.StartArray();
+        for (const Site& site : calls.sites) put_range(w, answer.site_range(caller, site));
+        w.EndArray();
+        w.EndObject();
+      }
     }
   }
   w.EndArray();
 }
 
 void Session::outgoing_calls(JsonWriter& w, const Json& params) {
-  const std::lock_guard lock(index_mutex_);
-  const std::optional<FunctionRef> f = item_function(params);
+  Answer answer(*this);
   w.StartArray();
-  if (f) {
-    const WorkspaceIndex::File& file = index_.file(f->file);
-    for (const WorkspaceIndex::Calls& calls : index_.outgoing(*f)) {
-      w.StartObject();
-      w.Key("to");
-      put_item(w, calls.function);
-      w.Key("fromRanges");
-      w.StartArray();
-      for (const std::uint32_t c : calls.calls) put_range(w, file.calls[c].range);
-      w.EndArray();
-      w.EndObject();
+  if (answer.ready()) {
+    const std::optional<FunctionId> f = item_function(
+        answer, params, [&](std::string_view uri) { return place_of(uri); });
+    if (f) {
+      const FileId file = answer.graph().functions[*f].file;
+      for (const Calls& calls : answer.outgoing(*f)) {
+        w.StartObject();
+        w.Key("to");
+        answer.put_item(w, calls.function);
+        w.Key("fromRanges");
+        w.StartArray();
+        for (const Site& site : calls.sites) put_range(w, answer.site_range(file, site));
+        w.EndArray();
+        w.EndObject();
+      }
     }
   }
   w.EndArray();
 }
 
 void Session::definition(JsonWriter& w, const Json& params) {
-  const std::lock_guard lock(index_mutex_);
-  const std::optional<FunctionRef> f = function_at(params);
+  Answer answer(*this);
+  const std::optional<FunctionId> f = answer.ready() ? function_at(answer, params) : std::nullopt;
   if (!f) {
     w.Null();
     return;
   }
-  put_location(w, f->file, index_.file(f->file).definitions[f->definition].range);
+  answer.put_location(w, answer.graph().functions[*f].file, answer.definition_range(*f));
 }
 
 void Session::references(JsonWriter& w, const Json& params) {
@@ -134,56 +302,100 @@ void Session::references(JsonWriter& w, const Json& params) {
     const Json* include = optional_member(*context, "includeDeclaration");
     declaration = include != nullptr && include->IsBool() && include->GetBool();
   }
-  const std::lock_guard lock(index_mutex_);
-  const std::optional<FunctionRef> f = function_at(params);
+  Answer answer(*this);
+  const std::optional<FunctionId> f = answer.ready() ? function_at(answer, params) : std::nullopt;
   if (!f) {
     w.Null();
     return;
   }
   w.StartArray();
-  if (declaration) put_location(w, f->file, index_.file(f->file).definitions[f->definition].range);
-  for (const WorkspaceIndex::Calls& calls : index_.incoming(*f)) {
-    const WorkspaceIndex::File& caller = index_.file(calls.function.file);
-    for (const std::uint32_t c : calls.calls)
-      put_location(w, calls.function.file, caller.calls[c].range);
+  if (declaration) {
+    answer.put_location(w, answer.graph().functions[*f].file, answer.definition_range(*f));
+  }
+  for (const Calls& calls : answer.incoming(*f)) {
+    const FileId caller = answer.graph().functions[calls.function].file;
+    for (const Site& site : calls.sites) {
+      answer.put_location(w, caller, answer.site_range(caller, site));
+    }
   }
   w.EndArray();
 }
 
 void Session::document_symbol(JsonWriter& w, const Json& params) {
   const Place place = document_place(params);
-  const std::lock_guard lock(index_mutex_);
+  Answer answer(*this);
   w.StartArray();
-  if (const std::optional<FileId> file = index_.find(place.path)) {
-    const WorkspaceIndex::File& f = index_.file(*file);
-    for (const WorkspaceIndex::Definition& d : f.definitions) {
+  const std::optional<FileId> file = answer.ready() ? answer.file_at(place) : std::nullopt;
+  if (file) {
+    const CallGraph& g = answer.graph();
+    for (FunctionId f = 0; f < g.functions.size(); ++f) {
+      if (g.functions[f].file != *file) continue;
+      const Range range = answer.definition_range(f);
       w.StartObject();
-      put_field(w, "name", index_.name(d.name));
+      put_field(w, "name", g.name_of(f));
       w.Key("kind");
       w.Int(kFunctionKind);
       w.Key("range");
-      put_range(w, d.range);
+      put_range(w, range);
       w.Key("selectionRange");
-      put_range(w, d.range);
+      put_range(w, range);
       w.EndObject();
     }
   }
   w.EndArray();
 }
 
+namespace {
+
+// Returns true when `text` holds `query` at `at`, in either case.
+bool holds_at(std::string_view text, std::string_view query, std::size_t at) {
+  for (std::size_t i = 0; i < query.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
+        std::tolower(static_cast<unsigned char>(query[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Session::workspace_symbol(JsonWriter& w, const Json& params) {
   const std::string_view query = string_member(params, "query");
-  const std::lock_guard lock(index_mutex_);
+  Answer answer(*this);
   w.StartArray();
-  for (const FunctionRef f : index_.symbols(query, kSymbolLimit)) {
-    const WorkspaceIndex::Definition& d = index_.file(f.file).definitions[f.definition];
-    w.StartObject();
-    put_field(w, "name", index_.name(d.name));
-    w.Key("kind");
-    w.Int(kFunctionKind);
-    w.Key("location");
-    put_location(w, f.file, d.range);
-    w.EndObject();
+  if (answer.ready()) {
+    const CallGraph& g = answer.graph();
+    // The definitions whose names begin with the query, then those that hold it elsewhere,
+    // each group by name and then input order.
+    std::vector<std::pair<int, FunctionId>> found;
+    for (FunctionId f = 0; f < g.functions.size(); ++f) {
+      const std::string_view name = g.name_of(f);
+      if (query.size() > name.size()) continue;
+      if (holds_at(name, query, 0)) {
+        found.emplace_back(0, f);
+        continue;
+      }
+      for (std::size_t at = 1; at + query.size() <= name.size(); ++at) {
+        if (holds_at(name, query, at)) {
+          found.emplace_back(1, f);
+          break;
+        }
+      }
+    }
+    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return g.name_of(a.second) < g.name_of(b.second);
+    });
+    if (found.size() > kSymbolLimit) found.resize(kSymbolLimit);
+    for (const auto& [group, f] : found) {
+      w.StartObject();
+      put_field(w, "name", g.name_of(f));
+      w.Key("kind");
+      w.Int(kFunctionKind);
+      w.Key("location");
+      answer.put_location(w, g.functions[f].file, answer.definition_range(f));
+      w.EndObject();
+    }
   }
   w.EndArray();
 }

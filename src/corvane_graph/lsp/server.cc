@@ -4,8 +4,8 @@
 
 namespace corvane::lsp {
 
-int serve_language_server() {
-  Session session;
+int serve_language_server(const SettingsParser& parse_settings) {
+  Session session(parse_settings);
   return session.run();
 }
 

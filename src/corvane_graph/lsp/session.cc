@@ -193,6 +193,16 @@ void Session::on_notification(std::string_view method, const Json& params) {
   if (state_ != State::kRunning) return;  // dropped before initialize and after shutdown
   try {
     if (method == "initialized") {
+      if (!settings_error_.empty()) {
+        notify("window/showMessage", [&](JsonWriter& w) {
+          w.StartObject();
+          w.Key("type");
+          w.Int(1);
+          put_field(w, "message", settings_error_);
+          w.EndObject();
+        });
+        log(1, settings_error_);
+      }
       start_indexing();
     } else if (method == "textDocument/didOpen") {
       did_open(params);
@@ -265,6 +275,7 @@ void Session::initialize(JsonWriter& w, const Json& params) {
       }
     }
   }
+  read_settings(params);
   state_ = State::kRunning;
 
   w.StartObject();
@@ -290,6 +301,36 @@ void Session::initialize(JsonWriter& w, const Json& params) {
   put_field(w, "version", kVersion);
   w.EndObject();
   w.EndObject();
+}
+
+void Session::read_settings(const Json& params) {
+  std::vector<std::string> args;
+  if (const Json* options = optional_member(params, "initializationOptions");
+      options != nullptr && options->IsObject()) {
+    if (const Json* given = optional_member(*options, "arguments")) {
+      if (!given->IsArray()) {
+        throw ProtocolError(ErrorCode::kInvalidParams,
+                            "initializationOptions.arguments must be an array of strings");
+      }
+      for (const Json& arg : given->GetArray()) {
+        if (!arg.IsString()) {
+          throw ProtocolError(ErrorCode::kInvalidParams,
+                              "initializationOptions.arguments must be an array of strings");
+        }
+        args.emplace_back(arg.GetString(), arg.GetStringLength());
+      }
+    }
+  }
+  std::string error;
+  const std::string root = folders_.empty() ? std::string() : folders_.front().real;
+  if (std::optional<WorkspaceSettings> settings =
+          folders_.empty() ? std::optional<WorkspaceSettings>(WorkspaceSettings{})
+                           : parse_settings_(root, args, error)) {
+    settings_ = std::move(*settings);
+    return;
+  }
+  // The server goes on as if the workspace had no options; the client is told why.
+  settings_error_ = "the workspace's options are not used: " + error;
 }
 
 Place Session::place_of(std::string_view uri) const {

@@ -1,7 +1,8 @@
 // One client's session with the language server: the protocol's state, the workspace's
-// index and the threads that keep it, shared by the files that implement its parts (the
+// state and the threads that keep it, shared by the files that implement its parts (the
 // message loop in session.cc, documents and files on disk in documents.cc, the requests in
-// requests.cc, the background indexing and the folder watch in indexing.cc).
+// requests.cc, the background reading and the folder watch in indexing.cc). Every answer
+// comes from one WorkspaceState, the graph the command line writes with the same settings.
 #pragma once
 
 #include <atomic>
@@ -19,13 +20,16 @@
 #include "corvane_graph/lsp/json.h"
 #include "corvane_graph/lsp/output.h"
 #include "corvane_graph/lsp/positions.h"
-#include "corvane_graph/lsp/workspace_index.h"
+#include "corvane_graph/lsp/server.h"
+#include "corvane_graph/workspace/index.h"
 
 namespace corvane::lsp {
 
 inline constexpr int kFunctionKind = 12;  // SymbolKind.Function
 inline constexpr std::size_t kSymbolLimit = 1000;
 inline constexpr std::string_view kProgressToken = "corvane-graph/index";
+
+class Answer;
 
 // A workspace folder: as the client names it, and as the system resolves it.
 struct Folder {
@@ -55,10 +59,12 @@ struct Document {
 // Returns true when `path` names a C source or header, as a folder's walk takes them.
 [[nodiscard]] bool is_source_name(std::string_view path);
 
-// The server's side of one client: read by the message loop's thread; the index is
-// shared with the indexing and watching threads under index_mutex_.
+// The server's side of one client: read by the message loop's thread; the state is
+// shared with the reading and watching threads under index_mutex_.
 class Session {
  public:
+  explicit Session(SettingsParser parse_settings) : parse_settings_(std::move(parse_settings)) {}
+
   // Reads and answers messages until exit or the end of input; returns the exit status.
   [[nodiscard]] int run();
 
@@ -79,6 +85,7 @@ class Session {
   // Handlers; each writes its result.
   void initialize(JsonWriter& w, const Json& params);
   void prepare_call_hierarchy(JsonWriter& w, const Json& params);
+  friend class Answer;
   void incoming_calls(JsonWriter& w, const Json& params);
   void outgoing_calls(JsonWriter& w, const Json& params);
   void definition(JsonWriter& w, const Json& params);
@@ -97,21 +104,29 @@ class Session {
   [[nodiscard]] Place document_place(const Json& params) const;
   // Returns the URI that the client knows the indexed file `path` by.
   [[nodiscard]] std::string uri_of(const std::string& path, std::uint32_t folder) const;
-  // Scans `text` as the file at `place` and puts it in the index.
-  void index_text(const Place& place, std::string_view text);
-  // Scans the file at `place` from the disk (or takes it out when it has gone), unless the
+  // Returns the workspace folder that holds the real path `path`.
+  [[nodiscard]] std::optional<std::uint32_t> folder_of(std::string_view path) const;
+  // Returns the text of the file at `path`: the client's where it is open, else the disk's.
+  [[nodiscard]] std::string text_of(const std::string& path) const;
+  // The function a position names: the definition there, or the one a call there binds to.
+  [[nodiscard]] std::optional<FunctionId> function_at(Answer& answer, const Json& params) const;
+  // Reads `text` (nullopt: the file has gone) as the file at `place`: alone where it keeps
+  // its directives, else by reading the workspace again in the background.
+  void index_text(const Place& place, std::optional<std::string_view> text);
+  // Reads the file at `place` from the disk (or takes it out when it has gone), unless the
   // client has it open.
   void index_from_disk(const Place& place);
+  // Returns the state answers are made from now.
+  [[nodiscard]] std::shared_ptr<const WorkspaceState> current() const;
 
-  // The function a position names: the definition there, or the one a call there binds to.
-  [[nodiscard]] std::optional<FunctionRef> function_at(const Json& params);
-  // Returns the definition that a call hierarchy item names.
-  [[nodiscard]] std::optional<FunctionRef> item_function(const Json& item);
-  void put_item(JsonWriter& w, FunctionRef f) const;
-  void put_location(JsonWriter& w, FileId file, const Range& range) const;
+  // Takes the settings of the workspace: its file at the first folder's top, then the
+  // client's initializationOptions.arguments.
+  void read_settings(const Json& params);
 
   void start_indexing();
   void index_workspace();
+  // Reads the whole workspace into a new state, with the open documents' texts.
+  void read_workspace(bool first);
   // Rescans the files that the system reports changed, for a client that does not watch.
   void watch_folders();
   void stop_indexing();
@@ -126,9 +141,19 @@ class Session {
   std::unordered_map<std::string, Document> documents_;  // by path; this thread only
   int next_request_ = 0;
 
-  std::mutex index_mutex_;  // guards index_ and open_
-  WorkspaceIndex index_;
-  std::unordered_set<std::string> open_;  // the paths of documents the client has open
+  SettingsParser parse_settings_;
+  WorkspaceSettings settings_;
+  std::string settings_error_;  // why the workspace's options were refused
+
+  mutable std::mutex index_mutex_;  // guards workspace_, open_, reload_wanted_, reading_
+  std::shared_ptr<const WorkspaceState> workspace_;
+  // The texts of the documents the client has open, by path: what a reading takes for them.
+  std::unordered_map<std::string, std::string> open_;
+  bool reload_wanted_ = false;  // a change needs the whole workspace read again
+  std::condition_variable reload_cv_;
+  // The files changed while a reading of the whole workspace runs: read again after it.
+  std::unordered_set<std::string> changed_meanwhile_;
+  bool reading_ = false;  // a reading of the whole workspace runs
 
   std::mutex progress_mutex_;  // guards progress_answered_
   std::condition_variable progress_cv_;

@@ -36,6 +36,7 @@ struct Function {
   NameId name = 0;
   FileId file = 0;
   std::uint32_t line = 0;           // the line on disk of the defined name, from 1
+  std::uint32_t column = 0;         // its column, from 1, in bytes (0: unknown)
   std::uint32_t end_line = 0;       // the line of the brace that closes its block
   std::uint32_t callees_begin = 0;  // [begin, end) in CallGraph::callees
   std::uint32_t callees_end = 0;

@@ -50,6 +50,7 @@ void GraphBuilder::add_definition(NameId name, std::uint32_t line, std::uint32_t
   fn.conditional = facts.conditional;
   fn.via = facts.via;
   fn.left_out = facts.left_out;
+  fn.column = facts.column;
   graph_.functions.push_back(fn);
   open_ = to_u32(graph_.functions.size() - 1);
 }

@@ -20,6 +20,7 @@ struct DefinitionFacts {
   bool conditional = false;  // in code that a condition may exclude
   NameId via = kNoId;        // the macro whose expansion defined it
   bool left_out = false;     // in code the inputs' own configuration leaves out
+  std::uint32_t column = 0;  // of the defined name, from 1, in bytes (0: unknown)
 };
 
 // What a call is beyond its name and place.

@@ -121,7 +121,8 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
   for (const ScannedFile::Name& name : scanned.names) {
     if (name.definition) {
       builder.add_definition(id_of(name), name.line, name.end_or_column,
-                             {name.is_static, name.conditional, via_of(name), name.left_out});
+                             {name.is_static, name.conditional, via_of(name), name.left_out,
+                              name.column});
     } else if (ignore != nullptr && ignore->drops(id_of(name), scanned.text(name))) {
       continue;
     } else if (name.file_scope) {

@@ -54,6 +54,7 @@ struct ScannedFile {
     // A definition: the line of the brace that closes the block after it. A call: its
     // column, from 1.
     std::uint32_t end_or_column = 0;
+    std::uint32_t column = 0;  // of a definition's name, from 1, in bytes (0: unknown)
     bool definition = false;
     CallKind kind = CallKind::kDirect;  // of a name that is not a definition
     bool is_static = false;             // a definition with internal linkage

@@ -412,6 +412,7 @@ class Parser {
     ScannedFile::Name& entry = record(t, CallKind::kDirect, false, name);
     entry.definition = true;
     entry.end_or_column = 0;
+    entry.column = t.column;
     entry.is_static = is_static;
     s_.definition = static_cast<std::uint32_t>(out_.names.size() - 1);
     return entry;

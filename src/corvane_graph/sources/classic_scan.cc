@@ -43,6 +43,7 @@ ScannedFile scan_file(std::string_view raw, bool c_switch) {
     entry.line = lines.line_of(offset);
     entry.definition = definition;
     if (definition) {
+      entry.column = lines.column_of(offset);
       open.push_back({scanned.names.size(), depth});
     } else {
       entry.end_or_column = lines.column_of(offset);

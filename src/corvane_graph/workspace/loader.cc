@@ -108,6 +108,7 @@ Loaded load_input(const InputPath& input, std::size_t index, const std::string& 
 // One input file as a worker leaves it: its facts, or why it could not be read.
 struct LoadedFile {
   ScannedFile scanned;
+  std::uint64_t directives = 0;
   std::optional<FileIdentity> identity;  // the file read, where the system told
   std::string error;                     // the reason; empty when the file was read and scanned
 };
@@ -117,10 +118,15 @@ struct LoadedFile {
 void WorkspaceReader::load(const std::vector<InputPath>& paths, TakenFiles& taken,
                            const std::function<void(TakenFile&&)>& take,
                            const TextOverlay& overlay) {
+  const std::function<void(TakenFile&&)> counted = [&](TakenFile&& file) {
+    if (report_.on_file) report_.on_file();
+    take(std::move(file));
+  };
+  const std::function<void(TakenFile&&)>& handed = report_.on_file ? counted : take;
   if (settings_.scan == ScanMode::kClassic) {
-    read_classic(paths, taken, take, overlay);
+    read_classic(paths, taken, handed, overlay);
   } else {
-    read_c(paths, taken, take, overlay);
+    read_c(paths, taken, handed, overlay);
   }
 }
 
@@ -138,6 +144,7 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
     return load_input<LoadedFile>(paths[index], index, total, pace, job, report_, overlay,
                                   [&](const InputBytes& file, LoadedFile& loaded) {
                                     loaded.scanned = scan_file(file.bytes(), c_switch);
+                                    if (digests_) loaded.directives = directive_digest(file.bytes());
                                   });
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
@@ -148,7 +155,7 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
     }
     // A file whose identity was not known when it was listed is taken once all the same.
     if (!paths[index].identity && loaded.identity && !taken.insert(*loaded.identity).second) return;
-    take({paths[index].path, std::move(loaded.scanned), {}});
+    take({paths[index].path, std::move(loaded.scanned), {}, loaded.directives});
   };
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{
@@ -176,6 +183,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     std::size_t path = 0;              // in `paths`
     std::string skipped;               // why it was not read; empty when it was
     std::optional<std::string> bytes;  // standard input's, kept for the second pass
+    std::uint64_t directives = 0;
   };
   std::vector<Taken> taken;
   std::vector<std::vector<IncludeDirective>> includes;
@@ -184,6 +192,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     std::optional<FileIdentity> identity;
     std::string error;
     std::optional<std::string> bytes;
+    std::uint64_t digest = 0;
   };
   const auto first = [&](std::size_t index, pipeline::JobContext& job) {
     const InputPath& input = paths[index];
@@ -192,6 +201,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
                                     // The file number is given when the file is taken, in input
                                     // order.
                                     loaded.directives = reader::read_directives(file.bytes(), 0);
+          if (digests_) loaded.digest = directive_digest(file.bytes());
                                     // What may not give the same bytes twice (standard input, a
                                     // pipe, a device: anything whose size was not known) is kept
                                     // for the second pass, and so is an overlay's text.
@@ -201,7 +211,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   };
   const auto keep = [&](std::size_t index, Directives&& loaded) {
     if (!loaded.error.empty()) {
-      taken.push_back({index, std::move(loaded.error), std::nullopt});
+      taken.push_back({index, std::move(loaded.error), std::nullopt, 0});
       includes.emplace_back();
       lost_ = true;
       return;
@@ -215,7 +225,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     }
     macros_.add(loaded.directives.macros);
     includes.push_back(std::move(loaded.directives.includes));
-    taken.push_back({index, {}, std::move(loaded.bytes)});
+    taken.push_back({index, {}, std::move(loaded.bytes), loaded.digest});
   };
   pipeline::run_in_order(paths.size(), window, first, keep, report_.err);
   if (report_.progress && report_.err_is_terminal && !paths.empty()) {
@@ -270,7 +280,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       if (t.skipped.empty()) lost_ = true;
       return;
     }
-    take({paths[t.path].path, std::move(loaded.scanned), {}});
+    take({paths[t.path].path, std::move(loaded.scanned), {}, t.directives});
   };
   pipeline::run_in_order(taken.size(), window, second, add, report_.err);
 }
@@ -289,11 +299,15 @@ std::uint64_t directive_digest(std::string_view raw) {
     hash = (hash ^ 0xFFU) * 1099511628211U;  // a line's end
   };
   bool continued = false;  // the line before ended in a backslash
-  while (!raw.empty()) {
+  for (std::uint32_t number = 1; !raw.empty(); ++number) {
     const std::size_t end = raw.find('\n');
     const std::string_view line = raw.substr(0, end);
     const std::size_t first = line.find_first_not_of(" \t\f\v\r");
     if (continued || (first != std::string_view::npos && line[first] == '#')) {
+      // The table knows a directive by its line too.
+      for (int shift = 0; shift < 32; shift += 8) {
+        hash = (hash ^ ((number >> shift) & 0xFFU)) * 1099511628211U;
+      }
       mix(line);
       const std::size_t last = line.find_last_not_of(" \t\f\v\r");
       continued = last != std::string_view::npos && line[last] == '\\';

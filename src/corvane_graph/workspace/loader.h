@@ -29,6 +29,8 @@ struct ReadReport {
   bool progress = false;  // a line per file, or a progress line on a terminal
   bool err_is_terminal = false;
   std::function<std::uint64_t()> clock;  // paces the progress line, in milliseconds
+  // Called as each file is handed on, in input order; it may throw to stop the reading.
+  std::function<void()> on_file;
 };
 
 // One input file as the workspace took it: its facts, or why it was not read.
@@ -36,6 +38,7 @@ struct TakenFile {
   std::string path;
   ScannedFile facts;
   std::string skipped;  // the reason; empty when the file was read
+  std::uint64_t directives = 0;  // directive_digest of its bytes, when the reader keeps them
 };
 
 // A file's bytes a second read takes instead of the disk's (an editor's unsaved text).
@@ -60,6 +63,9 @@ class WorkspaceReader {
   // macros and includes; the file's own directives must be those it had then.
   [[nodiscard]] ScannedFile read_again(std::uint32_t number, std::string_view text) const;
 
+  // Makes load() give each file's directive_digest, for a workspace that changes.
+  void digest_directives() { digests_ = true; }
+
   // Returns true when some file could not be read (it was reported).
   [[nodiscard]] bool lost() const { return lost_; }
 
@@ -76,14 +82,16 @@ class WorkspaceReader {
   std::size_t jobs_;
   ReadReport report_;
   bool lost_ = false;
+  bool digests_ = false;
   reader::MacroTable macros_;
   std::optional<IncludeGraph> includes_;
   reader::PreprocessOptions preprocess_;
 };
 
 // Returns a digest of the preprocessing directives of `raw` (every line whose first
-// non-blank byte is '#', with its continuation lines): a file whose digest is unchanged can
-// be read again with the macros and includes of the last load.
+// non-blank byte is '#', with its continuation lines, and the numbers of those lines): a
+// file whose digest is unchanged can be read again with the macros and includes of the
+// last load.
 [[nodiscard]] std::uint64_t directive_digest(std::string_view raw);
 
 }  // namespace corvane

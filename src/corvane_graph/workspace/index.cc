@@ -1,0 +1,100 @@
+#include "corvane_graph/workspace/index.h"
+
+#include "corvane_graph/model/graph_builder.h"
+
+namespace corvane {
+
+WorkspaceState::WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Files files,
+                               const WorkspaceSettings& settings)
+    : reader_(std::move(reader)), files_(std::move(files)) {
+  GraphBuilder builder;
+  for (const std::shared_ptr<const IndexedFile>& file : files_) {
+    if (!file->skipped.empty() || file->removed) {
+      builder.add_skipped(file->path, file->removed ? "removed" : file->skipped);
+    } else {
+      add_scanned(builder, file->path, file->facts);
+    }
+  }
+  graph_ = builder.finish(binding_rules(settings, reader_ ? reader_->includes() : nullptr));
+  by_path_.reserve(files_.size());
+  for (FileId id = 0; id < files_.size(); ++id) {
+    if (!files_[id]->removed) by_path_.emplace(files_[id]->path, id);
+  }
+  // Functions come file by file, in input order.
+  first_function_.assign(files_.size() + 1, 0);
+  FunctionId f = 0;
+  for (FileId id = 0; id <= files_.size(); ++id) {
+    while (f < graph_.functions.size() && graph_.functions[f].file < id) ++f;
+    first_function_[id] = f;
+  }
+}
+
+std::optional<FileId> WorkspaceState::find(const std::string& path) const {
+  const auto it = by_path_.find(path);
+  if (it == by_path_.end()) return std::nullopt;
+  return it->second;
+}
+
+WorkspaceState::Changed WorkspaceState::with_file(const std::string& path,
+                                                  std::optional<std::string_view> text,
+                                                  const WorkspaceSettings& settings) const {
+  Changed changed;
+  if (!reader_) return changed;
+  const bool classic = settings.read.scan == ScanMode::kClassic;
+  const std::optional<FileId> id = find(path);
+  if (!id) {
+    // A new file that defines and includes nothing is read alone, as the last input; any
+    // other needs the reading that numbers every file.
+    if (!text || (!classic && directive_digest(*text) != directive_digest({}))) return changed;
+    auto file = std::make_shared<IndexedFile>();
+    file->path = path;
+    file->directives = classic ? 0 : directive_digest({});
+    file->facts = reader_->read_again(static_cast<std::uint32_t>(files_.size()), *text);
+    Files files = files_;
+    files.push_back(std::move(file));
+    changed.change = Change::kRead;
+    changed.state = std::make_shared<WorkspaceState>(reader_, std::move(files), settings);
+    return changed;
+  }
+  const IndexedFile& old = *files_[*id];
+  auto file = std::make_shared<IndexedFile>();
+  file->path = path;
+  if (!text) {
+    // A file that defined or included nothing leaves the others' reading as it was.
+    if (!classic && old.directives != directive_digest({})) return changed;
+    file->removed = true;
+  } else {
+    file->directives = classic ? 0 : directive_digest(*text);
+    if (!classic && (!old.skipped.empty() || file->directives != old.directives)) return changed;
+    file->facts = reader_->read_again(*id, *text);
+  }
+  Files files = files_;
+  files[*id] = std::move(file);
+  changed.change = Change::kRead;
+  changed.state = std::make_shared<WorkspaceState>(reader_, std::move(files), settings);
+  return changed;
+}
+
+std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath>& paths,
+                                                     TakenFiles& taken,
+                                                     const WorkspaceSettings& settings,
+                                                     std::size_t jobs, ReadReport report,
+                                                     const TextOverlay& overlay) {
+  auto reader = std::make_shared<WorkspaceReader>(settings.read, jobs, std::move(report));
+  reader->digest_directives();
+  WorkspaceState::Files files;
+  reader->load(
+      paths, taken,
+      [&](TakenFile&& taken_file) {
+        auto file = std::make_shared<IndexedFile>();
+        file->path = std::move(taken_file.path);
+        file->facts = std::move(taken_file.facts);
+        file->skipped = std::move(taken_file.skipped);
+        file->directives = taken_file.directives;
+        files.push_back(std::move(file));
+      },
+      overlay);
+  return std::make_shared<WorkspaceState>(std::move(reader), std::move(files), settings);
+}
+
+}  // namespace corvane

@@ -1,0 +1,92 @@
+// One state of a workspace, as the language server answers from it: each file's facts, the
+// call graph they make under the workspace's binding rules (the graph the command line
+// writes), and the reading that made them, so that one file can be read again. A state never
+// changes: a change makes a new state, which shares the facts of every file it did not read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/model/source_file.h"
+#include "corvane_graph/workspace/loader.h"
+#include "corvane_graph/workspace/settings.h"
+
+namespace corvane {
+
+// One input file of a state: its facts and the digest of its directives when it was read.
+struct IndexedFile {
+  std::string path;
+  ScannedFile facts;
+  std::string skipped;  // why it was not read; empty when it was
+  std::uint64_t directives = 0;
+  bool removed = false;  // gone from the disk since the reading numbered it
+};
+
+// The functions of one file: [begin, end) in CallGraph::functions.
+struct FunctionSpan {
+  FunctionId begin = 0;
+  FunctionId end = 0;
+};
+
+class WorkspaceState {
+ public:
+  using Files = std::vector<std::shared_ptr<const IndexedFile>>;
+
+  // Makes the state of `files`, read by `reader` (numbered as it read them), bound by the
+  // rules of `settings`.
+  WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Files files,
+                 const WorkspaceSettings& settings);
+
+  // Returns the graph of the whole workspace.
+  [[nodiscard]] const CallGraph& graph() const { return graph_; }
+
+  // Returns the number of the file at `path`; nullopt when the state has no such file.
+  [[nodiscard]] std::optional<FileId> find(const std::string& path) const;
+
+  // Returns the functions that file `file` defines.
+  [[nodiscard]] FunctionSpan functions_of(FileId file) const {
+    return {first_function_[file], first_function_[file + 1]};
+  }
+
+  [[nodiscard]] const IndexedFile& file(FileId id) const { return *files_[id]; }
+  [[nodiscard]] std::size_t file_count() const { return files_.size(); }
+
+  // What changing one file asks of the workspace.
+  enum class Change {
+    kRead,      // the file was read again alone: `state` holds the result
+    kReadAll,   // its directives changed, or it is new: every file must be read again
+  };
+  struct Changed {
+    Change change = Change::kReadAll;
+    std::shared_ptr<const WorkspaceState> state;
+  };
+
+  // Returns the state with the file at `path` holding `text` (nullopt: gone from the disk).
+  // A file that keeps its directives is read again alone, with the macros and includes the
+  // others gave; a file that goes, or comes, and holds no directives is left out, or added
+  // last, alone.
+  [[nodiscard]] Changed with_file(const std::string& path, std::optional<std::string_view> text,
+                                  const WorkspaceSettings& settings) const;
+
+ private:
+  std::shared_ptr<const WorkspaceReader> reader_;
+  Files files_;
+  CallGraph graph_;
+  std::unordered_map<std::string, FileId> by_path_;
+  std::vector<FunctionId> first_function_;  // by file, and one past the last
+};
+
+// Reads the files of `paths` as `settings` say, each file's directives digested for later
+// changes, and returns the state they make. `overlay` gives the text of files an editor holds.
+[[nodiscard]] std::shared_ptr<const WorkspaceState> load_workspace(
+    const std::vector<InputPath>& paths, TakenFiles& taken, const WorkspaceSettings& settings,
+    std::size_t jobs, ReadReport report, const TextOverlay& overlay = {});
+
+}  // namespace corvane
