@@ -14,8 +14,8 @@ export function uriOf(path) {
 
 // Starts a server on the workspace folder `root` and initializes it. Options: encodings (the
 // client's positionEncodings), progress and watch (the client capabilities), indexed (wait
-// for the end of the first indexing, default true).
-export async function start(root, { encodings, progress = false, watch = false, indexed = true } = {}) {
+// for the end of the first indexing, default true), args (initializationOptions.arguments).
+export async function start(root, { encodings, progress = false, watch = false, indexed = true, args } = {}) {
   const child = spawn(server, ['--lsp'], { stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
@@ -24,14 +24,26 @@ export async function start(root, { encodings, progress = false, watch = false, 
     new lsp.StreamMessageWriter(child.stdin),
   );
   const logs = [];
+  const messages = [];
   const progressValues = [];
   const registrations = [];
-  let indexedResolve;
-  const indexedPromise = new Promise((resolve) => (indexedResolve = resolve));
+  // Each reading of the whole workspace ends with a log line "indexed N files in T ms".
+  let readings = 0;
+  let readingWaiters = [];
+  const reading = (after) =>
+    new Promise((resolve) => {
+      if (readings > after) resolve();
+      else readingWaiters.push({ after, resolve });
+    });
   conn.onNotification(lsp.LogMessageNotification.type, (m) => {
     logs.push(m);
-    if (m.message.startsWith('indexed ')) indexedResolve();
+    if (m.message.startsWith('indexed ')) {
+      ++readings;
+      readingWaiters = readingWaiters.filter((w) => (w.after < readings ? (w.resolve(), false) : true));
+    }
   });
+  conn.onNotification(lsp.ShowMessageNotification.type, (m) => messages.push(m));
+  const indexedPromise = reading(0);
   conn.onRequest(lsp.WorkDoneProgressCreateRequest.type, () => null);
   conn.onRequest(lsp.RegistrationRequest.type, (p) => {
     registrations.push(...p.registrations);
@@ -51,6 +63,7 @@ export async function start(root, { encodings, progress = false, watch = false, 
     rootUri: folder,
     workspaceFolders: [{ uri: folder, name: 'workspace' }],
     capabilities,
+    ...(args ? { initializationOptions: { arguments: args } } : {}),
   });
   await conn.sendNotification(lsp.InitializedNotification.type, {});
   if (indexed) await indexedPromise;
@@ -60,7 +73,12 @@ export async function start(root, { encodings, progress = false, watch = false, 
     child,
     init,
     logs,
+    messages,
     progressValues,
+    // The number of readings of the whole workspace so far, and a promise of the one after
+    // the `after`th.
+    readings: () => readings,
+    reading,
     registrations,
     exited,
     stderr: () => stderr,

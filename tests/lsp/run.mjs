@@ -19,7 +19,8 @@ try {
   console.log(`SKIPPED: ${why}`);
   process.exit(SKIP);
 }
-const run = spawnSync(process.execPath, ['--test', join(here, 'protocol.test.mjs')], {
+const run = spawnSync(process.execPath, ['--test', join(here, 'protocol.test.mjs'),
+                                          join(here, 'differential.test.mjs')], {
   stdio: 'inherit',
 });
 process.exit(run.status ?? 1);
