@@ -4,7 +4,8 @@
 For each code base: takes the upstream sources of its Debian source package, builds them with
 their own Makefile under bear (which records compile_commands.json), asks clang for the
 truth (clang_truth.py), runs corvane-graph on the files the build compiled plus the headers
-beside them, and scores the answer (score.py). Prints one table, and writes the remaining
+beside them, and again on the whole checkout (its top directory, as a user gives it: row
+`whole`), and scores each answer (score.py). Prints one table, and writes the remaining
 misses and wrong calls to WORKDIR/misses-BASE-VARIANT.txt.
 """
 
