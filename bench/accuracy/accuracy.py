@@ -4,7 +4,8 @@
 For each code base: takes the upstream sources of its Debian source package, builds them with
 their own Makefile under bear (which records compile_commands.json), asks clang for the
 truth (clang_truth.py), runs corvane-graph on the files the build compiled plus the headers
-beside them, and scores the answer (score.py). Prints one table, and writes the remaining
+beside them, and again on the whole checkout (its top directory, as a user gives it: row
+`whole`), and scores each answer (score.py). Prints one table, and writes the remaining
 misses and wrong calls to WORKDIR/misses-BASE-VARIANT.txt.
 """
 
@@ -126,20 +127,28 @@ def accepts(binary, option):
         return r.returncode == 0
 
 
-def answer_of(binary, options, truth, listfile, runs):
-    """corvane-graph's document and its best wall time of runs."""
-    cmd = [binary] + options + ["--format", "json", f"--files-from={listfile}"]
+def answer_of(binary, options, truth, listfile, runs, top=None):
+    """corvane-graph's document and its best wall time of runs: on the files of `listfile`
+    from the truth's root, or, when `top` is given, on the whole checkout as a user gives it
+    (its top directory, from there), its paths then made relative to the truth's root."""
+    inputs = ["."] if top else [f"--files-from={listfile}"]
+    cwd = top or truth["root"]
+    cmd = [binary] + options + ["--format", "json"] + inputs
     best = None
     out = None
     for _ in range(runs):
         started = time.perf_counter()
-        r = subprocess.run(cmd, cwd=truth["root"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        r = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         took = time.perf_counter() - started
         if r.returncode != 0:
             sys.exit(f"accuracy: {' '.join(cmd)} failed: {r.stderr.decode(errors='replace')}")
         best = took if best is None else min(best, took)
         out = r.stdout
-    return json.loads(out), best
+    doc = json.loads(out)
+    if top:
+        for f in doc["files"]:
+            f["path"] = os.path.relpath(os.path.join(top, f["path"]), truth["root"])
+    return doc, best
 
 
 def percent(x):
@@ -173,6 +182,8 @@ def main():
         variants.append(("configured", []))
     if accepts(binary, "--scan=classic"):
         variants.append(("classic", ["--scan=classic"]))
+    # "whole": the default on the top directory of the checkout, deps/, tests/ and all.
+    variants.append(("whole", []))
 
     rows = []
     for base in a.bases.split(","):
@@ -190,12 +201,13 @@ def main():
             if variant == "configured":
                 answer, seconds = answers["default"]
             else:
-                answer, seconds = answer_of(binary, options, truth, listfile, a.runs)
+                answer, seconds = answer_of(binary, options, truth, listfile, a.runs,
+                                            top if variant == "whole" else None)
                 answers[variant] = (answer, seconds)
             figures, misses, wrong = score.score(truth, answer, variant == "configured")
             score.write_lists(os.path.join(work, f"misses-{base}-{variant}.txt"), base, variant, misses, wrong, figures)
             rows.append([
-                base, variant, f"{len(truth['units'])} / {len(files)}", str(figures["functions"]),
+                base, variant, f"{len(truth['units'])} / {len(answer['files']) if variant == 'whole' else len(files)}", str(figures["functions"]),
                 f"{figures['edges_a']} / {figures['edges_ab']}", percent(figures["recall_a"]),
                 percent(figures["recall_ab"]), percent(figures["precision"]),
                 f"{percent(figures['functions_precision'])} / {percent(figures['functions_recall'])}",

@@ -509,7 +509,7 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
   }
 }
 
-void GraphBuilder::collect_macros() {
+void GraphBuilder::collect_macros(const IncludeGraph* includes) {
   CallGraph& g = graph_;
   if (macro_definitions_.empty()) return;
   std::vector<std::uint8_t> used(macro_names_.size(), 0);
@@ -522,23 +522,36 @@ void GraphBuilder::collect_macros() {
   for (const Callee& c : g.callees) {
     for (const NameId via : g.vias_of(c)) use(via);
   }
-  // An undefined name that is a macro is shown as one, with its place.
+  // An undefined name that is a macro where one of its callers stands (in the caller's file
+  // or in a file it includes) is shown as one, with that definition's place; a macro no
+  // caller sees says nothing of the name.
   std::vector<std::uint32_t> undefined_of(macro_names_.size(), kNoId);
   for (UndefinedId u = 0; u < g.undefined.size(); ++u) {
     const std::optional<NameId> macro = macro_names_.find(g.names[g.undefined[u].name]);
-    if (!macro) continue;
-    used[*macro] = 1;
-    undefined_of[*macro] = u;
+    if (macro) undefined_of[*macro] = u;
   }
+  const auto in_sight = [&](const UndefinedName& name, FileId file) {
+    for (std::uint32_t i = name.callers_begin; i < name.callers_end; ++i) {
+      const FileId caller = g.functions[g.undefined_caller_ids[i]].file;
+      if (caller == file) return true;
+      if (includes == nullptr) continue;
+      const std::span<const std::uint32_t> seen = includes->visible(caller);
+      if (std::binary_search(seen.begin(), seen.end(), file)) return true;
+    }
+    return false;
+  };
   for (const MacroDefinition& m : macro_definitions_) {
-    if (used[m.macro] == 0) continue;
+    const UndefinedId u = undefined_of[m.macro];
+    const bool names_undefined = u != kNoId && in_sight(g.undefined[u], m.file);
+    if (used[m.macro] == 0 && !names_undefined) continue;
     MacroInfo info;
     info.name = g.names.intern(macro_names_[m.macro]);
     info.file = m.file;
     info.line = m.line;
     info.function_like = m.function_like;
-    const UndefinedId u = undefined_of[m.macro];
-    if (u != kNoId && g.undefined[u].macro == kNoId) g.undefined[u].macro = to_u32(g.macros.size());
+    if (names_undefined && g.undefined[u].macro == kNoId) {
+      g.undefined[u].macro = to_u32(g.macros.size());
+    }
     g.macros.push_back(info);
   }
 }
@@ -556,7 +569,7 @@ CallGraph GraphBuilder::finish(const BindingRules& rules) {
     includes = &*resolved;
   }
   bind(rules, includes);
-  collect_macros();
+  collect_macros(includes);
   CallGraph done = std::move(graph_);
   graph_ = CallGraph();
   local_callee_.clear();

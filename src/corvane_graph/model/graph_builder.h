@@ -120,7 +120,7 @@ class GraphBuilder {
  private:
   void close_function();
   void bind(const BindingRules& rules, const IncludeGraph* includes);
-  void collect_macros();
+  void collect_macros(const IncludeGraph* includes);
 
   CallGraph graph_;
   FunctionId open_ = kNoId;  // the function whose body is being read

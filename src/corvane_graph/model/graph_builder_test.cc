@@ -242,6 +242,30 @@ TEST(GraphBuilderTest, KeepsTheFactsOfDefinitionsAndCallsAndTheMacrosThatMadeThe
   EXPECT_TRUE(g.files[0].includes.empty());
 }
 
+// An undefined name is shown as a macro only where one of its callers sees that macro:
+// in the caller's file or in a file it includes; a header nobody includes says nothing.
+TEST(GraphBuilderTest, NamesAnUndefinedNameAMacroOnlyWhereACallerSeesIt) {
+  GraphBuilder builder;
+  add_scanned(builder, "drv.h", scanned_of({}, {{"printf", 1}, {"LOG", 2}}));
+  add_scanned(builder, "log.h", scanned_of({}, {{"LOG", 4}}));
+  add_scanned(
+      builder, "prog.c",
+      scanned_of({defined("main"), called("printf"), called("LOG")}, {}, {{"log.h", false, 1}}));
+  const CallGraph g = builder.finish();
+  ASSERT_EQ(g.undefined.size(), 2U);
+  std::vector<std::string> marks;
+  for (const UndefinedName& u : g.undefined) {
+    std::string mark(g.names[u.name]);
+    if (u.macro != kNoId) {
+      const MacroInfo& m = g.macros[u.macro];
+      mark += "@" + g.files[m.file].path + ":" + std::to_string(m.line);
+    }
+    marks.push_back(mark);
+  }
+  EXPECT_EQ(marks, (std::vector<std::string>{"printf", "LOG@log.h:4"}));
+  ASSERT_EQ(g.macros.size(), 1U);
+}
+
 TEST(GraphBuilderTest, KeepsCallsOfOneNameApartByKind) {
   GraphBuilder builder;
   builder.begin_file("a.c", 9);

@@ -18,6 +18,26 @@ std::string_view directory_of(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
+// The headers of standard C (C17) and of POSIX.1-2017: `<stdio.h>` is the system's, never
+// an input that happens to end so (jemalloc's internal assert.h), unless an -I directory
+// or, for a quoted name, the including file's own directory holds it.
+constexpr std::string_view kSystemHeaders[] = {
+    "aio.h",        "arpa/inet.h",   "assert.h",   "complex.h",      "cpio.h",       "ctype.h",
+    "dirent.h",     "dlfcn.h",       "errno.h",    "fcntl.h",        "fenv.h",       "float.h",
+    "fmtmsg.h",     "fnmatch.h",     "ftw.h",      "glob.h",         "grp.h",        "iconv.h",
+    "inttypes.h",   "iso646.h",      "langinfo.h", "libgen.h",       "limits.h",     "locale.h",
+    "math.h",       "monetary.h",    "mqueue.h",   "ndbm.h",         "net/if.h",     "netdb.h",
+    "netinet/in.h", "netinet/tcp.h", "nl_types.h", "poll.h",         "pthread.h",    "pwd.h",
+    "regex.h",      "sched.h",       "search.h",   "semaphore.h",    "setjmp.h",     "signal.h",
+    "spawn.h",      "stdalign.h",    "stdarg.h",   "stdatomic.h",    "stdbool.h",    "stddef.h",
+    "stdint.h",     "stdio.h",       "stdlib.h",   "stdnoreturn.h",  "string.h",     "strings.h",
+    "sys/ipc.h",    "sys/mman.h",    "sys/msg.h",  "sys/resource.h", "sys/select.h", "sys/sem.h",
+    "sys/shm.h",    "sys/socket.h",  "sys/stat.h", "sys/statvfs.h",  "sys/time.h",   "sys/times.h",
+    "sys/types.h",  "sys/uio.h",     "sys/un.h",   "sys/utsname.h",  "sys/wait.h",   "syslog.h",
+    "tar.h",        "termios.h",     "tgmath.h",   "threads.h",      "time.h",       "uchar.h",
+    "unistd.h",     "utime.h",       "utmpx.h",    "wchar.h",        "wctype.h",     "wordexp.h",
+};
+
 // Returns `path` named from `directory`: itself when absolute, normalized.
 std::string joined(std::string_view directory, std::string_view path) {
   if (directory.empty() || path.starts_with('/')) return normalize_path(path);
@@ -165,6 +185,10 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
     const auto it = exact.find(p);
     return it == exact.end() ? UINT32_MAX : it->second;
   };
+  const auto system_header = [](std::string_view written) {
+    return std::find(std::begin(kSystemHeaders), std::end(kSystemHeaders), written) !=
+           std::end(kSystemHeaders);
+  };
   const auto by_suffix = [&](std::string_view including, std::string_view written) {
     std::string p = normalize_path(written);
     std::string_view tail = p;
@@ -177,7 +201,10 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
     if (bucket == by_base.end()) return UINT32_MAX;
     // The nearest, then the shortest (include/linux/list.h before tools/include/linux/list.h
     // from kernel/); none when several are as near and as short (`<asm/irqflags.h>` from
-    // include/linux: every architecture's, where the build picks one by its -I).
+    // include/linux: every architecture's, where the build picks one by its -I). Nearest by
+    // the directories shared, not by the steps up and down between them: a program's own
+    // copy under its top (tools/include/uapi/linux/bpf.h from tools/lib/bpf/) comes before
+    // a shorter one in the tree above it, which it would reach in fewer steps.
     std::uint32_t best = UINT32_MAX;
     std::uint32_t best_shared = 0;
     std::size_t best_depth = 0;
@@ -203,18 +230,23 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
   };
   // Files of one directory name the same headers: each (directory, directive) once.
   std::unordered_map<std::string, std::uint32_t> resolved;
-  const auto resolve = [&](std::uint32_t file, std::string_view written) {
+  const auto resolve = [&](std::uint32_t file, const IncludeDirective& directive) {
+    const std::string_view written = directive.path;
     const std::string_view directory = directory_of(normal[file]);
     std::string key(directory);
-    key += '\0';
+    key += directive.angled ? '<' : '"';
     key += written;
     const auto [it, added] = resolved.try_emplace(std::move(key), UINT32_MAX);
     if (!added) return it->second;
-    std::uint32_t found = find(joined(directory, written));
+    // A standard header is looked for as the compiler looks for it, and is the system's
+    // when no -I directory (nor, for "name.h", the including file's directory) holds it.
+    const bool system = system_header(normalize_path(written));
+    std::uint32_t found =
+        system && directive.angled ? UINT32_MAX : find(joined(directory, written));
     for (std::size_t d = 0; found == UINT32_MAX && d < dirs.size(); ++d) {
       found = find(joined(dirs[d], written));
     }
-    if (found == UINT32_MAX) found = by_suffix(normal[file], written);
+    if (found == UINT32_MAX && !system) found = by_suffix(normal[file], written);
     it->second = found;
     return found;
   };
@@ -226,7 +258,7 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
   for (std::uint32_t i = 0; i < n; ++i) {
     if (i < includes.size()) {
       for (const IncludeDirective& d : includes[i]) {
-        const std::uint32_t target = resolve(i, d.path);
+        const std::uint32_t target = resolve(i, d);
         if (target == UINT32_MAX || target == i || mark[target] == i) continue;
         mark[target] = i;
         direct_ids_.push_back(target);

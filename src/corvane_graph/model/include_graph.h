@@ -32,8 +32,11 @@ class IncludeGraph {
   // each of `directories` (-I, in order), then by the end of a path (`<linux/list.h>`
   // names an input ending in "/linux/list.h", leading ".." left out), the nearest to the
   // including file (most common_directories), then the shortest path, when several do; none
-  // when several are as near and as short. Quoted and angled directives are resolved alike. A
-  // directive that names no input, or the including file itself, resolves to nothing. The closures
+  // when several are as near and as short. Quoted and angled directives are resolved alike,
+  // but for a standard C or POSIX header (`<stdio.h>`, `<sys/types.h>`): the system's, so
+  // none, unless an -I directory holds it or, written in quotes, the including file's
+  // directory does; never by the end of a path. A directive that names no input, or the
+  // including file itself, resolves to nothing. The closures
   // are taken here, once, so that the graph may be read from several threads.
   IncludeGraph(std::span<const std::string> paths,
                std::span<const std::vector<IncludeDirective>> includes,

@@ -11,7 +11,7 @@
 namespace corvane {
 namespace {
 
-// Inputs as "path: include include", the directories for -I, and what each input should
+// Inputs as "path: include <include>", the directories for -I, and what each input should
 // include directly and see, as "direct / visible" with the inputs' numbers.
 struct IncludeCase {
   std::string name;
@@ -42,7 +42,11 @@ TEST_P(IncludeGraphTest, ResolvesAndClosesAsTheCaseSays) {
     std::string rest = colon == std::string::npos ? "" : input.substr(colon + 1);
     for (std::size_t at = 0; at < rest.size();) {
       const std::size_t end = std::min(rest.find(' ', at), rest.size());
-      if (end > at) includes.back().push_back({rest.substr(at, end - at), false, 1});
+      const std::string word = rest.substr(at, end - at);
+      const bool angled = word.size() > 2 && word.front() == '<' && word.back() == '>';
+      if (end > at) {
+        includes.back().push_back({angled ? word.substr(1, word.size() - 2) : word, angled, 1});
+      }
       at = end + 1;
     }
   }
@@ -76,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "tools/include/linux/list.h", "ist.h"},
                     {},
                     {" / ", " / ", "1 / 1", "0 / 0", " / ", " / "}},
+        // A program's own copy under its top before a shorter one of the tree above it,
+        // which the tree's own files take.
+        IncludeCase{"BySuffixNeverIntoAnotherProgramsTreeWhenANearerOneIsThere",
+                    {"include/linux/bpf.h", "tools/include/uapi/linux/bpf.h",
+                     "tools/lib/bpf/bpf.c: <linux/bpf.h>", "kernel/bpf/core.c: <linux/bpf.h>",
+                     "include/uapi/linux/bpf.h"},
+                    {},
+                    {" / ", " / ", "1 / 1", "0 / 0", " / "}},
         IncludeCase{
             "BySuffixNoneOfSeveralAsNearAndAsShort",
             {"arch/alpha/include/asm/irqflags.h", "arch/x86/include/asm/irqflags.h",
@@ -86,6 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a.h: b.h", "b.h: c.h a.h", "c.h: a.h d.h", "d.h", "m.c: b.h b.h m.c"},
                     {},
                     {"1 / 1 2 3", "2 0 / 0 2 3", "0 3 / 0 1 3", " / ", "1 / 0 1 2 3"}},
+        // A standard header is the system's: never by the end of a path (jemalloc's internal
+        // assert.h from redis's src/), unless an -I directory holds it, or, written in
+        // quotes, the including file's directory; a name that only ends like one is not one.
+        IncludeCase{"StandardHeadersAreTheSystems",
+                    {"src/server.c: <assert.h> <sys/types.h> stdio.h <jemalloc/internal/assert.h>",
+                     "deps/jemalloc/include/jemalloc/internal/assert.h", "deps/compat/sys/types.h",
+                     "lib/stdio.h", "lib/a.c: stdio.h <stdio.h> <math.h>", "lib/math.h",
+                     "msvc/stdint.h", "lib/b.c: <stdint.h> <mystdio.h>", "lib/mystdio.h"},
+                    {"msvc"},
+                    {"1 / 1", " / ", " / ", " / ", "3 / 3", " / ", " / ", "6 8 / 6 8", " / "}},
         IncludeCase{"NamesOfNoInputResolveToNothing",
                     {"a.c: stdio.h ../../x.h", "x.h"},
                     {"/usr/include"},

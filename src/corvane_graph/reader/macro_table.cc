@@ -337,7 +337,7 @@ std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
       }
     }
   }
-  return list.front();
+  return kNoMacro;
 }
 
 namespace {
@@ -537,17 +537,15 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
     }
     return true;
   };
-  std::uint32_t first = kNoMacro;
+  // Only a file it includes gives a file macros, as the compiler reads it: a .c file's
+  // private #define, or a header nobody includes, is nobody else's.
   for (const std::uint32_t index : list) {
-    if (!usable(index)) continue;
-    if (std::binary_search(visible.begin(), visible.end(), definitions_[index].file)) {
+    if (usable(index) &&
+        std::binary_search(visible.begin(), visible.end(), definitions_[index].file)) {
       return index;
     }
-    // From a file it does not see, a file takes only a function-like macro: an object-like
-    // one renames a name everywhere it stands (powerpc's xmon makes printf xmon_printf).
-    if (first == kNoMacro && definitions_[index].function_like) first = index;
   }
-  return first;
+  return kNoMacro;
 }
 
 const MacroDefinition* MacroTable::find(std::string_view name, std::uint32_t file,

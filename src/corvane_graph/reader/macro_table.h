@@ -77,9 +77,8 @@ class MacroTable {
       });
 
   // Returns the index of the live definition of `name` that input `file` sees before its
-  // own: the first in a file of `visible`, else the first function-like one in another
-  // file; kNoMacro when there is none. A file's own definitions count from their line on, as it is
-  // read.
+  // own: the first in a file of `visible`; kNoMacro when there is none (a file outside
+  // `visible` gives none). A file's own definitions count from their line on, as it is read.
   [[nodiscard]] std::uint32_t find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                    std::span<const std::uint32_t> visible) const;
 
@@ -95,8 +94,8 @@ class MacroTable {
                                  std::span<const std::uint32_t> visible) const;
 
   // Returns the definition of `name` that input `file` sees: one in `file` itself, else
-  // one in a file of `visible` (the inputs it includes, ascending), else the first in input
-  // order; nullptr when no input defines `name`. The index of a definition is stable.
+  // one in a file of `visible` (the inputs it includes, ascending); nullptr when neither
+  // defines `name`, whatever other inputs do. The index of a definition is stable.
   [[nodiscard]] const MacroDefinition* find(std::string_view name, std::uint32_t file,
                                             std::span<const std::uint32_t> visible) const;
   // Returns the index of the definition find() gives, or kNoMacro.

@@ -72,7 +72,9 @@ TEST(CollectMacros, ReadsEveryDefineWithItsShape) {
   EXPECT_TRUE(found[4].named_variadic);
 }
 
-TEST(MacroTable, ChoosesOwnThenVisibleThenFirst) {
+// A file sees its own definitions, else those of the files it includes, and none of a file
+// it does not include.
+TEST(MacroTable, ChoosesOwnThenVisibleAndNoneElsewhere) {
   MacroTable table;
   // M in files 0, 2, 3 (twice); N only in file 3.
   const char* const texts[] = {"#define M 0\n", "\n", "#define M 2\n",
@@ -91,8 +93,8 @@ TEST(MacroTable, ChoosesOwnThenVisibleThenFirst) {
   };
   const std::vector<Case> cases = {
       {"M", 3, {}, "3"},  {"M", 3, {0, 2}, "3"},       {"M", 1, {2, 3}, "2"}, {"M", 1, {3}, "3"},
-      {"M", 1, {}, "0"},  {"M", 1, {1}, "0"},          {"N", 0, {}, "3"},     {"Q", 0, {}, "-"},
-      {"M", 2, {0}, "2"}, {"M", 1, {0, 1, 2, 3}, "0"},
+      {"M", 1, {}, "-"},  {"M", 1, {1}, "-"},          {"N", 0, {}, "-"},     {"Q", 0, {}, "-"},
+      {"M", 2, {0}, "2"}, {"M", 1, {0, 1, 2, 3}, "0"}, {"N", 0, {3}, "3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " in " + std::to_string(c.file));
@@ -195,8 +197,8 @@ TEST(MacroTable, OwnsItsSpellings) {
     table.add(collect_file_macros(tokens, i));
   }
   EXPECT_EQ(replacement_of(table.at(0)), "some + long_replacement_text");
-  ASSERT_NE(table.find("M1999", 0, {}), nullptr);
-  EXPECT_EQ(table.find("M1999", 0, {})->file, 1999U);
+  ASSERT_NE(table.find("M1999", 1999, {}), nullptr);
+  EXPECT_EQ(table.find("M1999", 1999, {})->file, 1999U);
 }
 
 }  // namespace

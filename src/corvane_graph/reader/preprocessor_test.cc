@@ -227,10 +227,11 @@ TEST(Preprocess, ReadsTheConfigurationOfTheCompilerAndOfIncludedFiles) {
 TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
   const Inputs inputs({"#define M zero\n#define T 4\n#define F(x) f0(x)\n", "#define M one\n",
                        "M F(1)\n", "M\n#define M two\nM\n#undef M\nM\n#if T == 4\nt\n#endif"});
-  EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "one f0 ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "one F ( 1 )");
   EXPECT_EQ(spelled(inputs.run(2, {0, 1}).tokens), "zero f0 ( 1 )");
-  // From a file it does not include, a file takes a function-like macro, not a renaming.
-  EXPECT_EQ(spelled(inputs.run(2).tokens), "M f0 ( 1 )");
+  // A file it does not include gives it nothing, a function-like macro no more than a
+  // renaming.
+  EXPECT_EQ(spelled(inputs.run(2).tokens), "M F ( 1 )");
   // Before its own #define, a file sees the one of the file it includes.
   EXPECT_EQ(spelled(inputs.run(3, {0, 1}).tokens), "zero two M t");
   PreprocessOptions given;
@@ -242,6 +243,37 @@ TEST(Preprocess, ChoosesTheDefinitionTheFileSees) {
   PreprocessOptions plain;
   plain.expand = false;
   EXPECT_EQ(spelled(inputs.run(3, {0, 1}, plain).tokens), "M M M t");
+}
+
+// Macros as C scopes them: a file sees its own from their #define to their #undef and
+// those of the files it includes; a header nobody includes, or another .c file's private
+// #define, gives it nothing, however its macros are shaped.
+TEST(Preprocess, SeesOnlyTheMacrosInItsSight) {
+  const Inputs inputs({
+      "#define kzalloc_node(s, f, n) kmalloc(s, f)\n",
+      "#define printf(fmt, ...) printk(fmt)\n#define ERR -1\n",
+      "kmalloc(1, 2)\n#undef kmalloc\n#define kmalloc(s, f) malloc(s)\nkmalloc(4, 0)\n"
+      "#undef kmalloc\nkmalloc(5, 6)\n",
+      "kzalloc_node(1, 2, 3) printf(x) kmalloc(8, 0) ERR\n",
+      "#define H(x) h(x)\n",
+      "#include \"h.h\"\nH(1) printf(y)\n",
+  });
+  struct Scoped {
+    std::uint32_t file;
+    std::vector<std::uint32_t> visible;
+    std::string expected;
+  };
+  const std::vector<Scoped> cases = {
+      {2, {}, "kmalloc ( 1 , 2 ) malloc ( 4 ) kmalloc ( 5 , 6 )"},
+      {3, {}, "kzalloc_node ( 1 , 2 , 3 ) printf ( x ) kmalloc ( 8 , 0 ) ERR"},
+      {3, {0, 1}, "kmalloc ( 1 , 2 ) printk ( x ) kmalloc ( 8 , 0 ) - 1"},
+      {5, {}, "H ( 1 ) printf ( y )"},
+      {5, {4}, "h ( 1 ) printf ( y )"},
+  };
+  for (const Scoped& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(spelled(inputs.run(c.file, c.visible).tokens), c.expected);
+  }
 }
 
 TEST(Preprocess, MarksTheOutermostMacroAndItsPlace) {

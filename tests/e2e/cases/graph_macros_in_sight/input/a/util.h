@@ -1,0 +1,1 @@
+#define kzalloc_node(s, f, n) kmalloc(s, f)

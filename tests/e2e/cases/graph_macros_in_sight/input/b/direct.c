@@ -1,0 +1,6 @@
+#include "slab.h"
+
+void *direct(void)
+{
+	return kmalloc(8, 0);
+}

@@ -1,0 +1,1 @@
+#define printf(fmt, ...) printk(fmt, ##__VA_ARGS__)
