@@ -1,0 +1,9 @@
+int main(void)
+{
+#ifdef FAST
+    fast();
+#else
+    slow();
+#endif
+    return 0;
+}
