@@ -29,6 +29,9 @@ struct PathFacts {
   bool directory = false;
   bool regular = false;    // a regular file, whose size is known
   std::uint64_t size = 0;  // the length of a regular file; 0 for anything else
+  // When it was last written, in the system's units (nanoseconds, or 100 ns on Windows);
+  // 0 where unknown. Only compared with another time of the same system.
+  std::uint64_t modified = 0;
 };
 
 // Returns what `path` names, following symbolic links. Fails with the system's reason when
@@ -74,6 +77,7 @@ struct ListedFile {
   std::string path;
   std::optional<FileIdentity> identity;  // which file it was when listed, where that is cheap
   std::uint64_t size = 0;                // its length then, where known; else 0
+  std::uint64_t modified = 0;            // when it was last written then, as PathFacts says
 };
 
 // A directory below (or at) the walked one that could not be read.

@@ -29,6 +29,7 @@ enum class Opt {
   kIgnore,
   kIgnoreFrom,
   kIncludeDir,
+  kIndex,
   kJis,
   kJobs,
   kLink,
@@ -53,7 +54,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 34> kOptions{{
+constexpr std::array<OptionEntry, 35> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"define", 'D', true, Opt::kDefine},
@@ -72,6 +73,7 @@ constexpr std::array<OptionEntry, 34> kOptions{{
     {"ignore", 0, true, Opt::kIgnore},
     {"ignore-from", 0, true, Opt::kIgnoreFrom},
     {"include-dir", 'I', true, Opt::kIncludeDir},
+    {"index", 0, true, Opt::kIndex},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
     {"link", 0, true, Opt::kLink},
@@ -195,6 +197,10 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kIgnoreFrom:
       o.ignore_from.push_back(value);
+      break;
+    case Opt::kIndex:
+      if (value.empty()) return "--index needs a file name";
+      o.index = value;
       break;
     case Opt::kIncludeDir:
       o.include_dirs.push_back(value);

@@ -18,6 +18,7 @@
 #include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/workspace/inputs.h"
+#include "corvane_graph/workspace/kept_reading.h"
 #include "corvane_graph/workspace/loader.h"
 #include "corvane_graph/workspace/messages.h"
 #include "corvane_graph/writers/dot_writer.h"
@@ -348,22 +349,32 @@ GraphExit GraphRun::execute() {
   NameFilter* const ignore_used = ignore.empty() ? nullptr : &ignore;
   if (o_.defined_only) builder.drop_undefined_calls();
   const WorkspaceSettings settings = workspace_settings(o_);
-  WorkspaceReader reader(settings.read, jobs_,
-                         {.err = s_.err,
+  const ReadReport report{.err = s_.err,
                           .progress = o_.progress,
                           .err_is_terminal = s_.err_is_terminal,
                           .clock = s_.clock,
-                          .on_file = {}});
-  // Each file is added as it comes, in input order, so that only the graph is held.
-  reader.load(paths, taken, [&](TakenFile&& file) {
+                          .on_file = {}};
+  const auto add = [&](TakenFile&& file) {
     if (!file.skipped.empty()) {
       builder.add_skipped(std::move(file.path), std::move(file.skipped));
     } else {
       add_scanned(builder, std::move(file.path), file.facts, ignore_used);
     }
-  });
-  if (reader.lost()) lose();
-  const CallGraph graph = builder.finish(binding_rules(settings, reader.includes()));
+  };
+  WorkspaceReader reader(settings.read, jobs_, report);
+  std::optional<KeptReading> kept;
+  if (o_.index.empty()) {
+    // Each file is added as it comes, in input order, so that only the graph is held.
+    reader.load(paths, taken, add);
+    if (reader.lost()) lose();
+  } else {
+    kept = read_with_index(o_.index, paths, taken, settings.read, jobs_, report);
+    for (TakenFile& file : kept->files) add(std::move(file));
+    if (kept->lost) lose();
+  }
+  const IncludeGraph* includes =
+      kept ? (kept->includes ? &*kept->includes : nullptr) : reader.includes();
+  const CallGraph graph = builder.finish(binding_rules(settings, includes));
   warn_duplicates(graph);
 
   Selected selected;

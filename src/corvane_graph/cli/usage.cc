@@ -28,6 +28,8 @@ std::string_view graph_help_text() {
          "      --encoding=ENC     names in JSON: 'bytes' (default) or 'shift_jis'\n"
          "      --jobs=N           read and scan N files at once (default: CORVANE_THREADS,\n"
          "                         else the number of processors)\n"
+         "      --index=FILE       keep the inputs' facts in FILE, and take from it those of\n"
+         "                         the files that have not changed since\n"
          "\n"
          "Output:\n"
          "      --format=FORMAT    tree (default), json, jsonl, dot or html\n"

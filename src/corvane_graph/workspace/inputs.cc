@@ -27,6 +27,7 @@ Collected collect_input(const std::string& input) {
     if (facts) {
       path.identity = facts->identity;
       path.size = facts->size;
+      path.modified = facts->modified;
     }
     collected.paths.push_back(std::move(path));
     return collected;
@@ -37,7 +38,8 @@ Collected collect_input(const std::string& input) {
   while (file != listing.files.end() || dir != listing.unreadable.end()) {
     if (dir == listing.unreadable.end() ||
         (file != listing.files.end() && file->path < dir->path)) {
-      collected.paths.push_back({std::move(file->path), file->identity, file->size, {}});
+      collected.paths.push_back(
+          {std::move(file->path), file->identity, file->size, {}, file->modified});
       ++file;
     } else {
       collected.messages.push_back(dir->path + ": " + dir->reason.text);

@@ -7,6 +7,7 @@
 #include "corvane_graph/sources/classic_scan.h"
 #include "corvane_graph/workspace/messages.h"
 #include "corvane_graph/workspace/progress_pace.h"
+#include "corvane_graph/workspace/saved_index.h"
 #include "pipeline/run_in_order.h"
 #include "platform/input_files.h"
 
@@ -117,22 +118,22 @@ struct LoadedFile {
 
 void WorkspaceReader::load(const std::vector<InputPath>& paths, TakenFiles& taken,
                            const std::function<void(TakenFile&&)>& take,
-                           const TextOverlay& overlay) {
+                           const TextOverlay& overlay, const SavedFacts* saved) {
   const std::function<void(TakenFile&&)> counted = [&](TakenFile&& file) {
     if (report_.on_file) report_.on_file();
     take(std::move(file));
   };
   const std::function<void(TakenFile&&)>& handed = report_.on_file ? counted : take;
   if (settings_.scan == ScanMode::kClassic) {
-    read_classic(paths, taken, handed, overlay);
+    read_classic(paths, taken, handed, overlay, saved);
   } else {
-    read_c(paths, taken, handed, overlay);
+    read_c(paths, taken, handed, overlay, saved);
   }
 }
 
 void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFiles& taken,
                                    const std::function<void(TakenFile&&)>& take,
-                                   const TextOverlay& overlay) {
+                                   const TextOverlay& overlay, const SavedFacts* saved) {
   const std::string total = std::to_string(paths.size());
   const bool c_switch = settings_.c_switch;
   // On a terminal a file is shown at most ten times a second: a line a file costs a write
@@ -141,6 +142,14 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
   // Each file is read and scanned on a worker; its progress line and message go out
   // through the pipeline, so that they come in input order as in a one-at-a-time run.
   const auto load = [&](std::size_t index, pipeline::JobContext& job) {
+    if (saved != nullptr && (!overlay || !overlay(paths[index].path))) {
+      if (const SavedFile* file = saved->unchanged(paths[index])) {
+        LoadedFile loaded;
+        loaded.scanned = file->facts;
+        loaded.directives = file->directives;
+        return loaded;
+      }
+    }
     return load_input<LoadedFile>(paths[index], index, total, pace, job, report_, overlay,
                                   [&](const InputBytes& file, LoadedFile& loaded) {
                                     loaded.scanned = scan_file(file.bytes(), c_switch);
@@ -149,13 +158,13 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
     if (!loaded.error.empty()) {
-      take({paths[index].path, {}, std::move(loaded.error)});
+      take({paths[index].path, {}, std::move(loaded.error), 0, index});
       lost_ = true;
       return;
     }
     // A file whose identity was not known when it was listed is taken once all the same.
     if (!paths[index].identity && loaded.identity && !taken.insert(*loaded.identity).second) return;
-    take({paths[index].path, std::move(loaded.scanned), {}, loaded.directives});
+    take({paths[index].path, std::move(loaded.scanned), {}, loaded.directives, index});
   };
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{
@@ -170,7 +179,7 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
 // the system's cache as a rule.
 void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& taken_files,
                              const std::function<void(TakenFile&&)>& take,
-                             const TextOverlay& overlay) {
+                             const TextOverlay& overlay, const SavedFacts* saved) {
   const std::string total = std::to_string(paths.size());
   ProgressPace pace(100);
   const pipeline::Window window{
@@ -194,6 +203,9 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     std::optional<std::string> bytes;
     std::uint64_t digest = 0;
   };
+  // A saved file's facts stand only if every file's directives are as they were saved.
+  const bool reuse = saved != nullptr;
+  if (reuse) digests_ = true;
   const auto first = [&](std::size_t index, pipeline::JobContext& job) {
     const InputPath& input = paths[index];
     return load_input<Directives>(input, index, total, pace, job, report_, overlay,
@@ -236,12 +248,20 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   taken_paths.reserve(taken.size());
   for (const Taken& t : taken) taken_paths.push_back(paths[t.path].path);
   includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  // Whether the saved facts still hold: the same files, each with the directives it had.
+  bool same_directives = reuse && saved->size() == taken.size();
+  for (std::size_t i = 0; same_directives && i < taken.size(); ++i) {
+    const SavedFile* file = saved->find(paths[taken[i].path].path);
+    same_directives = file != nullptr && taken[i].skipped.empty() && file->skipped.empty() &&
+                      file->directives == taken[i].directives;
+  }
   {
     std::vector<std::string> defined;
     for (const auto& [name, value] : settings_.defines) defined.push_back(name);
     macros_.settle(defined, settings_.undefines,
                    [&](std::uint32_t file) { return includes_->visible(file); });
   }
+  if (digests_) include_directives_ = std::move(includes);
   includes.clear();
 
   preprocess_ = reader::PreprocessOptions();
@@ -257,6 +277,12 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     LoadedFile loaded;
     if (!t.skipped.empty()) return loaded;
     const auto number = static_cast<std::uint32_t>(index);
+    if (same_directives && !(overlay && overlay(paths[t.path].path))) {
+      if (const SavedFile* file = saved->unchanged(paths[t.path])) {
+        loaded.scanned = file->facts;
+        return loaded;
+      }
+    }
     if (t.bytes) {
       loaded.scanned =
           reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess_);
@@ -276,11 +302,12 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
     const Taken& t = taken[index];
     if (!t.skipped.empty() || !loaded.error.empty()) {
-      take({paths[t.path].path, {}, !t.skipped.empty() ? t.skipped : std::move(loaded.error)});
+      take({paths[t.path].path, {}, !t.skipped.empty() ? t.skipped : std::move(loaded.error), 0,
+            t.path});
       if (t.skipped.empty()) lost_ = true;
       return;
     }
-    take({paths[t.path].path, std::move(loaded.scanned), {}, t.directives});
+    take({paths[t.path].path, std::move(loaded.scanned), {}, t.directives, t.path});
   };
   pipeline::run_in_order(taken.size(), window, second, add, report_.err);
 }

@@ -39,7 +39,10 @@ struct TakenFile {
   ScannedFile facts;
   std::string skipped;  // the reason; empty when the file was read
   std::uint64_t directives = 0;  // directive_digest of its bytes, when the reader keeps them
+  std::size_t input = 0;         // its place among the paths given to load()
 };
+
+class SavedFacts;
 
 // A file's bytes a second read takes instead of the disk's (an editor's unsaved text).
 using TextOverlay = std::function<std::optional<std::string>(const std::string& path)>;
@@ -56,8 +59,17 @@ class WorkspaceReader {
   // whose identity turns out to be one of `taken` is left out. `overlay` gives the text of
   // files that are not to be read from the disk. Keeps the macros and includes for
   // read_again.
+  // With `saved`, a file that has not changed since it was saved is not read again: by the
+  // classic scan, not at all; as C, its directives are still read (every file's macros are
+  // needed), and its facts are taken as saved when no file's directives changed.
   void load(const std::vector<InputPath>& paths, TakenFiles& taken,
-            const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay = {});
+            const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay = {},
+            const SavedFacts* saved = nullptr);
+
+  // Returns each file's #include directives as the include graph of the last load took them.
+  [[nodiscard]] const std::vector<std::vector<IncludeDirective>>& include_directives() const {
+    return include_directives_;
+  }
 
   // Returns the facts of `text` read as the file `number` of the last load, with that load's
   // macros and includes; the file's own directives must be those it had then.
@@ -72,11 +84,20 @@ class WorkspaceReader {
   // Returns which file includes which, when the files were read as C.
   [[nodiscard]] const IncludeGraph* includes() const { return includes_ ? &*includes_ : nullptr; }
 
+  // Hands over which file includes which; read_again reads as the classic scan after it.
+  [[nodiscard]] std::optional<IncludeGraph> release_includes() {
+    std::optional<IncludeGraph> out = std::move(includes_);
+    includes_.reset();
+    return out;
+  }
+
  private:
   void read_classic(const std::vector<InputPath>& paths, TakenFiles& taken,
-                    const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay);
+                    const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay,
+                    const SavedFacts* saved);
   void read_c(const std::vector<InputPath>& paths, TakenFiles& taken,
-              const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay);
+              const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay,
+              const SavedFacts* saved);
 
   ReadSettings settings_;
   std::size_t jobs_;
@@ -85,6 +106,7 @@ class WorkspaceReader {
   bool digests_ = false;
   reader::MacroTable macros_;
   std::optional<IncludeGraph> includes_;
+  std::vector<std::vector<IncludeDirective>> include_directives_;
   reader::PreprocessOptions preprocess_;
 };
 

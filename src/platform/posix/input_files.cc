@@ -18,6 +18,12 @@
 namespace corvane {
 namespace {
 
+// Returns when the file `st` tells of was last written, in nanoseconds.
+std::uint64_t modified_of(const struct stat& st) {
+  return static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000U +
+         static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+}
+
 using platform_detail::retry_interrupted;
 
 FileIdentity identity_of(const struct stat& st) {
@@ -124,8 +130,8 @@ void walk(int fd, const std::string& path, DirectoryListing& listing) {
     // A link to a regular file is taken as the file; a link to a directory is not walked.
     if (S_ISLNK(st.st_mode) && ::fstatat(fd, entry->d_name, &st, 0) != 0) continue;
     if (!S_ISREG(st.st_mode)) continue;
-    listing.files.push_back(
-        {joined(path, name), identity_of(st), static_cast<std::uint64_t>(st.st_size)});
+    listing.files.push_back({joined(path, name), identity_of(st),
+                             static_cast<std::uint64_t>(st.st_size), modified_of(st)});
   }
   for (const std::string& name : below) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -155,6 +161,7 @@ Result<PathFacts> examine_path(const std::string& path) {
   facts.directory = S_ISDIR(st.st_mode);
   facts.regular = S_ISREG(st.st_mode);
   if (facts.regular) facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.modified = modified_of(st);
   return facts;
 }
 

@@ -18,6 +18,11 @@
 namespace corvane {
 namespace {
 
+// Returns a file time as one number, in units of 100 ns.
+std::uint64_t modified_of(const FILETIME& time) {
+  return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
 using platform_detail::as_handle;
 using platform_detail::identity_of;
 using platform_detail::reason_of;
@@ -165,7 +170,8 @@ void walk(const std::string& dir, DirectoryListing& listing) {
       } else if ((attributes & FILE_ATTRIBUTE_DEVICE) == 0 && has_source_suffix(name)) {
         // Which file it is would cost opening it; the read tells.
         listing.files.push_back({joined(dir, name), std::nullopt,
-                                 (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow});
+                                 (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow,
+                                 modified_of(entry.ftLastWriteTime)});
       }
     } while (::FindNextFileA(search, &entry));
     if (const DWORD code = ::GetLastError(); code != ERROR_NO_MORE_FILES)
@@ -200,6 +206,7 @@ Result<PathFacts> examine_path(const std::string& path) {
   facts.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   facts.regular = !facts.directory && (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0;
   if (facts.regular) facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  facts.modified = modified_of(data.ftLastWriteTime);
   // Opened for no access, only to ask which file it is.
   const Handle h(::CreateFileA(path.c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

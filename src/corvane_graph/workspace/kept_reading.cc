@@ -1,0 +1,100 @@
+#include "corvane_graph/workspace/kept_reading.h"
+
+#include <utility>
+
+#include "corvane_graph/workspace/messages.h"
+#include "corvane_graph/workspace/saved_index.h"
+#include "platform/input_files.h"
+#include "platform/output_file.h"
+#include "version/version.h"
+
+namespace corvane {
+namespace {
+
+// Returns the index at `path` when it can be used for a reading under `fingerprint`; says
+// why in one line when it is there but can't.
+std::optional<SavedIndex> open_index(const std::string& path, std::uint64_t fingerprint,
+                                     ByteSink& err) {
+  if (!examine_path(path)) return std::nullopt;  // none yet
+  const auto refuse = [&](std::string_view why) {
+    report(err, {message_line({shown(path), ": ", why, "; reading the sources"})});
+    return std::nullopt;
+  };
+  Result<WholeFile> file = read_whole_file(path);
+  if (!file) return refuse(file.error().text);
+  DecodedIndex decoded = decode_index(file->contents.bytes());
+  if (!decoded.index) return refuse(decoded.why);
+  if (decoded.index->settings != fingerprint) {
+    return refuse("made with other options or another version");
+  }
+  return std::move(decoded.index);
+}
+
+// Returns true when `index` holds exactly `paths`, in their order, none changed since.
+bool all_unchanged(const SavedIndex& index, const SavedFacts& facts,
+                   const std::vector<InputPath>& paths) {
+  if (index.files.size() != paths.size()) return false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (index.files[i].path != paths[i].path || facts.unchanged(paths[i]) == nullptr) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+KeptReading read_with_index(const std::string& index_path, const std::vector<InputPath>& paths,
+                            TakenFiles& taken, const ReadSettings& settings, std::size_t jobs,
+                            const ReadReport& report) {
+  const std::uint64_t fingerprint = settings_fingerprint(settings, kVersion);
+  std::optional<SavedIndex> index = open_index(index_path, fingerprint, report.err);
+  std::optional<SavedFacts> facts;
+  if (index) facts.emplace(*index);
+  KeptReading reading;
+
+  if (index && all_unchanged(*index, *facts, paths)) {
+    // Nothing to read: the facts and the includes are the index's own.
+    for (std::size_t i = 0; i < index->files.size(); ++i) {
+      SavedFile& f = index->files[i];
+      reading.files.push_back({std::move(f.path), std::move(f.facts), {}, f.directives, i});
+    }
+    if (settings.scan == ScanMode::kC) {
+      std::vector<std::string> names;
+      names.reserve(reading.files.size());
+      for (const TakenFile& f : reading.files) names.push_back(f.path);
+      reading.includes.emplace(names, index->includes, settings.include_dirs);
+    }
+    return reading;
+  }
+
+  WorkspaceReader reader(settings, jobs, report);
+  reader.digest_directives();
+  reader.load(
+      paths, taken, [&](TakenFile&& file) { reading.files.push_back(std::move(file)); }, {},
+      facts ? &*facts : nullptr);
+  reading.lost = reader.lost();
+  reading.includes = reader.release_includes();
+
+  // The index is written again with what this reading found.
+  SavedIndex fresh;
+  fresh.settings = fingerprint;
+  fresh.files.reserve(reading.files.size());
+  for (const TakenFile& f : reading.files) {
+    const InputPath& input = paths[f.input];
+    // A file that could not be read is kept as skipped, and read again next time.
+    fresh.files.push_back({f.path, input.size, f.skipped.empty() ? input.modified : 0, f.skipped,
+                           f.directives, f.facts});
+  }
+  fresh.includes = reader.include_directives();
+  Result<std::unique_ptr<OutputFile>> out = OutputFile::create(index_path);
+  if (out) {
+    (*out)->write(encode_index(fresh));
+    if (const Result<void> done = (*out)->commit(); !done) out = done.error();
+  }
+  if (!out) {
+    corvane::report(report.err, {message_line({shown(index_path), ": the index is not kept: ",
+                                               out.error().text})});
+  }
+  return reading;
+}
+
+}  // namespace corvane

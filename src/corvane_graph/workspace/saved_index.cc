@@ -1,0 +1,282 @@
+#include "corvane_graph/workspace/saved_index.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kMagic{"CVGINDEX", 8};
+constexpr std::uint32_t kFormat = 1;
+
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037U) {
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+  return hash;
+}
+
+class Encoder {
+ public:
+  void u64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFFU);
+  }
+  void u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFFU);
+  }
+  void u8(std::uint8_t v) { out_ += static_cast<char>(v); }
+  void text(std::string_view s) {
+    u64(s.size());
+    out_ += s;
+  }
+  void raw(std::string_view s) { out_ += s; }
+  [[nodiscard]] std::string& out() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// Reads what Encoder wrote; a read past the end throws Truncated.
+struct Truncated {};
+class Decoder {
+ public:
+  explicit Decoder(std::string_view in) : in_(in) {}
+  std::uint64_t u64() {
+    const std::string_view b = take(8);
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
+    return v;
+  }
+  std::uint32_t u32() {
+    const std::string_view b = take(4);
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
+    return v;
+  }
+  std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)[0]); }
+  std::string text() { return std::string(take(count(1))); }
+  // Returns a count of items of at least `item_bytes` each, no more than what is left can hold.
+  std::size_t count(std::size_t item_bytes) {
+    const std::uint64_t n = u64();
+    if (n > in_.size() / item_bytes) throw Truncated{};
+    return static_cast<std::size_t>(n);
+  }
+  std::string_view take(std::size_t n) {
+    if (n > in_.size()) throw Truncated{};
+    const std::string_view part = in_.substr(0, n);
+    in_.remove_prefix(n);
+    return part;
+  }
+  [[nodiscard]] bool done() const { return in_.empty(); }
+
+ private:
+  std::string_view in_;
+};
+
+void put_includes(Encoder& e, const std::vector<IncludeDirective>& includes) {
+  e.u64(includes.size());
+  for (const IncludeDirective& i : includes) {
+    e.text(i.path);
+    e.u8(i.angled ? 1 : 0);
+    e.u32(i.line);
+  }
+}
+
+std::vector<IncludeDirective> get_includes(Decoder& d) {
+  std::vector<IncludeDirective> includes(d.count(13));
+  for (IncludeDirective& i : includes) {
+    i.path = d.text();
+    i.angled = d.u8() != 0;
+    i.line = d.u32();
+  }
+  return includes;
+}
+
+void put_facts(Encoder& e, const ScannedFile& f) {
+  e.u32(f.disk_lines);
+  e.text(f.bytes);
+  e.u64(f.names.size());
+  for (const ScannedFile::Name& n : f.names) {
+    e.u32(n.offset);
+    e.u32(n.length);
+    e.u32(n.line);
+    e.u32(n.distinct);
+    e.u32(n.end_or_column);
+    e.u32(n.column);
+    e.u32(n.via);
+    e.u8(static_cast<std::uint8_t>(n.kind));
+    e.u8(static_cast<std::uint8_t>((n.definition ? 1U : 0U) | (n.is_static ? 2U : 0U) |
+                                   (n.conditional ? 4U : 0U) | (n.left_out ? 8U : 0U) |
+                                   (n.file_scope ? 16U : 0U)));
+  }
+  e.u64(f.hashes.size());
+  for (const std::size_t h : f.hashes) e.u64(h);
+  e.u64(f.macros.size());
+  for (const ScannedFile::Macro& m : f.macros) {
+    e.u32(m.distinct);
+    e.u32(m.line);
+    e.u8(m.function_like ? 1 : 0);
+    e.u32(m.offset);
+    e.u32(m.length);
+  }
+  e.u64(f.declared.size());
+  for (const std::uint32_t d : f.declared) e.u32(d);
+  put_includes(e, f.includes);
+}
+
+ScannedFile get_facts(Decoder& d) {
+  ScannedFile f;
+  f.disk_lines = d.u32();
+  f.bytes = d.text();
+  f.names.resize(d.count(30));
+  for (ScannedFile::Name& n : f.names) {
+    n.offset = d.u32();
+    n.length = d.u32();
+    n.line = d.u32();
+    n.distinct = d.u32();
+    n.end_or_column = d.u32();
+    n.column = d.u32();
+    n.via = d.u32();
+    const std::uint8_t kind = d.u8();
+    if (kind > static_cast<std::uint8_t>(CallKind::kReference)) throw Truncated{};
+    n.kind = static_cast<CallKind>(kind);
+    const std::uint8_t flags = d.u8();
+    n.definition = (flags & 1U) != 0;
+    n.is_static = (flags & 2U) != 0;
+    n.conditional = (flags & 4U) != 0;
+    n.left_out = (flags & 8U) != 0;
+    n.file_scope = (flags & 16U) != 0;
+  }
+  f.hashes.resize(d.count(8));
+  for (std::size_t& h : f.hashes) h = static_cast<std::size_t>(d.u64());
+  f.macros.resize(d.count(17));
+  for (ScannedFile::Macro& m : f.macros) {
+    m.distinct = d.u32();
+    m.line = d.u32();
+    m.function_like = d.u8() != 0;
+    m.offset = d.u32();
+    m.length = d.u32();
+  }
+  f.declared.resize(d.count(4));
+  for (std::uint32_t& x : f.declared) x = d.u32();
+  f.includes = get_includes(d);
+  // Every place must lie in the file's own bytes, and every index among its names.
+  for (const ScannedFile::Name& n : f.names) {
+    if (n.offset > f.bytes.size() || n.length > f.bytes.size() - n.offset ||
+        n.distinct >= f.hashes.size() || n.via > f.hashes.size())
+      throw Truncated{};
+  }
+  for (const ScannedFile::Macro& m : f.macros) {
+    if (m.distinct >= f.hashes.size()) throw Truncated{};
+  }
+  for (const std::uint32_t x : f.declared) {
+    if (x >= f.hashes.size()) throw Truncated{};
+  }
+  return f;
+}
+
+}  // namespace
+
+std::uint64_t settings_fingerprint(const ReadSettings& settings, std::string_view version) {
+  Encoder e;
+  e.text(version);
+  e.u8(settings.scan == ScanMode::kC ? 0 : 1);
+  e.u8(settings.c_switch ? 1 : 0);
+  e.u8(settings.expand ? 1 : 0);
+  e.u64(settings.defines.size());
+  for (const auto& [name, value] : settings.defines) {
+    e.text(name);
+    e.text(value);
+  }
+  e.u64(settings.undefines.size());
+  for (const std::string& name : settings.undefines) e.text(name);
+  e.u64(settings.definers.size());
+  for (const auto& [name, prefix] : settings.definers) {
+    e.text(name);
+    e.text(prefix);
+  }
+  e.u64(settings.include_dirs.size());
+  for (const std::string& dir : settings.include_dirs) e.text(dir);
+  return fnv1a(e.out());
+}
+
+std::string encode_index(const SavedIndex& index) {
+  Encoder e;
+  e.raw(kMagic);
+  e.u32(kFormat);
+  e.u64(index.settings);
+  e.u64(index.files.size());
+  for (const SavedFile& f : index.files) {
+    e.text(f.path);
+    e.u64(f.size);
+    e.u64(f.modified);
+    e.text(f.skipped);
+    e.u64(f.directives);
+    put_facts(e, f.facts);
+  }
+  e.u64(index.includes.size());
+  for (const std::vector<IncludeDirective>& includes : index.includes) put_includes(e, includes);
+  const std::uint64_t sum = fnv1a(e.out());
+  e.u64(sum);
+  return std::move(e.out());
+}
+
+DecodedIndex decode_index(std::string_view bytes) {
+  DecodedIndex decoded;
+  if (bytes.size() < kMagic.size() + 4 || bytes.substr(0, kMagic.size()) != kMagic) {
+    decoded.why = "not an index of corvane-graph";
+    return decoded;
+  }
+  Decoder head(bytes.substr(kMagic.size()));
+  if (const std::uint32_t format = head.u32(); format != kFormat) {
+    decoded.why = "an index of another version (" + std::to_string(format) + ")";
+    return decoded;
+  }
+  if (bytes.size() < kMagic.size() + 4 + 8) {
+    decoded.why = "truncated";
+    return decoded;
+  }
+  const std::string_view body = bytes.substr(0, bytes.size() - 8);
+  Decoder sum(bytes.substr(bytes.size() - 8));
+  if (sum.u64() != fnv1a(body)) {
+    decoded.why = "corrupt or truncated (its checksum does not match)";
+    return decoded;
+  }
+  try {
+    Decoder d(body.substr(kMagic.size() + 4));
+    SavedIndex index;
+    index.settings = d.u64();
+    index.files.resize(d.count(48));
+    for (SavedFile& f : index.files) {
+      f.path = d.text();
+      f.size = d.u64();
+      f.modified = d.u64();
+      f.skipped = d.text();
+      f.directives = d.u64();
+      f.facts = get_facts(d);
+    }
+    index.includes.resize(d.count(8));
+    for (std::vector<IncludeDirective>& includes : index.includes) includes = get_includes(d);
+    if (!d.done()) throw Truncated{};
+    decoded.index = std::move(index);
+  } catch (const Truncated&) {
+    decoded.why = "corrupt (its parts do not fit together)";
+  }
+  return decoded;
+}
+
+SavedFacts::SavedFacts(const SavedIndex& index) {
+  by_path_.reserve(index.files.size());
+  for (const SavedFile& f : index.files) by_path_.emplace(f.path, &f);
+}
+
+const SavedFile* SavedFacts::find(const std::string& path) const {
+  const auto it = by_path_.find(path);
+  return it == by_path_.end() ? nullptr : it->second;
+}
+
+const SavedFile* SavedFacts::unchanged(const InputPath& input) const {
+  const SavedFile* f = find(input.path);
+  if (f == nullptr || !f->skipped.empty() || input.modified == 0) return nullptr;
+  return f->size == input.size && f->modified == input.modified ? f : nullptr;
+}
+
+}  // namespace corvane
