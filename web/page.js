@@ -36,6 +36,35 @@
     return e;
   }
 
+  // Names and paths of the data are isolated from the text around them, so that a direction
+  // one sets (a right-to-left override, say) ends with it: in the document each is an
+  // element of its own (class iso, name or path, isolated by the style sheet); in a string
+  // (a title, a tooltip) it stands between a left-to-right isolate and its end.
+
+  // Returns `text`, a name or a path, as it is put into its isolate: a pop of an isolate
+  // (U+2069) that no initiator in it opened gets one at its start, and an initiator left
+  // open is closed at its end, so that the isolate around it ends where it ends.
+  function balanced(text) {
+    if (!/[\u2066-\u2069]/.test(text)) return text;
+    let open = 0;
+    let unopened = 0;
+    for (const c of text) {
+      if (c === '\u2069') {
+        if (open > 0) open--;
+        else unopened++;
+      } else if (c >= '\u2066' && c <= '\u2068') {
+        open++;
+      }
+    }
+    return '\u2066'.repeat(unopened) + text + '\u2069'.repeat(open);
+  }
+
+  // Returns `text`, a name or a path, isolated for a string.
+  const isolate = (text) => `\u2066${balanced(text)}\u2069`;
+
+  // Returns an element of class `className` holding `text`, a name or a path, isolated.
+  const isolated = (text, tag = 'span', className = 'iso') => el(tag, className, balanced(text));
+
   const plural = (k, one, many) => `${k.toLocaleString('en')} ${k === 1 ? one : many}`;
 
   // ---- The graph ----------------------------------------------------------------------------
@@ -106,11 +135,6 @@
     // Returns the path of the file that defines `n`, or '' for an undefined name.
     fileOf(n) {
       return n < this.F ? this.paths[this.fnFile[n]] : '';
-    }
-
-    // Returns "path:line" of the definition of `n`, or '' for an undefined name.
-    whereDefined(n) {
-      return n < this.F ? `${this.fileOf(n)}:${this.fnLine[n]}` : '';
     }
 
     // Returns the lines of call k of function f.
@@ -217,7 +241,7 @@
           const at = d.macroAt ? column(d.macroAt) : new Int32Array(0);
           return (d.macros ?? []).map((name, i) => {
             const file = (at[2 * i] ?? 0) - 1;
-            return { name, where: file >= 0 ? `${this.paths[file]}:${at[2 * i + 1]}` : '' };
+            return { name, path: file >= 0 ? this.paths[file] : '', line: at[2 * i + 1] };
           });
         }
         case 'fnVia': {
@@ -275,7 +299,8 @@
       return n < this.F && this.d.static !== undefined && this.fact('isStatic')[n] === 1;
     }
 
-    // Returns {name, where} of the macro that made line `i` of call k (i from 0), or undefined.
+    // Returns {name, path, line} of the macro that made line `i` of call k (i from 0), or
+    // undefined; the path is '' where the macro's place is not known.
     viaOf(k, i) {
       if (k < 0 || this.d.callVia === undefined) return undefined;
       const m = this.fact('lineVia')[this.lineStart[k] + i];
@@ -762,7 +787,7 @@
 
   // Returns a link to node `n`: its name and mark.
   function nodeLink(graph, n) {
-    const a = el('a', graph.isDefined(n) ? 'name' : 'name undef', graph.names[n]);
+    const a = isolated(graph.names[n], 'a', graph.isDefined(n) ? 'name' : 'name undef');
     a.href = graph.hashOf(n);
     const frag = document.createDocumentFragment();
     frag.append(a, el('span', 'mark', markOf(graph, n)));
@@ -770,14 +795,16 @@
   }
 
   // Returns "path:line" as an element that breaks only after a '/' or between lines, never
-  // inside a name or a number; the path is a link to the file's entry when `graph` is given.
+  // inside a name or a number; the path is isolated from the lines after it.
   function siteText(path, lines, tag = 'span', className = 'site') {
     const span = el(tag, className);
-    const parts = path.split('/');
+    const text = el('span', 'iso');
+    const parts = balanced(path).split('/');
     parts.forEach((part, i) => {
-      span.append(i + 1 < parts.length ? `${part}/` : part);
-      if (i + 1 < parts.length) span.append(el('wbr'));
+      text.append(i + 1 < parts.length ? `${part}/` : part);
+      if (i + 1 < parts.length) text.append(el('wbr'));
     });
+    span.append(text);
     if (lines.length > 0) span.append(el('span', 'lines', `:${lines.join(', ')}`));
     return span;
   }
@@ -801,10 +828,14 @@
     });
   }
 
-  // Returns the mark of a call or a definition that macro `via` ({name, where}) made.
+  // Returns the mark of a call or a definition that macro `via` ({name, path, line}) made.
   function viaMark(via) {
-    const mark = el('span', 'via', `via ${via.name}`);
-    mark.title = via.where ? `made by the macro ${via.name}, defined at ${via.where}` : `made by the macro ${via.name}`;
+    const mark = el('span', 'via', 'via ');
+    mark.append(isolated(via.name));
+    const name = isolate(via.name);
+    mark.title = via.path
+      ? `made by the macro ${name}, defined at ${isolate(via.path)}:${via.line}`
+      : `made by the macro ${name}`;
     return mark;
   }
 
@@ -919,7 +950,7 @@
       li.cvIndex = index;
       li.cvCall = call;
       const [, link, mark, rec, count, own, where] = li.firstChild.children;
-      link.textContent = g.names[n];
+      link.textContent = balanced(g.names[n]);
       link.href = g.hashOf(n);
       mark.textContent = markOf(g, n);
       if (!g.isDefined(n)) link.classList.add('undef');
@@ -1325,7 +1356,7 @@
         const list = $('skipped-list');
         for (let i = 0; i + 1 < reasons.length; i += 2) {
           const li = el('li');
-          li.append(el('span', 'path', g.paths[reasons[i]]), `: ${reasons[i + 1]}`);
+          li.append(isolated(g.paths[reasons[i]], 'span', 'path'), `: ${reasons[i + 1]}`);
           list.append(li);
         }
         $('skipped').hidden = false;
@@ -1438,7 +1469,7 @@
         for (const n of names.nodes) {
           const li = option();
           li.cvNode = n;
-          li.append(el('span', 'name', g.names[n]), el('span', 'mark', markOf(g, n)));
+          li.append(isolated(g.names[n], 'span', 'name'), el('span', 'mark', markOf(g, n)));
           if (g.isDefined(n)) li.append(' ', siteText(g.fileOf(n), [g.fnLine[n]]));
           frag.append(li);
         }
@@ -1532,7 +1563,7 @@
       $('file-view').hidden = target?.file === undefined;
       const title = g.d.title;
       if (target === null) {
-        document.title = `${title} — corvane-graph`;
+        document.title = `${isolate(title)} — corvane-graph`;
         const heading = $('empty').querySelector('h2');
         const text = $('empty').querySelector('p');
         if (fragment === '') {
@@ -1548,9 +1579,11 @@
           }
           const file = name.startsWith('@');
           heading.textContent = file ? 'No such file' : 'No such function';
-          text.textContent = file
-            ? `The graph has no file “${name.slice(1)}”.`
-            : `The graph has no function named “${name}”.`;
+          text.replaceChildren(
+            file ? 'The graph has no file “' : 'The graph has no function named “',
+            isolated(file ? name.slice(1) : name),
+            '”.',
+          );
         }
         return;
       }
@@ -1559,8 +1592,8 @@
         this.reveal($('file-view'));
         return;
       }
-      document.title = `${g.names[n]} — ${title}`;
-      $('sel-name').textContent = g.names[n];
+      document.title = `${isolate(g.names[n])} — ${isolate(title)}`;
+      $('sel-name').textContent = balanced(g.names[n]);
       $('sel-mark').textContent = markOf(g, n);
       const hex = g.nameHex.get(n);
       $('sel-bytes').hidden = hex === undefined;
@@ -1576,15 +1609,14 @@
       };
       const macro = g.isDefined(n) ? undefined : g.fact('undefMacro').get(n);
       if (macro) {
-        where.append(
-          el(
-            'p',
-            'macro',
-            macro.where
-              ? `A macro, defined at ${macro.where}: its invocations are left as written.`
-              : 'A macro: its invocations are left as written.',
-          ),
-        );
+        const p = el('p', 'macro');
+        if (macro.path) {
+          p.append('A macro, defined at ', siteText(macro.path, [macro.line], 'span', ''), ': ');
+        } else {
+          p.append('A macro: ');
+        }
+        p.append('its invocations are left as written.');
+        where.append(p);
       } else if (!g.isDefined(n)) {
         where.append(
           el(
@@ -1600,9 +1632,9 @@
         p.append(a);
         where.append(p);
       } else {
-        where.append(
-          el('p', '', `Defined in ${defs.length} places; this is the one at ${g.whereDefined(n)}:`),
-        );
+        const p = el('p', '', `Defined in ${defs.length} places; this is the one at `);
+        p.append(siteText(g.fileOf(n), [g.fnLine[n]], 'span', ''), ':');
+        where.append(p);
         const ul = el('ul', 'definitions');
         for (const m of defs) {
           const li = el('li');
@@ -1645,7 +1677,7 @@
       const parts = rest.split('@').map(decodeFragment);
       const grouping = parts[0] === '' ? (g.d.group ?? g.defaultGrouping()) : parts[0];
       const by = parseGrouping(grouping);
-      document.title = `Overview — ${g.d.title}`;
+      document.title = `Overview — ${isolate(g.d.title)}`;
       const select = $('ov-grouping');
       if (select.options.length === 0) {
         const add = (value, text) => {
@@ -1664,7 +1696,7 @@
         $(id).hidden = by === null;
       if (by === null) {
         $('ov-title').textContent = 'No such grouping';
-        $('ov-note').textContent = `“${grouping}” is no grouping: file, dir or dir:N are.`;
+        $('ov-note').replaceChildren('“', isolated(grouping), '” is no grouping: file, dir or dir:N are.');
         $('ov-detail').hidden = true;
         $('ov-groups-more').hidden = true;
         $('ov-edges-more').hidden = true;
@@ -1746,7 +1778,7 @@
         cell(tr, this.groupLink(e.to));
         const a = el('a', 'calls', number(e.calls));
         a.href = this.groupHash(e.from, e.to);
-        a.title = `the calls from ${ov.names[e.from]} into ${ov.names[e.to]}`;
+        a.title = `the calls from ${isolate(ov.names[e.from])} into ${isolate(ov.names[e.to])}`;
         cell(tr, a, bar(e.calls, mostCalls)).className = 'num';
         return tr;
       }, TABLE_BATCH);
@@ -1769,7 +1801,7 @@
       const b = names.length > 1 ? ov.index.get(names[1]) : undefined;
       if (a === undefined || (names.length > 1 && b === undefined)) {
         title.textContent = 'No such group';
-        note.textContent = `The overview has no group “${names[a === undefined ? 0 : 1]}”.`;
+        note.replaceChildren('The overview has no group “', isolated(names[a === undefined ? 0 : 1]), '”.');
         return;
       }
       if (b === undefined) {
@@ -1819,7 +1851,10 @@
       if (g.isStatic(n)) put(staticBadge(), ' internal linkage: seen by its file and those that include it');
       if (g.isDefined(n) && g.fact('conditional')[n] === 1) put(el('span', 'cond', 'conditional'), ' a condition may exclude its definition');
       const via = g.isDefined(n) ? g.fact('fnVia').get(n) : undefined;
-      if (via) put(`defined by the macro ${via.name}`, via.where ? ` (${via.where})` : '');
+      if (via) {
+        const where = via.path ? [' (', siteText(via.path, [via.line], 'span', ''), ')'] : [];
+        put('defined by the macro ', isolated(via.name), ...where);
+      }
       p.hidden = p.childNodes.length === 0;
 
       const indirect = g.fact('indirect').get(n) ?? [];
@@ -1827,7 +1862,7 @@
       list.replaceChildren();
       for (const c of indirect) {
         const li = el('li');
-        li.append(el('span', 'muted', 'indirect: '), el('span', 'name', c.name), ' ');
+        li.append(el('span', 'muted', 'indirect: '), isolated(c.name, 'span', 'name'), ' ');
         const site = el('span', 'site', `line${c.lines.length === 1 ? '' : 's'} `);
         appendCallLines(g, site, { lines: c.lines, file: g.fileIdOf(n), k: -1 }, 'lines');
         li.append(site);
@@ -1887,8 +1922,9 @@
           calls.get(line).set(g.names[c.node], c.node);
         }
       }
-      $('source-title').textContent = f === this.node ? 'Source' : `Source of ${g.names[f]}`;
-      $('source-note').textContent = `${g.fileOf(f)}, lines ${from} to ${to}`;
+      if (f === this.node) $('source-title').textContent = 'Source';
+      else $('source-title').replaceChildren('Source of ', isolated(g.names[f]));
+      $('source-note').replaceChildren(isolated(g.fileOf(f)), `, lines ${from} to ${to}`);
       renderSource(g, box, file, lines, from, to, calls, mark);
       if (mark > 0) box.querySelector('.mark-line')?.scrollIntoView({ block: 'nearest' });
     }
@@ -1896,7 +1932,7 @@
     // The file panel: the file's functions, and its source when the page holds it.
     async showFile(file) {
       const g = this.graph;
-      document.title = `${g.paths[file]} — ${g.d.title}`;
+      document.title = `${isolate(g.paths[file])} — ${isolate(g.d.title)}`;
       $('file-title').replaceChildren(siteText(g.paths[file], []));
       const fns = g.functionsOf(file);
       const lines = g.fileLines[file] - 1;

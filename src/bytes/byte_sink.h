@@ -113,6 +113,16 @@ class StringSink final : public ByteSink {
   std::string text_;
 };
 
+// Takes no byte: every write fails. It stands for a standard stream that was closed when the
+// program started, so that what is written there is known to be lost.
+class LostSink final : public ByteSink {
+ public:
+  LostSink() : ByteSink(4096) {}
+
+ protected:
+  bool drain(std::span<const char> /*bytes*/) override { return false; }
+};
+
 // Writes a message made of `parts` to `err` and flushes it at once, so that messages reach
 // the user in order with the program's progress. Every message of Corvane goes through here.
 void report(ByteSink& err, std::initializer_list<std::string_view> parts);

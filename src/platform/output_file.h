@@ -49,8 +49,8 @@ class StandardOutput final : public OutputSink {
 // those of any new file). A symbolic link is followed: the file it names is replaced.
 // Written in place are: anything else that can be opened for writing (a device, a FIFO), a
 // file in a directory where no file can be made, and a file of another owner or group that
-// the new file can't be given. On POSIX systems SIGINT and SIGTERM remove the temporary
-// file before they end the program.
+// the new file can't be given. On POSIX systems every signal that ends the program (but
+// SIGKILL, which nothing can catch) removes the temporary file before it does.
 class OutputFile final : public OutputSink {
  public:
   // Opens the new content of `path`. Fails with the system's reason when the file at `path`
@@ -87,7 +87,7 @@ class OutputFile final : public OutputSink {
   std::string target_;     // what the temporary file is renamed to
   std::string temporary_;  // empty when the target is written in place
   std::optional<SystemError> failure_;
-  bool removal_armed_ = false;  // SIGINT and SIGTERM remove the temporary file
+  bool removal_armed_ = false;  // a signal that ends the program removes the temporary file
 };
 
 // Returns which file `path` names, following symbolic links. Fails with the system's reason

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,31 +148,60 @@ TEST(StandardOutputPosixTest, KeepsTheReasonOfAFailedWrite) {
   EXPECT_EQ(WEXITSTATUS(status), ENOSPC);
 }
 
-TEST(OutputFilePosixTest, ATerminatingSignalLeavesNoTemporaryFile) {
-  for (const int signal_number : {SIGTERM, SIGINT}) {
+// Returns how many entries the directory at `path` holds.
+std::size_t entries_in(const fs::path& path) {
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(path)) ++entries;
+  return entries;
+}
+
+// Runs `end` in a child that is writing the new content of a file, and returns the child's
+// wait status; `path` keeps its old content when the child is gone.
+int status_of_a_writer_ended_by(const std::string& path, const std::function<void()>& end) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const struct rlimit no_core {};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    Result<std::unique_ptr<OutputFile>> file = OutputFile::create(path);
+    if (!file) ::_exit(3);
+    (*file)->write(std::string(100000, 'x'));
+    (*file)->flush();
+    end();
+    ::_exit(4);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  return status;
+}
+
+TEST(OutputFilePosixTest, ASignalThatEndsTheProgramLeavesNoTemporaryFile) {
+  for (const int signal_number :
+       {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGXFSZ, SIGABRT, SIGRTMIN}) {
     const testing::ScratchDir dir;
     const std::string path = dir.write("out.json", "old");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      Result<std::unique_ptr<OutputFile>> file = OutputFile::create(path);
-      if (!file) ::_exit(3);
-      (*file)->write(std::string(100000, 'x'));
-      (*file)->flush();
-      ::kill(::getpid(), signal_number);
-      ::_exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const int status =
+        status_of_a_writer_ended_by(path, [&] { ::kill(::getpid(), signal_number); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal_number << ": " << status;
     EXPECT_EQ(WTERMSIG(status), signal_number);
     EXPECT_EQ(testing::read_bytes(path), "old");
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
-      ++entries;
-    }
-    EXPECT_EQ(entries, 1U) << signal_number;
+    EXPECT_EQ(entries_in(dir.path()), 1U) << signal_number;
   }
+}
+
+TEST(OutputFilePosixTest, AFaultLeavesNoTemporaryFileAndEndsTheProgramAsBefore) {
+  const testing::ScratchDir dir;
+  const std::string path = dir.write("out.json", "old");
+  const int status = status_of_a_writer_ended_by(path, [] {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  });
+  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "no fault";
+  // A sanitizer keeps the handling of a fault to itself: it reports it and ends the program.
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGSEGV) {
+    GTEST_SKIP() << "a sanitizer took the fault (status " << status << ")";
+  }
+  EXPECT_EQ(testing::read_bytes(path), "old");
+  EXPECT_EQ(entries_in(dir.path()), 1U);
 }
 
 }  // namespace

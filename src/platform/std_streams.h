@@ -7,8 +7,17 @@
 
 namespace corvane {
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Fails with the system's
-// reason when one of them is closed and /dev/null can't be opened in its place.
-[[nodiscard]] Result<void> ensure_standard_streams();
+// Which standard streams were closed at start-up. What is written to one of them is lost,
+// though the null device now takes its place.
+struct ClosedStreams {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, and sets in `closed`
+// which ones were. Fails with the system's reason when one of them is closed and /dev/null
+// can't be opened in its place.
+[[nodiscard]] Result<void> ensure_standard_streams(ClosedStreams& closed);
 
 }  // namespace corvane

@@ -12,12 +12,18 @@ namespace corvane {
 namespace {
 
 // Runs ensure_standard_streams in a child whose descriptor `closed` is closed; the child exits
-// 0 when the descriptor is open on /dev/null afterwards and a new file takes a higher number.
+// 0 when it was told that this one alone was closed, the descriptor is open on /dev/null
+// afterwards and a new file takes a higher number.
 int child_status_with_closed(int closed) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(closed);
-    if (!ensure_standard_streams()) ::_exit(2);
+    ClosedStreams found;
+    if (!ensure_standard_streams(found)) ::_exit(2);
+    if (found.input != (closed == 0) || found.output != (closed == 1) ||
+        found.error != (closed == 2)) {
+      ::_exit(6);
+    }
     struct stat st {};
     struct stat null_st {};
     if (::fstat(closed, &st) != 0 || ::stat("/dev/null", &null_st) != 0) ::_exit(3);
@@ -38,7 +44,9 @@ TEST(EnsureStandardStreams, OpensNullDeviceOnAClosedStream) {
 TEST(EnsureStandardStreams, LeavesOpenStreamsAlone) {
   struct stat before {};
   ASSERT_EQ(::fstat(1, &before), 0);
-  ASSERT_TRUE(ensure_standard_streams());
+  ClosedStreams found{true, true, true};
+  ASSERT_TRUE(ensure_standard_streams(found));
+  EXPECT_FALSE(found.input || found.output || found.error);
   struct stat after {};
   ASSERT_EQ(::fstat(1, &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);

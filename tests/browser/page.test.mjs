@@ -315,7 +315,7 @@ for (const [kind, path] of Object.entries(calcPages)) {
       await treeItem(page.locator('#callees'), 'evaluate').locator(':scope > .row > a').click();
       await shown(page);
       assert.equal(await page.evaluate(() => location.hash), '#evaluate');
-      assert.equal(await page.title(), 'evaluate — examples/calc');
+      assert.equal(await page.title(), '\u2066evaluate\u2069 — \u2066examples/calc\u2069');
       await page.goBack();
       await shown(page);
       assert.equal(await page.evaluate(() => location.hash), '#main');
@@ -576,7 +576,7 @@ describe('the source beside the graph', { skip: !graphProgram }, () => {
       'parse_expr',
     ]);
     await page.waitForSelector('#file-source .line', { state: 'attached' });
-    assert.equal(await page.title(), 'examples/calc/parse.c — examples/calc');
+    assert.equal(await page.title(), '\u2066examples/calc/parse.c\u2069 — \u2066examples/calc\u2069');
     assert.equal(await page.locator('#file-source a.call', { hasText: 'parse_term' }).getAttribute('href'), '#parse_term');
     await page.goto(pathToFileURL(calcSource).href + '#@no%2Fsuch.c');
     await shown(page);
@@ -759,7 +759,7 @@ describe('state, window sizes and ways in', () => {
     writeFileSync(join(out, 'groups.json'), JSON.stringify(graph));
     makePage(join(out, 'groups.json'), join(out, 'groups.html'), ['--title=<b>three</b>']);
     const { page, context, trouble } = await open(join(out, 'groups.html'));
-    assert.equal(await page.title(), '<b>three</b> — corvane-graph');
+    assert.equal(await page.title(), '\u2066<b>three</b>\u2069 — corvane-graph');
     assert.equal(await page.locator('h1').textContent(), '<b>three</b>');
     assert.deepEqual(await page.locator('#roots > li > details > summary').allTextContents(), [
       'd0/ (100)',
@@ -884,6 +884,117 @@ describe('the overview of files and directories', () => {
   });
 });
 
+describe('names and paths that set a direction', () => {
+  // A right-to-left override in a name or a path, and one after a pop of an isolate that
+  // would end the isolate around it: each reverses at most its own name or path.
+  const page = join(out, 'bidi.html');
+  {
+    const graph = {
+      schema: 'corvane-graph',
+      version: 1,
+      generator: 'test',
+      options: {},
+      files: [
+        { path: 'plain.c', status: 'scanned', lines: 20 },
+        { path: 'dir/\u202Ereversed.c', status: 'scanned', lines: 20 },
+      ],
+      functions: [
+        {
+          id: 0,
+          name: 'main',
+          file: 0,
+          line: 3,
+          calls: [
+            { name: '\u202Ebackwards', to: 1, lines: [4] },
+            { name: 'forward', to: 4, lines: [5] },
+          ],
+          callers: [],
+        },
+        { id: 1, name: '\u202Ebackwards', file: 0, line: 12, calls: [], callers: [0] },
+        { id: 2, name: '\u202Elone', file: 0, line: 15, calls: [], callers: [] },
+        { id: 3, name: '\u2069\u202Eescape', file: 0, line: 18, calls: [], callers: [] },
+        { id: 4, name: 'forward', file: 1, line: 7, calls: [], callers: [0] },
+      ],
+      undefined: [],
+      roots: [0, 2, 3],
+      duplicates: [],
+      summary: { files: 2, skipped: 0, functions: 5, calls: 2, undefined: 0 },
+    };
+    writeFileSync(join(out, 'bidi.json'), JSON.stringify(graph));
+    makePage(join(out, 'bidi.json'), page, ['--title=\u202Etitle']);
+  }
+
+  // Fails unless the first element of each of `locators` stands on the right of the one
+  // before it, on the line.
+  async function assertInOrder(locators) {
+    let before = null;
+    for (const locator of locators) {
+      const box = await locator.first().boundingBox();
+      const text = await locator.first().textContent();
+      if (before !== null) {
+        assert.ok(
+          box.x >= before.box.x + before.box.width - 0.5,
+          `“${text}” at ${box.x} stands left of the end of “${before.text}”, ` +
+            `${before.box.x + before.box.width}`,
+        );
+      }
+      before = { box, text };
+    }
+  }
+
+  // Fails unless the first element of `lines` ends the first element of `site`, after its
+  // path.
+  async function assertLinesLast(site, lines) {
+    const outer = await site.first().boundingBox();
+    const inner = await lines.first().boundingBox();
+    const text = await site.first().textContent();
+    assert.ok(
+      Math.abs(outer.x + outer.width - (inner.x + inner.width)) < 0.5 && inner.x > outer.x + 1,
+      `the lines of “${text}” do not end it`,
+    );
+  }
+
+  test('leave the marks, paths and lines after them in place', async () => {
+    const { page: tab, context, trouble } = await open(page, '#main');
+    for (const li of await tab.locator('#roots > li').all()) {
+      await assertInOrder([li.locator('.name'), li.locator('.mark'), li.locator('.site')]);
+      await assertLinesLast(li.locator('.site'), li.locator('.lines'));
+    }
+    const row = (name) => treeItem(tab.locator('#callees'), name).locator(':scope > .row');
+    for (const name of ['\u202Ebackwards', 'forward']) {
+      const r = row(name);
+      await assertInOrder([
+        r.locator('a.name'),
+        r.locator('.mark'),
+        r.locator('.counts'),
+        r.locator('.own'),
+        r.locator('.call-line'),
+      ]);
+      await assertLinesLast(r.locator('.own'), r.locator('.own .lines'));
+    }
+    assert.equal(
+      await row('forward').textContent(),
+      'forward() ↑1 ↓0 dir/\u202Ereversed.c:7 called at line 5',
+    );
+    assert.equal(
+      await tab.locator('#roots .name').evaluateAll((names) =>
+        names.map((e) => e.ownerDocument.defaultView.getComputedStyle(e).unicodeBidi).join(' '),
+      ),
+      'isolate isolate isolate',
+    );
+    // The title too: a string, where the isolate is made of the characters that open and
+    // close it.
+    assert.equal(await tab.title(), '\u2066main\u2069 — \u2066\u202Etitle\u2069');
+    await tab.locator('#roots a.name').nth(2).click();
+    await shown(tab);
+    await assertInOrder([tab.locator('#sel-name'), tab.locator('#sel-mark')]);
+    await assertLinesLast(tab.locator('#sel-where a'), tab.locator('#sel-where .lines'));
+    assert.equal(await tab.title(), '\u2066\u2066\u2069\u202Eescape\u2069 — \u2066\u202Etitle\u2069');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
 describe('what the reader of C tells beyond the calls', () => {
   const facts = join(out, 'facts.html');
   makePage(join(here, 'fixtures', 'facts.json'), facts);
@@ -897,7 +1008,7 @@ describe('what the reader of C tells beyond the calls', () => {
     );
     assert.equal(
       await helper.locator('.via').getAttribute('title'),
-      'made by the macro WRAP, defined at <i>wrap</i>.h:2',
+      'made by the macro \u2066WRAP\u2069, defined at \u2066<i>wrap</i>.h\u2069:2',
     );
     // Only the direct call is in the trees; the indirect one is listed, not followed.
     assert.equal(await page.locator('#sel-counts').textContent(), 'Calls 2 functions; called by 0.');

@@ -193,11 +193,12 @@ TEST(HtmlPage, NamesTheCodeBaseInTitleAndHeading) {
   PageOptions options;
   options.title = "<b>&'\"";
   std::string page = page_of(g, options);
-  EXPECT_NE(page.find("<title>&lt;b&gt;&amp;&#39;&quot; — corvane-graph</title>"),
+  // The title is isolated from the program's name after it (a left-to-right isolate).
+  EXPECT_NE(page.find("<title>&#x2066;&lt;b&gt;&amp;&#39;&quot;&#x2069; — corvane-graph</title>"),
             std::string::npos);
   EXPECT_NE(page.find("<h1 id=\"title\">&lt;b&gt;&amp;&#39;&quot;</h1>"), std::string::npos);
   page = page_of(g);
-  EXPECT_NE(page.find("<title>src — corvane-graph</title>"), std::string::npos);
+  EXPECT_NE(page.find("<title>&#x2066;src&#x2069; — corvane-graph</title>"), std::string::npos);
   EXPECT_EQ(page.find("@TITLE@"), std::string::npos);
   EXPECT_EQ(page.find("@PAGE_"), std::string::npos);
   EXPECT_EQ(page.find("@GRAPH_DATA@"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "corvane_graph/writers/tree_writer.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ struct Child {
   std::uint32_t call = kNoId;  // the call it stands for, an index in CallGraph::callees
 };
 constexpr FunctionId kMore = kNoId - 1;
+
+// The deepest level whose line is indented by its depth; deeper lines are indented as deep
+// as this one, so that no line of the tree is longer than some 600 bytes of glyphs.
+constexpr std::size_t kDeepestIndent = 100;
 
 class TreeWalk {
  public:
@@ -143,8 +148,16 @@ class TreeWalk {
 
 void TreeWalk::prefix(std::size_t depth) {
   const TreeGlyphs& g = *options_.glyphs;
-  for (std::size_t c = 1; c < depth; ++c) out_.write(has_sibling_[c] != 0 ? g.pipe : g.gap);
+  // Past kDeepestIndent the columns between stay out, so that a line's length does not grow
+  // with its depth: the line says its depth instead.
+  const std::size_t columns = std::min(depth, kDeepestIndent);
+  for (std::size_t c = 1; c < columns; ++c) out_.write(has_sibling_[c] != 0 ? g.pipe : g.gap);
   if (depth > 0) out_.write(has_sibling_[depth] != 0 ? g.tee : g.elbow);
+  if (depth > kDeepestIndent) {
+    out_.write("[depth ");
+    out_.write(std::to_string(depth));
+    out_.write("] ");
+  }
 }
 
 void TreeWalk::via_mark(std::uint32_t call) {

@@ -32,7 +32,9 @@ struct TreeOptions {
 // `max_children`. With a depth, each function is expanded at the first place
 // where it stands at its shallowest level from the starts (a [see N] may then point to a
 // later line), so that every call within the depth is found from the start's line. Only
-// direct calls are followed: indirect calls and references are not children.
+// direct calls are followed: indirect calls and references are not children. A line more
+// than 100 levels deep is indented as one 100 levels deep and says "[depth N] " after its
+// glyphs, so that the output grows with its lines, not with their depth.
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
                 const TreeOptions& options, ByteSink& out);
 

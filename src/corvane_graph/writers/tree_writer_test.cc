@@ -405,7 +405,8 @@ TEST(TreeWriterTest, WritesADeepChainWhole) {
   const CallGraph g = testing::graph_of({{"a.c", text}});
   const std::string out = tree(g, g.roots);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), n + 1);
-  EXPECT_TRUE(out.ends_with("+---f1000(*)\n"));
+  // Indented no deeper than 100 levels, the line says its depth.
+  EXPECT_TRUE(out.ends_with("\n" + std::string(596, ' ') + "+---[depth 1000] f1000(*)\n"));
 }
 
 }  // namespace

@@ -23,72 +23,134 @@ namespace {
 using platform_detail::descriptor;
 using platform_detail::retry_interrupted;
 
-// The temporary file that SIGINT or SIGTERM must not leave behind. This is the one static of
-// the output: a signal handler can reach nothing but statics, and it may only call
+// Returns true for a signal whose default action ends the program, and which a handler can
+// catch: every one but those that stop it, let it go on or are ignored by default.
+bool ends_the_program(int number) {
+  switch (number) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Returns true for a signal that an instruction raises as it faults (a bad address, a
+// division by zero, a trap), which may not be held back.
+bool raised_by_a_fault(int number) {
+  return number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL ||
+         number == SIGTRAP || number == SIGSYS;
+}
+
+// Returns true when the signal `number` that `info` describes was raised by an instruction
+// that faults again, and so raises it again, once the handler returns; false for one that
+// must be raised again (one sent by a process, or that no instruction repeats).
+bool comes_again(int number, const siginfo_t* info) {
+  const bool repeated =
+      number == SIGSEGV || number == SIGBUS || number == SIGFPE || number == SIGILL;
+  return repeated && info != nullptr && info->si_code > 0;
+}
+
+// Returns the signals that end the program; without `faults`, but those raised by a fault.
+sigset_t ending_signals(bool faults) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number = 1; number < NSIG; ++number) {
+    if (ends_the_program(number) && (faults || !raised_by_a_fault(number))) {
+      sigaddset(&set, number);
+    }
+  }
+  return set;
+}
+
+// The temporary file that no signal ending the program may leave behind. This is the one
+// static of the output: a signal handler can reach nothing but statics, and it may only call
 // async-signal-safe functions, so the path waits here ready-made, in a fixed buffer. One
 // file at a time is covered; another made while one is armed is left to its destructor.
 struct PendingRemoval {
+  enum State : int { kIdle, kArmed, kRemoving };
   std::array<char, PATH_MAX + 1> path{};
-  std::atomic<bool> armed{false};
-  struct sigaction old_interrupt {};
-  struct sigaction old_terminate {};
+  std::atomic<int> state{kIdle};
+  std::array<struct sigaction, NSIG> old{};  // by signal: its disposition before
+  std::array<bool, NSIG> caught{};           // by signal: the handler below took it
 };
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 PendingRemoval& pending_removal() {
   static PendingRemoval pending;
   return pending;
 }
 
-extern "C" void remove_temporary_and_raise(int signal_number) {
+extern "C" void remove_temporary_and_end(int number, siginfo_t* info, void* /*context*/) {
   PendingRemoval& pending = pending_removal();
-  if (pending.armed.exchange(false)) ::unlink(pending.path.data());
-  // The signal takes its course as it would have without this handler.
-  ::sigaction(signal_number,
-              signal_number == SIGINT ? &pending.old_interrupt : &pending.old_terminate, nullptr);
-  ::raise(signal_number);
+  int armed = PendingRemoval::kArmed;
+  if (pending.state.compare_exchange_strong(armed, PendingRemoval::kRemoving)) {
+    ::unlink(pending.path.data());
+    pending.state.store(PendingRemoval::kIdle);
+  } else {
+    // Another thread's handler is removing it: the program ends once the file is gone.
+    while (pending.state.load() == PendingRemoval::kRemoving) {
+    }
+  }
+  // The signal takes its course as it would have without this handler: a fault comes again
+  // when this returns, any other signal is raised again, held back until this returns.
+  ::sigaction(number, &pending.old[static_cast<std::size_t>(number)], nullptr);
+  if (!comes_again(number, info)) ::raise(number);
 }
 
-// Makes SIGINT and SIGTERM remove `path` before they end the program. Returns false when
-// another file is armed or the path does not fit; the file is then not covered.
+// Makes every signal that ends the program (but SIGKILL) remove `path` before it does.
+// Returns false when another file is armed or the path does not fit; the file is then not
+// covered.
 bool arm_removal(const std::string& path) {
   PendingRemoval& pending = pending_removal();
-  if (pending.armed.load() || path.size() >= pending.path.size()) return false;
+  if (pending.state.load() != PendingRemoval::kIdle || path.size() >= pending.path.size()) {
+    return false;
+  }
   // The handler finds the whole path in place before it can see the file armed.
   std::memcpy(pending.path.data(), path.c_str(), path.size() + 1);
-  pending.armed.store(true);
+  pending.state.store(PendingRemoval::kArmed);
   struct sigaction action {};
-  action.sa_handler = remove_temporary_and_raise;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  for (const auto& [number, old] :
-       {std::pair{SIGINT, &pending.old_interrupt}, std::pair{SIGTERM, &pending.old_terminate}}) {
-    ::sigaction(number, nullptr, old);
+  action.sa_sigaction = remove_temporary_and_end;
+  // On the alternate stack where there is one, so that a stack overflow can be handled too.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  action.sa_mask = ending_signals(true);
+  for (int number = 1; number < NSIG; ++number) {
+    const auto n = static_cast<std::size_t>(number);
+    pending.caught[n] = false;
+    if (!ends_the_program(number) || ::sigaction(number, nullptr, &pending.old[n]) != 0) continue;
     // A signal the program was started to ignore stays ignored.
-    if (old->sa_handler != SIG_IGN) ::sigaction(number, &action, nullptr);
+    if (pending.old[n].sa_handler == SIG_IGN) continue;
+    pending.caught[n] = ::sigaction(number, &action, nullptr) == 0;
   }
   return true;
 }
 
-// Gives SIGINT and SIGTERM back their earlier dispositions.
+// Gives the signals back their earlier dispositions.
 void disarm_removal() {
   PendingRemoval& pending = pending_removal();
-  pending.armed.store(false);
-  ::sigaction(SIGINT, &pending.old_interrupt, nullptr);
-  ::sigaction(SIGTERM, &pending.old_terminate, nullptr);
+  pending.state.store(PendingRemoval::kIdle);
+  for (int number = 1; number < NSIG; ++number) {
+    const auto n = static_cast<std::size_t>(number);
+    if (pending.caught[n]) ::sigaction(number, &pending.old[n], nullptr);
+    pending.caught[n] = false;
+  }
 }
 
-// Holds SIGINT and SIGTERM back from this thread while it lives, so that the temporary file
-// is armed for removal before such a signal can end the program. (A thread of the program
-// that does not block them could still take one in between.)
+// Holds the signals that end the program back from this thread while it lives (but those of
+// a faulting instruction), so that the temporary file is armed for removal before such a
+// signal can end the program. (A thread of the program that does not block them could still
+// take one in between.)
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, SIGINT);
-    sigaddset(&held, SIGTERM);
+    const sigset_t held = ending_signals(false);
     ::pthread_sigmask(SIG_BLOCK, &held, &old_);
   }
   ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }

@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <utility>
 
 namespace corvane {
 
-Result<void> ensure_standard_streams() {
-  for (const int fd : std::array{0, 1, 2}) {
+Result<void> ensure_standard_streams(ClosedStreams& closed) {
+  closed = {};
+  for (const auto& [fd, was_closed] :
+       {std::pair{0, &closed.input}, std::pair{1, &closed.output}, std::pair{2, &closed.error}}) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    *was_closed = true;
     // The lowest free descriptor is `fd` itself, since every one below it is open by now.
     int opened = -1;
     do {
