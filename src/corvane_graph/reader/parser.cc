@@ -237,8 +237,10 @@ class Parser {
       ++s_.depth;
     } else if (is(t, "}")) {
       if (--s_.depth > s_.scope_depth) return;
+      // A brace that a macro's argument brings back can stand on a line before the name
+      // (`#define F(x) x)x` / `F(}` / `l(){)`): the body ends no earlier than it begins.
       ScannedFile::Name& name = out_.names[s_.definition];
-      if (name.end_or_column == 0) name.end_or_column = t.line;
+      if (name.end_or_column == 0) name.end_or_column = std::max(t.line, name.line);
       s_.definition = kNone;
       s_.mode = Mode::kFile;
       s_.depth = s_.scope_depth;
