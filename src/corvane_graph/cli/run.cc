@@ -164,6 +164,10 @@ constexpr std::size_t kReadAheadBytes = std::size_t{64} << 20;
 // Positions within a file are 32-bit numbers in the graph: a larger file is refused.
 constexpr std::uint64_t kMaxInputBytes = UINT32_MAX;
 
+// Why a file whose bytes or names did not fit in memory was skipped; short enough to be
+// held without an allocation.
+constexpr std::string_view kOutOfMemoryText = "out of memory";
+
 // Hashes a file's identity for the set of files taken.
 struct IdentityHash {
   std::size_t operator()(const FileIdentity& id) const {
@@ -217,6 +221,8 @@ class GraphRun {
   void read_files(const std::vector<InputPath>& paths, GraphBuilder& builder);
   void read_c_files(const std::vector<InputPath>& paths, GraphBuilder& builder);
   [[nodiscard]] Result<WholeFile> read_input(const InputPath& input, ByteSink& err) const;
+  // Reports to `err` that the file at `path` is skipped: memory ran out as it was read.
+  void report_out_of_memory(const std::string& path, ByteSink& err) const;
   void show_progress(ProgressPace& pace, std::size_t index, const std::string& total,
                      const std::string& path, ByteSink& err) const;
 
@@ -236,13 +242,20 @@ class GraphRun {
     ByteSink& err = job.progress();
     show_progress(pace, index, total, input.path, err);
     if (!reserve_for(input, job)) return loaded;
-    const Result<WholeFile> file = read_input(input, err);
-    if (!file) {
-      loaded.error = file.error().text;
-      return loaded;
+    try {
+      const Result<WholeFile> file = read_input(input, err);
+      if (!file) {
+        loaded.error = file.error().text;
+        return loaded;
+      }
+      loaded.identity = file->identity;
+      take(*file, loaded);
+    } catch (const std::bad_alloc&) {
+      // A file that does not fit in memory is skipped, and what it held is given back.
+      loaded = Loaded();
+      loaded.error = kOutOfMemoryText;
+      report_out_of_memory(input.path, err);
     }
-    loaded.identity = file->identity;
-    take(*file, loaded);
     return loaded;
   }
   void warn_duplicates(const CallGraph& graph);
@@ -398,6 +411,11 @@ Result<WholeFile> GraphRun::read_input(const InputPath& input, ByteSink& err) co
   return file;
 }
 
+void GraphRun::report_out_of_memory(const std::string& path, ByteSink& err) const {
+  if (o_.progress && s_.err_is_terminal) report(err, {"\r\x1b[K"});
+  report(err, {message_line({shown(path), ": ", kOutOfMemoryText})});
+}
+
 // Shows `path`, the input `index` of `total`, on the progress line.
 void GraphRun::show_progress(ProgressPace& pace, std::size_t index, const std::string& total,
                              const std::string& path, ByteSink& err) const {
@@ -532,20 +550,26 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
     LoadedFile loaded;
     if (!t.skipped.empty()) return loaded;
     const auto number = static_cast<std::uint32_t>(index);
-    if (t.bytes) {
-      loaded.scanned =
-          reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess);
-      return loaded;
-    }
     const InputPath& input = paths[t.path];
-    if (!reserve_for(input, job)) return loaded;
-    const Result<WholeFile> file = read_input(input, job.progress());
-    if (!file) {
-      loaded.error = file.error().text;
-      return loaded;
+    if (!t.bytes && !reserve_for(input, job)) return loaded;
+    try {
+      if (t.bytes) {
+        loaded.scanned =
+            reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess);
+        return loaded;
+      }
+      const Result<WholeFile> file = read_input(input, job.progress());
+      if (!file) {
+        loaded.error = file.error().text;
+        return loaded;
+      }
+      loaded.scanned = reader::read_source(file->contents.bytes(), number, macros_,
+                                           graph.visible(number), preprocess);
+    } catch (const std::bad_alloc&) {
+      loaded = LoadedFile();
+      loaded.error = kOutOfMemoryText;
+      report_out_of_memory(input.path, job.progress());
     }
-    loaded.scanned = reader::read_source(file->contents.bytes(), number, macros_,
-                                         graph.visible(number), preprocess);
     return loaded;
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
