@@ -545,6 +545,10 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
   preprocess.expand = o_.expand;
   for (const auto& [macro, prefix] : o_.definers) preprocess.definers.push_back({macro, prefix});
   const IncludeGraph& graph = *include_graph_;
+  // Macro invocations left as written past the bounds of expansion, said in one warning:
+  // how many, and where the first is.
+  std::size_t unexpanded = 0;
+  std::string first_unexpanded;
   const auto second = [&](std::size_t index, pipeline::JobContext& job) {
     const Taken& t = taken[index];
     LoadedFile loaded;
@@ -579,9 +583,21 @@ void GraphRun::read_c_files(const std::vector<InputPath>& paths, GraphBuilder& b
       if (t.skipped.empty()) lose();
       return;
     }
+    if (loaded.scanned.unexpanded != 0 && unexpanded == 0) {
+      first_unexpanded = shown(paths[t.path].path) + ":" +
+                         std::to_string(loaded.scanned.unexpanded_line) + ": " +
+                         shown(loaded.scanned.unexpanded_macro);
+    }
+    unexpanded += loaded.scanned.unexpanded;
     add_scanned(builder, paths[t.path].path, loaded.scanned, ignore_used);
   };
   pipeline::run_in_order(taken.size(), window, second, add, s_.err);
+  if (unexpanded != 0) {
+    message({"warning: ", first_unexpanded, ": macro invocation past the bounds of expansion (",
+             std::to_string(preprocess.max_depth), " levels, ",
+             std::to_string(preprocess.max_tokens), " tokens), left as written",
+             unexpanded == 1 ? std::string() : " (" + std::to_string(unexpanded - 1) + " more)"});
+  }
 }
 
 void GraphRun::warn_duplicates(const CallGraph& graph) {

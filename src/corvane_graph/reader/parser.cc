@@ -46,8 +46,8 @@ class Parser {
  public:
   Parser(std::span<const Token> tokens,
          const std::function<std::string_view(std::uint32_t)>& macro_name,
-         std::span<const Definer> definers)
-      : tokens_(tokens), macro_name_(macro_name), definers_(definers) {}
+         std::span<const Definer> definers, std::span<const std::uint32_t> unexpanded)
+      : tokens_(tokens), macro_name_(macro_name), definers_(definers), unexpanded_(unexpanded) {}
 
   ScannedFile run(std::uint32_t last_line) {
     for (std::size_t k = 0; k < tokens_.size(); ++k) step(k);
@@ -406,6 +406,9 @@ class Parser {
     entry.left_out = t.left_out;
     entry.file_scope = file_scope;
     entry.via = via_of(t);
+    entry.unexpanded =
+        !unexpanded_.empty() && std::binary_search(unexpanded_.begin(), unexpanded_.end(),
+                                                   static_cast<std::uint32_t>(&t - tokens_.data()));
     out_.names.push_back(entry);
     return out_.names.back();
   }
@@ -443,6 +446,7 @@ class Parser {
   std::span<const Token> tokens_;
   const std::function<std::string_view(std::uint32_t)>& macro_name_;
   std::span<const Definer> definers_;
+  std::span<const std::uint32_t> unexpanded_;
   std::deque<std::string> made_;  // names made by definers: the keys of `distinct_` view them
   ScannedFile out_;
   DistinctNames distinct_{out_};
@@ -461,8 +465,9 @@ class Parser {
 
 ScannedFile parse(std::span<const Token> tokens,
                   const std::function<std::string_view(std::uint32_t)>& macro_name,
-                  std::uint32_t last_line, std::span<const Definer> definers) {
-  return Parser(tokens, macro_name, definers).run(last_line);
+                  std::uint32_t last_line, std::span<const Definer> definers,
+                  std::span<const std::uint32_t> unexpanded) {
+  return Parser(tokens, macro_name, definers, unexpanded).run(last_line);
 }
 
 }  // namespace corvane::reader
