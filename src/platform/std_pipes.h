@@ -18,6 +18,10 @@ void prepare_standard_pipes();
 // Returns 0 at the end of input; fails with the system's reason on a read error.
 [[nodiscard]] Result<std::size_t> read_standard_input_some(std::span<char> dest);
 
+// Returns true when a read of standard input would not wait: bytes are there, or its end.
+// False where the system can't tell without waiting. Never fails.
+[[nodiscard]] bool standard_input_ready();
+
 // Writes all of `bytes` to standard output at once, unbuffered. Fails with the system's
 // reason, as when the reader has gone.
 [[nodiscard]] Result<void> write_standard_output_all(std::string_view bytes);

@@ -335,6 +335,63 @@ describe('errors', () => {
     assert.equal(code, 1);
   });
 
+  test('after a broken header the next well-formed one is read', async () => {
+    const c = new RawClient();
+    c.send({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { rootUri: uriOf(calc), capabilities: {} } });
+    await c.next((m) => m.id === 1);
+    const body = (id) => JSON.stringify({ jsonrpc: '2.0', id, method: 'workspace/symbol', params: { query: 'main' } });
+    // Each broken header is refused with one error, its message is passed over, and the
+    // request that follows it at once is answered.
+    const broken = {
+      'LF-only line ends': (b) => `Content-Length: ${b.length}\n\n${b}`,
+      'no Content-Length': (b) => `Content-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\n${b}`,
+      'two Content-Length fields': (b) => `Content-Length: ${b.length}\r\nContent-Length: ${b.length}\r\n\r\n${b}`,
+    };
+    let id = 10;
+    for (const [why, make] of Object.entries(broken)) {
+      const lost = id++;
+      const next = id++;
+      const good = body(next);
+      c.write(Buffer.from(make(body(lost)) + `Content-Length: ${good.length}\r\n\r\n${good}`));
+      const refused = await c.next((m) => m.id === null);
+      assert.equal(refused.error.code, -32700, why);
+      const answer = await c.next((m) => m.id === next);
+      assert.ok(Array.isArray(answer.result), why);
+      assert.equal(c.messages.some((m) => m.id === lost), false, why);
+    }
+    c.send({ jsonrpc: '2.0', id: 2, method: 'shutdown' });
+    await c.next((m) => m.id === 2);
+    c.send({ jsonrpc: '2.0', method: 'exit' });
+    assert.equal((await c.exited)[0], 0);
+    assert.deepEqual(c.messages, []);
+  });
+
+  test('a request cancelled before it is answered is answered RequestCancelled', async () => {
+    const root = workspace(calc);
+    const s = await start(root);
+    try {
+      // A large document keeps the server busy while the request and its cancellation come.
+      const text = Array.from({ length: 100000 }, (_, i) => `int f${i}(void) { g${i}(); }\n`).join('');
+      s.conn.sendNotification(lsp.DidOpenTextDocumentNotification.type, {
+        textDocument: { uri: uriOf(join(root, 'big.c')), languageId: 'c', version: 1, text } });
+      const source = new lsp.CancellationTokenSource();
+      source.cancel();
+      const cancelled = s.conn.sendRequest(lsp.WorkspaceSymbolRequest.type, { query: 'main' }, source.token);
+      await assert.rejects(cancelled, { code: lsp.LSPErrorCodes.RequestCancelled });
+      // The next one is answered, and a cancellation of a request answered already is
+      // passed over.
+      const later = new lsp.CancellationTokenSource();
+      const symbols = await s.conn.sendRequest(lsp.WorkspaceSymbolRequest.type, { query: 'main' }, later.token);
+      assert.deepEqual(symbols.map((x) => x.name), ['main']);
+      later.cancel();
+      const again = await s.conn.sendRequest(lsp.WorkspaceSymbolRequest.type, { query: 'f99999' });
+      assert.deepEqual(again.map((x) => x.name), ['f99999']);
+      assert.equal(await s.stop(), 0);
+    } finally {
+      rmSync(root, { recursive: true });
+    }
+  });
+
   test('after shutdown requests are refused', async () => {
     const c = new RawClient();
     c.send({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { rootUri: uriOf(calc), capabilities: {} } });

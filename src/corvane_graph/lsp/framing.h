@@ -1,7 +1,9 @@
-// The base protocol's framing: each message is a header of "Name: value" lines ended by an
-// empty line, with a Content-Length, then that many bytes of body. Bytes are fed as they
-// arrive and whole bodies taken out; a broken header is reported and passed over, so that
-// the stream goes on at the next header.
+// The base protocol's framing: each message is a header of "Name: value" lines ended by
+// CR LF and closed by an empty line, with one Content-Length, then that many bytes of body.
+// Bytes are fed as they arrive and whole bodies taken out. A broken header (no
+// Content-Length, two of them, a line ended by LF alone) is reported, and since the length
+// of what follows it is then unknown, the stream is passed over up to the next well-formed
+// header, wherever it starts.
 #pragma once
 
 #include <cstddef>
@@ -36,10 +38,15 @@ class FrameReader {
  private:
   // Drops the consumed front of the buffer when it has grown large.
   void compact();
+  // After a refused header, moves the start to the next well-formed header and returns
+  // nullopt, or gives a run of header lines that holds none as refused; nullopt with
+  // `lost_` still set while more bytes are needed.
+  [[nodiscard]] std::optional<Frame> resynchronise();
 
   std::string buffer_;
   std::size_t start_ = 0;  // the first byte not yet taken
   std::size_t skip_ = 0;   // body bytes of a refused message still to pass over
+  bool lost_ = false;      // a header was refused: where the next message starts is unknown
 };
 
 // Returns `body` framed with its Content-Length header.

@@ -1,6 +1,7 @@
 #include "corvane_graph/lsp/session.h"
 
 #include <array>
+#include <deque>
 #include <string>
 
 #include "corvane_graph/lsp/framing.h"
@@ -34,6 +35,30 @@ std::string error_body(const Json* id, ErrorCode code, std::string_view message)
   return {buffer.GetString(), buffer.GetSize()};
 }
 
+std::string request_key(const Json& id) {
+  if (id.IsString()) return "s" + std::string(id.GetString(), id.GetStringLength());
+  if (id.IsInt64()) return "i" + std::to_string(id.GetInt64());
+  return {};
+}
+
+std::string cancelled_request(std::string_view body) {
+  if (body.find("$/cancelRequest") == std::string_view::npos) return {};
+  rapidjson::Document message;
+  message.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(
+      body.data(), body.size());
+  if (message.HasParseError() || !message.IsObject() || message.HasMember("id")) return {};
+  const Json& object = message;
+  const auto method = object.FindMember("method");
+  const auto params = object.FindMember("params");
+  if (method == object.MemberEnd() || !method->value.IsString() ||
+      std::string_view(method->value.GetString()) != "$/cancelRequest" ||
+      params == object.MemberEnd() || !params->value.IsObject()) {
+    return {};
+  }
+  const auto id = params->value.FindMember("id");
+  return id == params->value.MemberEnd() ? std::string() : request_key(id->value);
+}
+
 // Returns true when the real path `path` is `root` or lies below it.
 bool is_inside(std::string_view path, std::string_view root) {
   if (path.substr(0, root.size()) != root) return false;
@@ -60,21 +85,56 @@ void Session::log(int type, std::string_view text) {
 int Session::run() {
   prepare_standard_pipes();
   FrameReader reader;
+  // The messages read and not yet handled, each with the key of the request it cancels
+  // when it is a $/cancelRequest.
+  struct Queued {
+    Frame frame;
+    std::string cancels;
+  };
+  std::deque<Queued> queued;
+  std::size_t queued_bytes = 0;
+  // A client that sends without pause is answered all the same: past this much waiting to
+  // be handled, no more is read ahead.
+  constexpr std::size_t kReadAhead = std::size_t{16} << 20;
+  bool ended = false;
   std::array<char, 1 << 16> buffer{};
-  while (!exit_ && !out_.gone()) {
+  const auto read_some = [&] {
     const Result<std::size_t> got = read_standard_input_some(buffer);
-    if (!got.ok() || *got == 0) break;  // the client has gone
-    reader.feed({buffer.data(), *got});
-    while (!exit_) {
-      std::optional<Frame> frame = reader.next();
-      if (!frame) break;
-      if (!frame->ok()) {
-        out_.send(
-            error_body(nullptr, ErrorCode::kParseError, "bad message header: " + frame->error));
-        continue;
-      }
-      on_message(frame->body);
+    if (!got.ok() || *got == 0) {
+      ended = true;  // the client has gone
+      return;
     }
+    reader.feed({buffer.data(), *got});
+    while (std::optional<Frame> frame = reader.next()) {
+      Queued message{std::move(*frame), {}};
+      if (message.frame.ok()) message.cancels = cancelled_request(message.frame.body);
+      if (!message.cancels.empty()) ++cancels_[message.cancels];
+      queued_bytes += message.frame.body.size();
+      queued.push_back(std::move(message));
+    }
+  };
+  while (!exit_ && !out_.gone()) {
+    if (queued.empty()) {
+      if (ended) break;
+      read_some();
+      continue;
+    }
+    // What the client has sent meanwhile is read before the next message is handled, so
+    // that a request cancelled while it waited is answered as cancelled.
+    while (!ended && queued_bytes < kReadAhead && standard_input_ready()) read_some();
+    const Queued message = std::move(queued.front());
+    queued.pop_front();
+    queued_bytes -= message.frame.body.size();
+    if (!message.cancels.empty()) {
+      const auto waiting = cancels_.find(message.cancels);
+      if (--waiting->second == 0) cancels_.erase(waiting);
+    }
+    if (!message.frame.ok()) {
+      out_.send(error_body(nullptr, ErrorCode::kParseError,
+                           "bad message header: " + message.frame.error));
+      continue;
+    }
+    on_message(message.frame.body);
   }
   stop_indexing();
   return exit_ && state_ == State::kShutDown ? 0 : 1;
@@ -129,6 +189,11 @@ void Session::on_message(std::string_view body) {
 }
 
 void Session::on_request(const Json& id, std::string_view method, const Json& params) {
+  // Cancelled by a notification read after it: answered so, and not handled.
+  if (cancels_.contains(request_key(id))) {
+    out_.send(error_body(&id, ErrorCode::kRequestCancelled, "the request was cancelled"));
+    return;
+  }
   rapidjson::StringBuffer buffer;
   JsonWriter w(buffer);
   try {
@@ -213,7 +278,7 @@ void Session::on_notification(std::string_view method, const Json& params) {
     } else if (method == "workspace/didChangeWatchedFiles") {
       did_change_watched_files(params);
     }
-    // Any other notification, $/cancelRequest among them, needs nothing.
+    // Any other notification needs nothing here: $/cancelRequest is taken as it is read.
   } catch (const std::exception& e) {
     log(1, std::string(method) + ": " + e.what());
   }

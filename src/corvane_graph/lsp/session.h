@@ -53,6 +53,14 @@ struct Document {
 // read) with `code` and `message`.
 [[nodiscard]] std::string error_body(const Json* id, ErrorCode code, std::string_view message);
 
+// Returns the key of a request's `id` (a string or an integer) among the requests
+// cancelled; empty for any other value.
+[[nodiscard]] std::string request_key(const Json& id);
+
+// Returns the key of the request that the message `body` cancels when it is a
+// $/cancelRequest notification; else an empty string.
+[[nodiscard]] std::string cancelled_request(std::string_view body);
+
 // Returns true when the real path `path` is `root` or lies below it.
 [[nodiscard]] bool is_inside(std::string_view path, std::string_view root);
 
@@ -140,6 +148,9 @@ class Session {
   std::vector<Folder> folders_;
   std::unordered_map<std::string, Document> documents_;  // by path; this thread only
   int next_request_ = 0;
+  // The requests that a $/cancelRequest read but not yet handled cancels, by request_key
+  // of their id: how many such notifications wait. This thread only.
+  std::unordered_map<std::string, std::size_t> cancels_;
 
   SettingsParser parse_settings_;
   WorkspaceSettings settings_;

@@ -103,6 +103,9 @@ struct CallGraph {
   std::vector<std::uint8_t> call_conditional;
   static constexpr std::uint8_t kConditional = 1;
   static constexpr std::uint8_t kLeftOut = 2;
+  // Ascending indexes beside call_lines of the calls that are macro invocations left as
+  // written past the bounds of expansion (the macro's name kept as the call).
+  std::vector<std::uint32_t> unexpanded_calls;
   std::vector<FunctionId> candidate_ids;
   std::vector<std::uint32_t> caller_offsets;    // functions.size() + 1 entries
   std::vector<FunctionId> caller_ids;           // ascending within each function; direct calls only

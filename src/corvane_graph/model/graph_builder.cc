@@ -98,7 +98,7 @@ void GraphBuilder::add_call(NameId id, std::uint32_t line, std::uint32_t column,
   std::uint8_t conditional = 0;
   if (facts.conditional) conditional |= CallGraph::kConditional;
   if (facts.left_out) conditional |= CallGraph::kConditional | CallGraph::kLeftOut;
-  open_calls_.push_back({local - 1, line, column, facts.via, conditional});
+  open_calls_.push_back({local - 1, line, column, facts.via, conditional, facts.unexpanded});
 }
 
 void GraphBuilder::end_file() {
@@ -120,13 +120,17 @@ void GraphBuilder::close_function() {
   graph_.call_via.resize(first_line + open_calls_.size(), kNoId);
   graph_.call_conditional.resize(first_line + open_calls_.size(), 0);
   fill.assign(start.begin(), start.end() - 1);
+  const std::size_t first_unexpanded = graph_.unexpanded_calls.size();
   for (const OpenCall& call : open_calls_) {
     const std::size_t at = first_line + fill[call.callee]++;
     graph_.call_lines[at] = call.line;
     graph_.call_columns[at] = call.column;
     graph_.call_via[at] = call.via;
     graph_.call_conditional[at] = call.conditional;
+    if (call.unexpanded) graph_.unexpanded_calls.push_back(to_u32(at));
   }
+  std::sort(graph_.unexpanded_calls.begin() + static_cast<std::ptrdiff_t>(first_unexpanded),
+            graph_.unexpanded_calls.end());
   for (std::size_t i = 0; i < open_names_.size(); ++i) {
     Callee c;
     c.name = open_names_[i].name;

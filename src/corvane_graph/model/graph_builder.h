@@ -29,6 +29,7 @@ struct CallFacts {
   NameId via = kNoId;        // the macro whose expansion made it
   bool conditional = false;  // in code that a condition may exclude
   bool left_out = false;     // ... that the inputs' own configuration leaves out
+  bool unexpanded = false;   // a macro's invocation left as written past the bounds of expansion
 };
 
 // How finish() chooses the definition a call or a reference binds to.
@@ -140,6 +141,7 @@ class GraphBuilder {
     std::uint32_t column = 0;
     NameId via = kNoId;
     std::uint8_t conditional = 0;  // as CallGraph::call_conditional
+    bool unexpanded = false;
   };
   std::vector<OpenCall> open_calls_;
   std::vector<std::uint32_t> start_, fill_;  // close_function's counting sort, kept

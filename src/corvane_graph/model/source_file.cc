@@ -133,7 +133,7 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
       }
     } else if (builder.in_function()) {
       builder.add_call(id_of(name), name.line, name.end_or_column,
-                       {name.kind, via_of(name), name.conditional, name.left_out});
+                       {name.kind, via_of(name), name.conditional, name.left_out, name.unexpanded});
     } else {
       builder.count_unowned_call();
     }

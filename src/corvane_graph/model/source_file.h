@@ -64,6 +64,8 @@ struct ScannedFile {
     // The distinct index plus one of the macro whose expansion made the name (a call in a
     // macro's replacement, a definition made by a macro), or 0 for a name written so.
     std::uint32_t via = 0;
+    // A macro's name kept as written: its invocation went past the bounds of expansion.
+    bool unexpanded = false;
   };
   // A macro the file defines.
   struct Macro {
@@ -84,6 +86,11 @@ struct ScannedFile {
   // (prototypes), in text order.
   std::vector<std::uint32_t> declared;
   std::vector<IncludeDirective> includes;  // in text order
+  // The macro invocations left as written past the bounds of expansion: how many, and the
+  // line and the macro's name of the first.
+  std::uint32_t unexpanded = 0;
+  std::uint32_t unexpanded_line = 0;
+  std::string unexpanded_macro;
 
   // Returns the bytes of `name`.
   [[nodiscard]] std::string_view text(const Name& name) const {

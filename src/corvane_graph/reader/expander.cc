@@ -117,8 +117,12 @@ void Expander::release(std::vector<Item> items) {
 bool Expander::over_work(std::size_t more) {
   work_ += more;
   if (work_ <= options_.max_tokens) return false;
-  fail();
+  fail_past_bound();
   return true;
+}
+
+bool Expander::given_up_invocation(const MacroDefinition& macro, const Item* next) {
+  return !macro.function_like || (next != nullptr && is(next->token, "("));
 }
 
 bool Expander::kept_as_written(std::string_view name) const {
@@ -137,7 +141,10 @@ void Expander::process(Item item, std::size_t floor, std::vector<Item>& sink) {
       item.unknown = true;
     } else if (disabled(macro.definition)) {
       item.painted = true;
-    } else if (!too_big_.contains(macro.definition) && invoke(item, macro, floor)) {
+    } else if (too_big_.contains(macro.definition)) {
+      if (!condition_ && given_up_invocation(*macro.definition, peek(floor)))
+        item.unexpanded = true;
+    } else if (invoke(item, macro, floor)) {
       return;
     }
   }
@@ -147,7 +154,7 @@ void Expander::process(Item item, std::size_t floor, std::vector<Item>& sink) {
 bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
   const MacroDefinition& definition = *macro.definition;
   if (stack_.size() > max_depth_) {
-    fail();
+    fail_past_bound();
     return true;
   }
   if (over_work(1)) return true;
@@ -230,7 +237,7 @@ bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
 std::vector<Item> Expander::expand_alone(std::span<const Item> items) {
   std::vector<Item> sink = buffer();
   if (stack_.size() > max_depth_) {
-    fail();
+    fail_past_bound();
     return sink;
   }
   std::vector<Item> copy = buffer();
@@ -411,7 +418,7 @@ Item Expander::stringize(std::span<const Item> argument, const Item& name) {
 }
 
 void Expander::run(std::span<const Item> input, std::span<const ScopeChange> changes,
-                   std::vector<Token>& out) {
+                   std::vector<Token>& out, std::vector<std::uint32_t>& unexpanded) {
   condition_ = false;
   changes_ = changes;
   next_change_ = 0;
@@ -425,11 +432,18 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
     const Item item = read_top();
     if (item.token.kind == TokenKind::kIdentifier && !kept_as_written(item.token.text)) {
       const Macro macro = scope_.lookup(item.token.text);
-      if (macro.definition != nullptr && !too_big_.contains(macro.definition)) {
+      if (macro.definition != nullptr && too_big_.contains(macro.definition)) {
+        const Context& file = stack_.front();
+        const Item* next = exhausted(file) ? nullptr : &file.items[file.position];
+        if (given_up_invocation(*macro.definition, next)) {
+          unexpanded.push_back(static_cast<std::uint32_t>(out.size()));
+        }
+      } else if (macro.definition != nullptr) {
         const std::size_t resume = stack_.front().position;
         work_ = 0;
         failed_ = false;
         poisoned_ = false;
+        past_bound_ = false;
         made.clear();
         if (invoke(item, macro, 0)) {
           while (!failed_) {
@@ -437,7 +451,7 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
             if (stack_.size() == 1) break;
             process(read_top(), 0, made);
           }
-          if (!failed_ && made.size() > options_.max_tokens) fail();
+          if (!failed_ && made.size() > options_.max_tokens) fail_past_bound();
           if (failed_) {
             while (stack_.size() > 1) pop();
             stack_.front().position = resume;
@@ -445,6 +459,7 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
             // hostile input costs no more than one such attempt per macro.
             if (poisoned_ || work_ > kLongAttempt) too_big_.insert(macro.definition);
             failed_ = false;
+            if (past_bound_) unexpanded.push_back(static_cast<std::uint32_t>(out.size()));
             out.push_back(item.token);
             continue;
           }
@@ -462,6 +477,7 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
               token.conditional = item.token.conditional;
               token.left_out = item.token.left_out;
             }
+            if (from.unexpanded) unexpanded.push_back(static_cast<std::uint32_t>(out.size()));
             out.push_back(token);
           }
           continue;

@@ -24,6 +24,7 @@ struct Item {
   bool from_file = true;     // written in the file (it keeps its place) or made by a macro
   bool placemarker = false;  // an empty argument beside ##
   bool unknown = false;      // in a condition: its value depends on a name not known
+  bool unexpanded = false;   // a macro's name left as written, its macro given up past a bound
 };
 
 // The file's own #define or #undef at a position of the tokens to expand.
@@ -41,9 +42,10 @@ class Expander {
   // Appends `input` expanded to `out`: each token made by an invocation written in
   // `input` takes that invocation's place and macro (see preprocess); `changes` (in
   // position order) are applied to the scope as the expansion reaches them. An invocation
-  // past a bound is left as written, and so is every later invocation of its macro.
+  // past a bound is left as written, and so is every later invocation of its macro: the
+  // index in `out` of the name of each such invocation is appended to `unexpanded`.
   void run(std::span<const Item> input, std::span<const ScopeChange> changes,
-           std::vector<Token>& out);
+           std::vector<Token>& out, std::vector<std::uint32_t>& unexpanded);
 
   // Returns a condition's tokens expanded: a name that is no macro, or one whose
   // definition is not certain, is marked unknown, and so is all that an invocation with
@@ -73,6 +75,9 @@ class Expander {
   [[nodiscard]] bool take(std::size_t floor, Item& item);
   [[nodiscard]] const Item* peek(std::size_t floor) const;
   [[nodiscard]] bool disabled(const MacroDefinition* macro) const;
+  // Returns true when `macro` has been given up and is invoked at `next`, the item after
+  // its name (null at the end): the invocation is left as written for a bound.
+  [[nodiscard]] static bool given_up_invocation(const MacroDefinition& macro, const Item* next);
   // Returns true when `name` is a definer's macro, left as written outside conditions.
   [[nodiscard]] bool kept_as_written(std::string_view name) const;
   void push(std::vector<Item> items, const MacroDefinition* macro, bool barrier);
@@ -98,6 +103,11 @@ class Expander {
     failed_ = true;
     poisoned_ = true;
   }
+  // The same, past the bound of nesting or of tokens made.
+  void fail_past_bound() {
+    fail();
+    past_bound_ = true;
+  }
   [[nodiscard]] bool over_work(std::size_t more);
 
   MacroScope& scope_;
@@ -110,6 +120,7 @@ class Expander {
   bool condition_ = false;
   bool failed_ = false;
   bool poisoned_ = false;
+  bool past_bound_ = false;  // the invocation being expanded went past a bound
   std::size_t work_ = 0;
   std::uint32_t max_depth_ = 0;
   std::unordered_set<const MacroDefinition*> too_big_;

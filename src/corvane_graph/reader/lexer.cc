@@ -44,7 +44,9 @@ constexpr std::array<ByteClass, 256> kClasses = [] {
 // also moves past the splices after it, counting their lines.
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) { out_.tokens.reserve(text.size() / 5 + 16); }
+  // The tokens grow as they come: what a text holds, not its size, tells how many there are
+  // (200 MB of comments hold none).
+  explicit Lexer(std::string_view text) : text_(text) {}
 
   Lexed run() {
     skip_splices();

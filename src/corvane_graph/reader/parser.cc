@@ -46,8 +46,8 @@ class Parser {
  public:
   Parser(std::span<const Token> tokens,
          const std::function<std::string_view(std::uint32_t)>& macro_name,
-         std::span<const Definer> definers)
-      : tokens_(tokens), macro_name_(macro_name), definers_(definers) {}
+         std::span<const Definer> definers, std::span<const std::uint32_t> unexpanded)
+      : tokens_(tokens), macro_name_(macro_name), definers_(definers), unexpanded_(unexpanded) {}
 
   ScannedFile run(std::uint32_t last_line) {
     for (std::size_t k = 0; k < tokens_.size(); ++k) step(k);
@@ -237,8 +237,10 @@ class Parser {
       ++s_.depth;
     } else if (is(t, "}")) {
       if (--s_.depth > s_.scope_depth) return;
+      // A brace that a macro's argument brings back can stand on a line before the name
+      // (`#define F(x) x)x` / `F(}` / `l(){)`): the body ends no earlier than it begins.
       ScannedFile::Name& name = out_.names[s_.definition];
-      if (name.end_or_column == 0) name.end_or_column = t.line;
+      if (name.end_or_column == 0) name.end_or_column = std::max(t.line, name.line);
       s_.definition = kNone;
       s_.mode = Mode::kFile;
       s_.depth = s_.scope_depth;
@@ -404,6 +406,9 @@ class Parser {
     entry.left_out = t.left_out;
     entry.file_scope = file_scope;
     entry.via = via_of(t);
+    entry.unexpanded =
+        !unexpanded_.empty() && std::binary_search(unexpanded_.begin(), unexpanded_.end(),
+                                                   static_cast<std::uint32_t>(&t - tokens_.data()));
     out_.names.push_back(entry);
     return out_.names.back();
   }
@@ -442,6 +447,7 @@ class Parser {
   std::span<const Token> tokens_;
   const std::function<std::string_view(std::uint32_t)>& macro_name_;
   std::span<const Definer> definers_;
+  std::span<const std::uint32_t> unexpanded_;
   std::deque<std::string> made_;  // names made by definers: the keys of `distinct_` view them
   ScannedFile out_;
   DistinctNames distinct_{out_};
@@ -460,8 +466,9 @@ class Parser {
 
 ScannedFile parse(std::span<const Token> tokens,
                   const std::function<std::string_view(std::uint32_t)>& macro_name,
-                  std::uint32_t last_line, std::span<const Definer> definers) {
-  return Parser(tokens, macro_name, definers).run(last_line);
+                  std::uint32_t last_line, std::span<const Definer> definers,
+                  std::span<const std::uint32_t> unexpanded) {
+  return Parser(tokens, macro_name, definers, unexpanded).run(last_line);
 }
 
 }  // namespace corvane::reader

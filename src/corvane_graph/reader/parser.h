@@ -30,10 +30,12 @@ namespace corvane::reader {
 //   PREFIX+name at the place of `name`, its via MACRO (the last definer naming it counts).
 // Under undecided conditions every branch is read, the brace structure of the first kept.
 // A definition the tokens leave open ends on `last_line`, or when 0 on the last token's.
-// Directives left in `tokens` are passed over.
+// Directives left in `tokens` are passed over. A name at one of the ascending indexes
+// `unexpanded` (a macro's invocation left as written past the bounds of expansion) is
+// marked so.
 [[nodiscard]] ScannedFile parse(std::span<const Token> tokens,
                                 const std::function<std::string_view(std::uint32_t)>& macro_name,
-                                std::uint32_t last_line = 0,
-                                std::span<const Definer> definers = {});
+                                std::uint32_t last_line = 0, std::span<const Definer> definers = {},
+                                std::span<const std::uint32_t> unexpanded = {});
 
 }  // namespace corvane::reader

@@ -80,7 +80,7 @@ class Reader {
       return;
     }
     Expander expander(scope, options_, out_.made);
-    expander.run(kept_, changes_, out_.tokens);
+    expander.run(kept_, changes_, out_.tokens, out_.unexpanded);
   }
 
  private:

@@ -35,6 +35,9 @@ struct PreprocessOptions {
 struct Preprocessed {
   std::vector<Token> tokens;
   std::deque<std::string> made;  // spellings made by pasting and stringizing
+  // Ascending indexes in `tokens` of the names of macro invocations left as written for
+  // the bounds below (past them, or of a macro given up after an invocation past them).
+  std::vector<std::uint32_t> unexpanded;
 };
 
 // Returns `tokens` (lex(...) of input `file`) preprocessed: directives dropped; a branch
@@ -66,7 +69,8 @@ struct Preprocessed {
 //   the markers dropped.
 // - Bounds: an invocation nesting deeper than max_depth (at most 256) or making more than
 //   max_tokens tokens (arguments read included) is left as written, and so is every later
-//   invocation of that macro in the file (as after any failed attempt of much work).
+//   invocation of that macro in the file (as after any failed attempt of much work); the
+//   names of these invocations are in `unexpanded`.
 [[nodiscard]] Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table,
                                       std::uint32_t file, std::span<const std::uint32_t> visible,
                                       const PreprocessOptions& options);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,43 @@ TEST(Preprocess, LeavesDefinersAsWritten) {
             "DEF ( read , int fd ) { } DEF ( w ) yes");
   EXPECT_EQ(text_of("#define DEF(n, ...) long n(__VA_ARGS__)\nDEF(read, int fd)"),
             "long read ( int fd )");
+}
+
+// The invocations left as written for the bounds are named in `unexpanded`: the one past a
+// bound, and every later one of its macro, in the file or in another macro's expansion; not
+// a name that invokes nothing, nor an invocation left for another fault.
+TEST(Preprocess, NamesTheInvocationsLeftAsWrittenForTheBounds) {
+  struct Bound {
+    std::string source;
+    std::uint32_t max_depth;
+    std::uint32_t max_tokens;
+    std::string expected;  // the output, with '!' before each name left for a bound
+  };
+  const std::vector<Bound> cases = {
+      {"#define A B\n#define B C\n#define C c\nA A", 2, 100, "!A !A"},
+      {"#define D x x x x\nD D", 64, 3, "!D !D"},
+      {"#define D x x x x\n#define W D\nD W", 64, 3, "!D !D"},
+      {"#define F(x) x x x x\nF(1) F F(2)", 64, 3, "!F ( 1 ) F !F ( 2 )"},
+      {"#define F(x) x\n#define D d d d\nF(D)", 64, 5, "!F ( d d d )"},
+      {"#define F(x) x\nF(1", 64, 100, "F ( 1"},
+      {"#define D x x x x\nD D", 64, 100, "x x x x x x x x"},
+  };
+  for (const Bound& c : cases) {
+    SCOPED_TRACE(c.source);
+    PreprocessOptions options;
+    options.max_depth = c.max_depth;
+    options.max_tokens = c.max_tokens;
+    const Inputs inputs({c.source});
+    const Preprocessed done = inputs.run(0, {}, options);
+    EXPECT_TRUE(std::is_sorted(done.unexpanded.begin(), done.unexpanded.end()));
+    std::string marked;
+    for (std::uint32_t i = 0; i < done.tokens.size(); ++i) {
+      if (!marked.empty()) marked += ' ';
+      if (std::binary_search(done.unexpanded.begin(), done.unexpanded.end(), i)) marked += '!';
+      marked += done.tokens[i].text;
+    }
+    EXPECT_EQ(marked, c.expected);
+  }
 }
 
 TEST(Preprocess, LeavesInvocationsPastTheBoundsAsWritten) {

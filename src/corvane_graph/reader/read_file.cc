@@ -89,8 +89,14 @@ ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTab
       code.empty() ? 1 : 1 + std::count(code.begin(), code.end() - 1, '\n'));
   ScannedFile scanned = parse(
       done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; },
-      last_line, options.definers);
+      last_line, options.definers, done.unexpanded);
   scanned.disk_lines = count_disk_lines(raw);
+  if (!done.unexpanded.empty()) {
+    const Token& first_left = done.tokens[done.unexpanded.front()];
+    scanned.unexpanded = static_cast<std::uint32_t>(done.unexpanded.size());
+    scanned.unexpanded_line = first_left.line;
+    scanned.unexpanded_macro = std::string(first_left.text);
+  }
   scanned.includes = collect_includes(lexed.tokens);
   // The file's own macros, as the table holds them from the first pass, by their names
   // among the file's distinct names; a name that is not one yet is added after them.

@@ -71,6 +71,24 @@ TEST(ReadSource, UnclosedBodyEndsOnTheLastLine) {
   EXPECT_EQ(calls_of(read_alone("int f(void) {\n  g();\n\n")), "def f 1 3\n  call g 2 3\n");
 }
 
+// Tokens that a macro's arguments bring back keep their own lines, so a closing brace can
+// come from a line before the name it closes; a definition still ends at or after it.
+TEST(ReadSource, ADefinitionEndsAtOrAfterItsLine) {
+  for (const std::string_view text :
+       {"#define F(x) x)x\nF(}\nl(){)\n", "#define F(x) x)x\nF(}\nl(){)",
+        "#define F(x) x x\nF(}\nl(){)\n"}) {
+    const ScannedFile scanned = read_alone(text);
+    bool any = false;
+    for (const ScannedFile::Name& name : scanned.names) {
+      if (!name.definition) continue;
+      any = true;
+      EXPECT_GE(name.end_or_column, name.line) << text << ": " << calls_of(scanned);
+    }
+    EXPECT_TRUE(any) << text;
+  }
+  EXPECT_EQ(calls_of(read_alone("#define F(x) x)x\nF(}\nl(){)\n")), "def l 3 3\ndef l 3 3\n");
+}
+
 // On the examples, whose code plays no tricks with macros or conditions, the definitions
 // and direct calls are those of the classic scan.
 TEST(ReadSource, AgreesWithTheClassicScanOnTheExamples) {

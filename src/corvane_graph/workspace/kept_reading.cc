@@ -60,8 +60,14 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
     if (settings.scan == ScanMode::kC) {
       std::vector<std::string> names;
       names.reserve(reading.files.size());
-      for (const TakenFile& f : reading.files) names.push_back(f.path);
+      UnexpandedCount unexpanded;
+      for (const TakenFile& f : reading.files) {
+        names.push_back(f.path);
+        unexpanded.add(f.path, f.facts);
+      }
       reading.includes.emplace(names, index->includes, settings.include_dirs);
+      // Said as a reading of the sources says it.
+      unexpanded.report_to(report.err, reader::PreprocessOptions());
     }
     return reading;
   }

@@ -1,6 +1,7 @@
 #include "corvane_graph/workspace/loader.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "corvane_graph/reader/read_file.h"
@@ -17,6 +18,16 @@ namespace {
 // The most bytes of input files read ahead of the graph at once; a larger file is read
 // alone, when all before it have been added.
 constexpr std::size_t kReadAheadBytes = std::size_t{64} << 20;
+
+// Why a file whose bytes or names did not fit in memory was skipped; short enough to be
+// held without an allocation.
+constexpr std::string_view kOutOfMemoryText = "out of memory";
+
+// Reports to `err` that the file at `path` is skipped: memory ran out as it was read.
+void report_out_of_memory(const ReadReport& report, const std::string& path, ByteSink& err) {
+  if (report.progress && report.err_is_terminal) corvane::report(err, {"\r\x1b[K"});
+  corvane::report(err, {message_line({shown(path), ": ", kOutOfMemoryText})});
+}
 
 // Counts the bytes of `input` against the window of `job` before they are read. Returns
 // false only when the run is stopping, and then the worker's result is not used. A file too
@@ -96,13 +107,20 @@ Loaded load_input(const InputPath& input, std::size_t index, const std::string& 
   ByteSink& err = job.progress();
   show_progress(report, pace, index, total, input.path, err);
   if (!reserve_for(input, job)) return loaded;
-  const Result<InputBytes> file = read_input(input, overlay, report, err);
-  if (!file) {
-    loaded.error = file.error().text;
-    return loaded;
+  try {
+    const Result<InputBytes> file = read_input(input, overlay, report, err);
+    if (!file) {
+      loaded.error = file.error().text;
+      return loaded;
+    }
+    loaded.identity = file->identity();
+    take(*file, loaded);
+  } catch (const std::bad_alloc&) {
+    // A file that does not fit in memory is skipped, and what it held is given back.
+    loaded = Loaded();
+    loaded.error = kOutOfMemoryText;
+    report_out_of_memory(report, input.path, err);
   }
-  loaded.identity = file->identity();
-  take(*file, loaded);
   return loaded;
 }
 
@@ -272,31 +290,38 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     preprocess_.definers.push_back({macro, prefix});
   }
   const IncludeGraph& graph = *includes_;
+  UnexpandedCount unexpanded;
   const auto second = [&](std::size_t index, pipeline::JobContext& job) {
     const Taken& t = taken[index];
     LoadedFile loaded;
     if (!t.skipped.empty()) return loaded;
     const auto number = static_cast<std::uint32_t>(index);
-    if (same_directives && !(overlay && overlay(paths[t.path].path))) {
-      if (const SavedFile* file = saved->unchanged(paths[t.path])) {
+    const InputPath& input = paths[t.path];
+    if (same_directives && !(overlay && overlay(input.path))) {
+      if (const SavedFile* file = saved->unchanged(input)) {
         loaded.scanned = file->facts;
         return loaded;
       }
     }
-    if (t.bytes) {
+    if (!t.bytes && !reserve_for(input, job)) return loaded;
+    try {
+      if (t.bytes) {
+        loaded.scanned =
+            reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess_);
+        return loaded;
+      }
+      const Result<InputBytes> file = read_input(input, overlay, report_, job.progress());
+      if (!file) {
+        loaded.error = file.error().text;
+        return loaded;
+      }
       loaded.scanned =
-          reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess_);
-      return loaded;
+          reader::read_source(file->bytes(), number, macros_, graph.visible(number), preprocess_);
+    } catch (const std::bad_alloc&) {
+      loaded = LoadedFile();
+      loaded.error = kOutOfMemoryText;
+      report_out_of_memory(report_, input.path, job.progress());
     }
-    const InputPath& input = paths[t.path];
-    if (!reserve_for(input, job)) return loaded;
-    const Result<InputBytes> file = read_input(input, overlay, report_, job.progress());
-    if (!file) {
-      loaded.error = file.error().text;
-      return loaded;
-    }
-    loaded.scanned =
-        reader::read_source(file->bytes(), number, macros_, graph.visible(number), preprocess_);
     return loaded;
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
@@ -307,9 +332,30 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       if (t.skipped.empty()) lost_ = true;
       return;
     }
+    unexpanded.add(paths[t.path].path, loaded.scanned);
     take({paths[t.path].path, std::move(loaded.scanned), {}, t.directives, t.path});
   };
   pipeline::run_in_order(taken.size(), window, second, add, report_.err);
+  unexpanded.report_to(report_.err, preprocess_);
+}
+
+void UnexpandedCount::add(const std::string& path, const ScannedFile& facts) {
+  if (facts.unexpanded == 0) return;
+  if (count_ == 0) {
+    first_ = shown(path) + ":" + std::to_string(facts.unexpanded_line) + ": " +
+             shown(facts.unexpanded_macro);
+  }
+  count_ += facts.unexpanded;
+}
+
+void UnexpandedCount::report_to(ByteSink& err, const reader::PreprocessOptions& bounds) const {
+  if (count_ == 0) return;
+  report(err, {message_line({"warning: ", first_,
+                             ": macro invocation past the bounds of expansion (",
+                             std::to_string(bounds.max_depth), " levels, ",
+                             std::to_string(bounds.max_tokens), " tokens), left as written",
+                             count_ == 1 ? std::string()
+                                         : " (" + std::to_string(count_ - 1) + " more)"})});
 }
 
 ScannedFile WorkspaceReader::read_again(std::uint32_t number, std::string_view text) const {

@@ -44,6 +44,20 @@ struct TakenFile {
 
 class SavedFacts;
 
+// The macro invocations a reading left as written past the bounds of expansion, told in one
+// warning: how many, and where the first is.
+class UnexpandedCount {
+ public:
+  // Counts those of `facts`, the file at `path`; files come in input order.
+  void add(const std::string& path, const ScannedFile& facts);
+  // Writes the warning to `err` when there were any.
+  void report_to(ByteSink& err, const reader::PreprocessOptions& bounds) const;
+
+ private:
+  std::size_t count_ = 0;
+  std::string first_;
+};
+
 // A file's bytes a second read takes instead of the disk's (an editor's unsaved text).
 using TextOverlay = std::function<std::optional<std::string>(const std::string& path)>;
 

@@ -105,7 +105,7 @@ void put_facts(Encoder& e, const ScannedFile& f) {
     e.u8(static_cast<std::uint8_t>(n.kind));
     e.u8(static_cast<std::uint8_t>((n.definition ? 1U : 0U) | (n.is_static ? 2U : 0U) |
                                    (n.conditional ? 4U : 0U) | (n.left_out ? 8U : 0U) |
-                                   (n.file_scope ? 16U : 0U)));
+                                   (n.file_scope ? 16U : 0U) | (n.unexpanded ? 32U : 0U)));
   }
   e.u64(f.hashes.size());
   for (const std::size_t h : f.hashes) e.u64(h);
@@ -120,6 +120,9 @@ void put_facts(Encoder& e, const ScannedFile& f) {
   e.u64(f.declared.size());
   for (const std::uint32_t d : f.declared) e.u32(d);
   put_includes(e, f.includes);
+  e.u32(f.unexpanded);
+  e.u32(f.unexpanded_line);
+  e.text(f.unexpanded_macro);
 }
 
 ScannedFile get_facts(Decoder& d) {
@@ -144,6 +147,7 @@ ScannedFile get_facts(Decoder& d) {
     n.conditional = (flags & 4U) != 0;
     n.left_out = (flags & 8U) != 0;
     n.file_scope = (flags & 16U) != 0;
+    n.unexpanded = (flags & 32U) != 0;
   }
   f.hashes.resize(d.count(8));
   for (std::size_t& h : f.hashes) h = static_cast<std::size_t>(d.u64());
@@ -158,6 +162,9 @@ ScannedFile get_facts(Decoder& d) {
   f.declared.resize(d.count(4));
   for (std::uint32_t& x : f.declared) x = d.u32();
   f.includes = get_includes(d);
+  f.unexpanded = d.u32();
+  f.unexpanded_line = d.u32();
+  f.unexpanded_macro = d.text();
   // Every place must lie in the file's own bytes, and every index among its names.
   for (const ScannedFile::Name& n : f.names) {
     if (n.offset > f.bytes.size() || n.length > f.bytes.size() - n.offset ||

@@ -55,6 +55,13 @@ namespace corvane::call_facts {
          (graph.call_conditional[at] & CallGraph::kLeftOut) != 0;
 }
 
+// Returns true when call `i` of `c` is a macro's invocation left as written past the bounds
+// of expansion.
+[[nodiscard]] inline bool unexpanded(const CallGraph& graph, const Callee& c, std::uint32_t i) {
+  return std::binary_search(graph.unexpanded_calls.begin(), graph.unexpanded_calls.end(),
+                            c.lines_begin + i);
+}
+
 // Returns the references to `f` from outside any body (initialisers at file scope).
 [[nodiscard]] inline std::uint32_t file_scope_references(const CallGraph& graph, FunctionId f) {
   return f < graph.unowned_references.size() ? graph.unowned_references[f] : 0;

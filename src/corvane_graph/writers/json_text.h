@@ -222,6 +222,7 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
   };
   flags("conditional", call_facts::conditional);
   flags("left_out", call_facts::left_out);
+  flags("unexpanded", call_facts::unexpanded);
   if (c.candidates_end > c.candidates_begin) {
     key("candidates");
     id_array(graph_.candidates_of(c));

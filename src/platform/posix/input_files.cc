@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,15 @@ Result<FileContents> read_open(int fd, const struct stat& st, const ReadRules& r
     return system_error(failure);
   if (contents.size > limit) return SystemError{EFBIG, unsized_too_large_text()};
   return contents;
+}
+
+// Waits until a writer has opened the FIFO open on `fd` (opened without blocking, so that
+// it has no writer yet perhaps) and written to it or closed it again: a read before that
+// finds no writer and ends at once, as if the FIFO were empty. A failed wait is left to
+// the read.
+void wait_for_writer(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  (void)retry_interrupted([&] { return ::poll(&ready, 1, -1); });
 }
 
 bool has_source_suffix(std::string_view name) {
@@ -166,7 +176,8 @@ Result<PathFacts> examine_path(const std::string& path) {
 }
 
 Result<WholeFile> read_whole_file(const std::string& path, const ReadRules& rules) {
-  // Opening never waits for a FIFO's writer; the read below does.
+  // Opening never waits for a FIFO's writer (nor a device for its line); the wait below
+  // does, once the file is known to be the one expected.
   const Descriptor fd(retry_interrupted(
       [&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); }));
   if (fd.get() < 0) return system_error(errno);
@@ -174,6 +185,7 @@ Result<WholeFile> read_whole_file(const std::string& path, const ReadRules& rule
   if (::fstat(fd.get(), &st) != 0) return system_error(errno);
   const FileIdentity identity = identity_of(st);
   if (rules.expected && *rules.expected != identity) return SystemError{0, kReplacedText};
+  if (S_ISFIFO(st.st_mode)) wait_for_writer(fd.get());
   Result<FileContents> contents = read_open(fd.get(), st, rules);
   if (!contents) return contents.error();
   return WholeFile{std::move(contents).value(), identity};

@@ -1,5 +1,6 @@
 #include "platform/std_pipes.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -18,6 +19,11 @@ Result<std::size_t> read_standard_input_some(std::span<char> dest) {
       platform_detail::retry_interrupted([&] { return ::read(0, dest.data(), dest.size()); });
   if (n < 0) return system_error(errno);
   return static_cast<std::size_t>(n);
+}
+
+bool standard_input_ready() {
+  pollfd input{0, POLLIN, 0};
+  return platform_detail::retry_interrupted([&] { return ::poll(&input, 1, 0); }) > 0;
 }
 
 Result<void> write_standard_output_all(std::string_view bytes) {

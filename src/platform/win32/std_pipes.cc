@@ -25,6 +25,22 @@ Result<std::size_t> read_standard_input_some(std::span<char> dest) {
   return static_cast<std::size_t>(got);
 }
 
+bool standard_input_ready() {
+  const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+  switch (::GetFileType(in)) {
+    case FILE_TYPE_PIPE: {
+      DWORD waiting = 0;
+      // A pipe whose writer has gone can't be peeked: its end is there to read.
+      if (!::PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr)) return true;
+      return waiting > 0;
+    }
+    case FILE_TYPE_DISK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Result<void> write_standard_output_all(std::string_view bytes) {
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   while (!bytes.empty()) {
