@@ -31,9 +31,11 @@ export async function start(root, { encodings, progress = false, watch = false, 
   let readings = 0;
   let readingWaiters = [];
   const reading = (after) =>
-    new Promise((resolve) => {
-      if (readings > after) resolve();
-      else readingWaiters.push({ after, resolve });
+    new Promise((resolve, reject) => {
+      if (readings > after) return resolve();
+      // A reading that never comes fails the test instead of holding it up.
+      const timer = setTimeout(() => reject(new Error(`no reading of the workspace after ${after}`)), 60000);
+      readingWaiters.push({ after, resolve: () => (clearTimeout(timer), resolve()) });
     });
   conn.onNotification(lsp.LogMessageNotification.type, (m) => {
     logs.push(m);

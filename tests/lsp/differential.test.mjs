@@ -3,105 +3,21 @@
 // tree, site for site; and after each of a series of edits, those of a fresh batch run on
 // the edited tree.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import * as lsp from 'vscode-languageserver-protocol/node';
-import { server, start, uriOf } from './client.mjs';
+import { start, uriOf } from './client.mjs';
+import { same } from './compare.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-// Returns the batch run's JSON of the tree at `root` (a real path), with call columns.
-function batch(root, args = []) {
-  const run = spawnSync(server, ['--format', 'json', '--locations', '--warn=none', ...args, root],
-                        { encoding: 'utf8', maxBuffer: 1 << 28 });
-  assert.equal(run.status, 0, run.stderr);
-  return JSON.parse(run.stdout);
-}
-
-// A site as "line:column", from 1.
-const siteOf = (r) => `${r.start.line + 1}:${r.start.character + 1}`;
-const bySite = (a, b) => {
-  const [la, ca] = a.split(':').map(Number);
-  const [lb, cb] = b.split(':').map(Number);
-  return la - lb || ca - cb;
-};
-
-// Returns, for every function of `json`, its callers and callees with their sites, each as
-// "id sites", sorted: what the server must answer.
-function expected(json) {
-  const incoming = json.functions.map(() => new Map());
-  const outgoing = json.functions.map(() => new Map());
-  for (const f of json.functions) {
-    for (const call of f.calls) {
-      if (call.to === null || call.to === undefined) continue;
-      const sites = call.lines.map((line, i) => `${line}:${call.columns[i]}`);
-      for (const [map, other] of [[outgoing[f.id], call.to], [incoming[call.to], f.id]]) {
-        map.set(other, [...(map.get(other) ?? []), ...sites]);
-      }
-    }
-  }
-  const flat = (map) => [...map].map(([id, sites]) => `${id} ${sites.sort(bySite).join(' ')}`).sort();
-  return { incoming: incoming.map(flat), outgoing: outgoing.map(flat) };
-}
-
-// Returns the same from the server, asking for every function of `json`'s files.
-async function answered(s, json) {
-  const ids = new Map();  // "uri line name" of a definition -> its id
-  const byFile = json.files.map(() => []);
-  for (const f of json.functions) byFile[f.file].push(f);
-  const items = [];
-  for (let file = 0; file < json.files.length; ++file) {
-    if (json.files[file].status !== 'scanned') continue;
-    const uri = uriOf(json.files[file].path);
-    const symbols = await s.conn.sendRequest(lsp.DocumentSymbolRequest.type, { textDocument: { uri } });
-    assert.deepEqual(symbols.map((x) => `${x.name}:${x.selectionRange.start.line + 1}`),
-                     byFile[file].map((f) => `${f.name}:${f.line}`), json.files[file].path);
-    for (const [i, symbol] of symbols.entries()) {
-      const key = `${uri} ${symbol.selectionRange.start.line} ${symbol.name}`;
-      if (!ids.has(key)) ids.set(key, byFile[file][i].id);
-      items.push([byFile[file][i].id, uri, symbol]);
-    }
-  }
-  const idOf = (item) => {
-    const id = ids.get(`${item.uri} ${item.selectionRange.start.line} ${item.name}`);
-    assert.notEqual(id, undefined, JSON.stringify(item));
-    return id;
-  };
-  const incoming = json.functions.map(() => []);
-  const outgoing = json.functions.map(() => []);
-  for (const [id, uri, symbol] of items) {
-    const [item] = await s.conn.sendRequest(lsp.CallHierarchyPrepareRequest.type, {
-      textDocument: { uri }, position: symbol.selectionRange.start });
-    assert.equal(idOf(item), id, `${symbol.name} in ${uri}`);
-    const inc = await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type, { item });
-    const out = await s.conn.sendRequest(lsp.CallHierarchyOutgoingCallsRequest.type, { item });
-    incoming[id] = inc.map((c) => `${idOf(c.from)} ${c.fromRanges.map(siteOf).sort(bySite).join(' ')}`).sort();
-    outgoing[id] = out.map((c) => `${idOf(c.to)} ${c.fromRanges.map(siteOf).sort(bySite).join(' ')}`).sort();
-  }
-  return { incoming, outgoing };
-}
-
-// Checks that the server running on `root` answers what a fresh batch run on it gives.
-async function same(s, root, args = []) {
-  const json = batch(root, args);
-  assert.ok(json.functions.length > 0);
-  const want = expected(json);
-  const got = await answered(s, json);
-  for (const f of json.functions) {
-    const what = `${f.name} (${json.files[f.file].path}:${f.line})`;
-    assert.deepEqual(got.incoming[f.id], want.incoming[f.id], `incoming calls of ${what}`);
-    assert.deepEqual(got.outgoing[f.id], want.outgoing[f.id], `outgoing calls of ${what}`);
-  }
-  return json;
-}
-
 // Writes a code base of `modules` modules (a .c and a .h each) over shared headers: macros
-// of both kinds, statics of the same name in every module, static inlines in headers,
-// callbacks in initializers and as arguments, branches of #ifdef.
+// of both kinds, statics of the same name in every module, static inlines in headers (some
+// made two to a line by a macro, in both branches of an #ifdef), callbacks in initializers
+// and as arguments, branches of #ifdef.
 function makeCodebase(dir, modules) {
   const write = (path, text) => {
     mkdirSync(dirname(join(dir, path)), { recursive: true });
@@ -118,6 +34,13 @@ void *xmalloc(unsigned long n);
 void subscribe(int (*fn)(int));
 static inline int clamp(int v) { return v < 0 ? 0 : v; }
 typedef int (*handler_fn)(int);
+#define FLAG_FNS(name) static inline int test_##name(int x) { return clamp(x); } static inline int set_##name(int x) { return test_##name(x); }
+#define FLAG_FNS_NONE(name) static inline int test_##name(int x) { return x; } static inline int set_##name(int x) { return clamp(x); }
+#ifdef CONFIG_FLAGS
+FLAG_FNS(dirty)
+#else
+FLAG_FNS_NONE(dirty)
+#endif
 #endif
 `);
   write('lib/log.c', `#include <stdio.h>
@@ -171,6 +94,7 @@ static handler_fn handlers[] = { on_event };
 int ${m}_step_impl(int x)
 {
     CHECK(x >= 0);
+    x = set_dirty(x);
     return ${m}_twice(x);
 }
 

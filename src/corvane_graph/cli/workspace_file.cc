@@ -96,8 +96,8 @@ std::optional<WorkspaceSettings> settings_from_arguments(std::span<const std::st
 
 std::optional<std::vector<std::string>> read_workspace_file(const std::string& dir,
                                                             std::string& error) {
-  const std::string path = dir.empty() ? std::string(kWorkspaceFileName)
-                                       : dir + "/" + kWorkspaceFileName;
+  const std::string path =
+      dir.empty() ? std::string(kWorkspaceFileName) : dir + "/" + kWorkspaceFileName;
   if (!examine_path(path)) return std::vector<std::string>();
   ReadRules rules;
   rules.as = ReadAs::kText;

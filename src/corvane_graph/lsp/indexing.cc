@@ -180,9 +180,8 @@ void Session::read_workspace(bool first) {
     if (!listed.skipped.empty()) continue;
     Result<std::string> real = real_path(listed.path);
     if (!real.ok()) continue;
-    const bool inside = std::any_of(folders_.begin(), folders_.end(), [&](const Folder& f) {
-      return is_inside(*real, f.real);
-    });
+    const bool inside = std::any_of(folders_.begin(), folders_.end(),
+                                    [&](const Folder& f) { return is_inside(*real, f.real); });
     if (!inside) continue;
     InputPath path = listed;
     path.path = std::move(*real);
@@ -199,7 +198,8 @@ void Session::read_workspace(bool first) {
   };
   std::shared_ptr<const WorkspaceState> state;
   try {
-    ReadReport report{.err = messages, .progress = false, .err_is_terminal = false, .clock = {}, .on_file = {}};
+    ReadReport report{
+        .err = messages, .progress = false, .err_is_terminal = false, .clock = {}, .on_file = {}};
     report.on_file = [&] {
       if (stopping_.load()) throw IndexingStopped{};
       ++done;

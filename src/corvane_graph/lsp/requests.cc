@@ -2,9 +2,9 @@
 #include <cctype>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,8 +37,7 @@ struct Calls {
 // each read once.
 class Answer {
  public:
-  explicit Answer(const Session& session)
-      : session_(session), state_(session.current()) {}
+  explicit Answer(const Session& session) : session_(session), state_(session.current()) {}
 
   [[nodiscard]] bool ready() const { return state_ != nullptr; }
   [[nodiscard]] const CallGraph& graph() const { return state_->graph(); }
@@ -66,11 +65,22 @@ class Answer {
   [[nodiscard]] Range definition_range(FunctionId f) {
     const Function& fn = graph().functions[f];
     return text_of(fn.file).range_of(fn.line, fn.column, graph().names[fn.name],
-                                      session_.encoding_);
+                                     session_.encoding_);
   }
   [[nodiscard]] Range site_range(FileId file, const Site& site) {
     return text_of(file).range_of(site.line, site.column, graph().names[site.name],
                                   session_.encoding_);
+  }
+
+  // Returns the definitions whose names hold `p` in `file`: one, or those that one macro
+  // invocation there makes.
+  [[nodiscard]] std::vector<FunctionId> definitions_at(FileId file, Position p) {
+    std::vector<FunctionId> found;
+    const FunctionSpan span = state_->functions_of(file);
+    for (FunctionId f = span.begin; f < span.end; ++f) {
+      if (definition_range(f).holds(p)) found.push_back(f);
+    }
+    return found;
   }
 
   // Returns the function whose definition's name holds `p` in `file`, else the one that a
@@ -99,8 +109,8 @@ class Answer {
     from.erase(std::unique(from.begin(), from.end()), from.end());
     const auto key = [&](FunctionId id) {
       const std::string& path = g.files[g.functions[id].file].path;
-      return std::make_tuple(session_.folder_of(path).value_or(UINT32_MAX),
-                             std::string_view(path), id);
+      return std::make_tuple(session_.folder_of(path).value_or(UINT32_MAX), std::string_view(path),
+                             id);
     };
     std::stable_sort(from.begin(), from.end(),
                      [&](FunctionId a, FunctionId b) { return key(a) < key(b); });
@@ -206,10 +216,9 @@ std::optional<FunctionId> item_function(Answer& answer, const Json& params,
   const Position start = position_value(member(member(item, "selectionRange"), "start"));
   const std::optional<FileId> file = answer.file_at(place);
   if (!file) return std::nullopt;
-  if (const std::optional<FunctionId> at = answer.function_at(*file, start)) {
-    if (answer.graph().name_of(*at) == name && answer.graph().functions[*at].file == *file) {
-      return at;
-    }
+  // One place may hold several definitions (made by one macro invocation): its name tells.
+  for (const FunctionId at : answer.definitions_at(*file, start)) {
+    if (answer.graph().name_of(at) == name) return at;
   }
   for (FunctionId f = 0; f < answer.graph().functions.size(); ++f) {
     const Function& fn = answer.graph().functions[f];
@@ -236,7 +245,13 @@ void Session::prepare_call_hierarchy(JsonWriter& w, const Json& params) {
     return;
   }
   w.StartArray();
-  answer.put_item(w, *f);
+  // On a definition, every definition made there (a macro's invocation may make several).
+  std::vector<FunctionId> here;
+  if (const std::optional<FileId> file = answer.file_at(document_place(params))) {
+    here = answer.definitions_at(*file, position_value(member(params, "position")));
+  }
+  if (here.empty()) here.push_back(*f);
+  for (const FunctionId d : here) answer.put_item(w, d);
   w.EndArray();
 }
 
@@ -244,8 +259,8 @@ void Session::incoming_calls(JsonWriter& w, const Json& params) {
   Answer answer(*this);
   w.StartArray();
   if (answer.ready()) {
-    const std::optional<FunctionId> f = item_function(
-        answer, params, [&](std::string_view uri) { return place_of(uri); });
+    const std::optional<FunctionId> f =
+        item_function(answer, params, [&](std::string_view uri) { return place_of(uri); });
     if (f) {
       for (const Calls& calls : answer.incoming(*f)) {
         const FileId caller = answer.graph().functions[calls.function].file;
@@ -267,8 +282,8 @@ void Session::outgoing_calls(JsonWriter& w, const Json& params) {
   Answer answer(*this);
   w.StartArray();
   if (answer.ready()) {
-    const std::optional<FunctionId> f = item_function(
-        answer, params, [&](std::string_view uri) { return place_of(uri); });
+    const std::optional<FunctionId> f =
+        item_function(answer, params, [&](std::string_view uri) { return place_of(uri); });
     if (f) {
       const FileId file = answer.graph().functions[*f].file;
       for (const Calls& calls : answer.outgoing(*f)) {

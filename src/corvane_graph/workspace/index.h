@@ -60,8 +60,8 @@ class WorkspaceState {
 
   // What changing one file asks of the workspace.
   enum class Change {
-    kRead,      // the file was read again alone: `state` holds the result
-    kReadAll,   // its directives changed, or it is new: every file must be read again
+    kRead,     // the file was read again alone: `state` holds the result
+    kReadAll,  // its directives changed, or it is new: every file must be read again
   };
   struct Changed {
     Change change = Change::kReadAll;

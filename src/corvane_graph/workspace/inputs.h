@@ -29,7 +29,7 @@ struct InputPath {
   std::string path;
   std::optional<FileIdentity> identity;  // the file it named when it was collected
   std::uint64_t size = 0;                // the file's length then, where known
-  std::string skipped;  // why it is skipped unread (a directory that can't be read)
+  std::string skipped;         // why it is skipped unread (a directory that can't be read)
   std::uint64_t modified = 0;  // when it was last written then, where known (PathFacts)
 };
 

@@ -97,8 +97,9 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
     if (const Result<void> done = (*out)->commit(); !done) out = done.error();
   }
   if (!out) {
-    corvane::report(report.err, {message_line({shown(index_path), ": the index is not kept: ",
-                                               out.error().text})});
+    corvane::report(
+        report.err,
+        {message_line({shown(index_path), ": the index is not kept: ", out.error().text})});
   }
   return reading;
 }

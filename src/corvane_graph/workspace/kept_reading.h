@@ -19,7 +19,7 @@
 namespace corvane {
 
 struct KeptReading {
-  std::vector<TakenFile> files;         // in input order
+  std::vector<TakenFile> files;          // in input order
   std::optional<IncludeGraph> includes;  // when the files were read as C
   bool lost = false;                     // some file could not be read (it was reported)
 };

@@ -135,13 +135,13 @@ struct LoadedFile {
 }  // namespace
 
 void WorkspaceReader::load(const std::vector<InputPath>& paths, TakenFiles& taken,
-                           const std::function<void(TakenFile&&)>& take,
-                           const TextOverlay& overlay, const SavedFacts* saved) {
-  const std::function<void(TakenFile&&)> counted = [&](TakenFile&& file) {
+                           const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay,
+                           const SavedFacts* saved) {
+  const std::function<void(TakenFile &&)> counted = [&](TakenFile&& file) {
     if (report_.on_file) report_.on_file();
     take(std::move(file));
   };
-  const std::function<void(TakenFile&&)>& handed = report_.on_file ? counted : take;
+  const std::function<void(TakenFile &&)>& handed = report_.on_file ? counted : take;
   if (settings_.scan == ScanMode::kClassic) {
     read_classic(paths, taken, handed, overlay, saved);
   } else {
@@ -171,7 +171,8 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
     return load_input<LoadedFile>(paths[index], index, total, pace, job, report_, overlay,
                                   [&](const InputBytes& file, LoadedFile& loaded) {
                                     loaded.scanned = scan_file(file.bytes(), c_switch);
-                                    if (digests_) loaded.directives = directive_digest(file.bytes());
+                                    if (digests_)
+                                      loaded.directives = directive_digest(file.bytes());
                                   });
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
@@ -231,7 +232,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
                                     // The file number is given when the file is taken, in input
                                     // order.
                                     loaded.directives = reader::read_directives(file.bytes(), 0);
-          if (digests_) loaded.digest = directive_digest(file.bytes());
+                                    if (digests_) loaded.digest = directive_digest(file.bytes());
                                     // What may not give the same bytes twice (standard input, a
                                     // pipe, a device: anything whose size was not known) is kept
                                     // for the second pass, and so is an overlay's text.
@@ -327,8 +328,8 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
     const Taken& t = taken[index];
     if (!t.skipped.empty() || !loaded.error.empty()) {
-      take({paths[t.path].path, {}, !t.skipped.empty() ? t.skipped : std::move(loaded.error), 0,
-            t.path});
+      std::string reason = t.skipped.empty() ? std::move(loaded.error) : t.skipped;
+      take({paths[t.path].path, {}, std::move(reason), 0, t.path});
       if (t.skipped.empty()) lost_ = true;
       return;
     }
@@ -350,12 +351,12 @@ void UnexpandedCount::add(const std::string& path, const ScannedFile& facts) {
 
 void UnexpandedCount::report_to(ByteSink& err, const reader::PreprocessOptions& bounds) const {
   if (count_ == 0) return;
-  report(err, {message_line({"warning: ", first_,
-                             ": macro invocation past the bounds of expansion (",
-                             std::to_string(bounds.max_depth), " levels, ",
-                             std::to_string(bounds.max_tokens), " tokens), left as written",
-                             count_ == 1 ? std::string()
-                                         : " (" + std::to_string(count_ - 1) + " more)"})});
+  report(
+      err,
+      {message_line({"warning: ", first_, ": macro invocation past the bounds of expansion (",
+                     std::to_string(bounds.max_depth), " levels, ",
+                     std::to_string(bounds.max_tokens), " tokens), left as written",
+                     count_ == 1 ? std::string() : " (" + std::to_string(count_ - 1) + " more)"})});
 }
 
 ScannedFile WorkspaceReader::read_again(std::uint32_t number, std::string_view text) const {

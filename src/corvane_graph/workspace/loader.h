@@ -37,7 +37,7 @@ struct ReadReport {
 struct TakenFile {
   std::string path;
   ScannedFile facts;
-  std::string skipped;  // the reason; empty when the file was read
+  std::string skipped;           // the reason; empty when the file was read
   std::uint64_t directives = 0;  // directive_digest of its bytes, when the reader keeps them
   std::size_t input = 0;         // its place among the paths given to load()
 };
