@@ -94,4 +94,12 @@ for _, entry in ipairs(vim.fn.getqflist()) do
   put(string.format('quickfix %s:%d:%d %s', rel(vim.uri_from_bufnr(entry.bufnr)), entry.lnum, entry.col, entry.text))
 end
 if show then return end
+
+-- The sites format read back by the quickfix list, as :cgetexpr reads a compiler's lines.
+vim.g.corvane_sites = vim.fn.systemlist({ graph, '--format=sites', '--callers=skip_blanks', '--depth=1', root })
+vim.fn.setqflist({})
+vim.cmd('cgetexpr g:corvane_sites')
+for _, entry in ipairs(vim.fn.getqflist()) do
+  put(string.format('sites %s:%d:%d valid=%d %s', rel(vim.uri_from_bufnr(entry.bufnr)), entry.lnum, entry.col, entry.valid, entry.text))
+end
 finish(0)

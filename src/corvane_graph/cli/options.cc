@@ -105,6 +105,7 @@ std::optional<GraphFormat> parse_format(std::string_view text) {
   if (text == "jsonl") return GraphFormat::kJsonLines;
   if (text == "dot") return GraphFormat::kDot;
   if (text == "html") return GraphFormat::kHtml;
+  if (text == "sites") return GraphFormat::kSites;
   return std::nullopt;
 }
 
@@ -178,7 +179,8 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kFormat:
       o.format = parse_format(value);
-      if (!o.format) return "invalid format '" + value + "' (tree, json, jsonl, dot or html)";
+      if (!o.format)
+        return "invalid format '" + value + "' (tree, json, jsonl, dot, html or sites)";
       break;
     case Opt::kFunction:
       o.function = value;

@@ -15,7 +15,7 @@
 
 namespace corvane {
 
-enum class GraphFormat { kTree, kJson, kJsonLines, kDot, kHtml };
+enum class GraphFormat { kTree, kJson, kJsonLines, kDot, kHtml, kSites };
 
 // The exit status of corvane-graph.
 enum class GraphExit : int {

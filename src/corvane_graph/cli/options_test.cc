@@ -117,7 +117,7 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"a.c", "--format"}, "option '--format' requires an argument"},
       {{"--clusters=yes", "a.c"}, "option '--clusters' doesn't allow an argument"},
       {{"--c", "a.c"}, "option '--c' is ambiguous; possibilities: '--callers' '--clusters'"},
-      {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, jsonl, dot or html)"},
+      {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, jsonl, dot, html or sites)"},
       {{"-d", "-1", "a.c"}, "invalid depth '-1'"},
       {{"-d", "2x", "a.c"}, "invalid depth '2x'"},
       {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},

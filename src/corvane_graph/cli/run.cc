@@ -30,6 +30,7 @@
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/jsonl_writer.h"
 #include "corvane_graph/writers/overview_writer.h"
+#include "corvane_graph/writers/sites_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
@@ -693,6 +694,12 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       write_dot(graph, starts, options, out);
       break;
     }
+    case GraphFormat::kSites:
+      write_sites(
+          graph,
+          Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth),
+          out);
+      break;
     case GraphFormat::kHtml: {
       PageOptions options{.generator = json_options(decoder).generator,
                           .title = o_.title,

@@ -98,7 +98,8 @@ class TreeWalk {
   // Returns the direct call in the body of `caller` that leads to `o`, or kNoId (also when
   // the graph records no macros of calls).
   [[nodiscard]] std::uint32_t call_of(FunctionId caller, Owner o) const {
-    if (graph_.call_via.empty()) return kNoId;  // its only use is the macro of the call
+    // Its uses are the macro of the call and, with locations, the lines of the calls.
+    if (graph_.call_via.empty() && !(options_.callers && options_.locations)) return kNoId;
     for (std::uint32_t i = 0; i < direct_.count(caller); ++i) {
       const Callee& c = direct_.at(caller, i);
       if (o.undefined ? c.target == kNoId && c.undefined == o.id : c.target == o.id) {
@@ -109,6 +110,21 @@ class TreeWalk {
   }
   // Writes " [via M]" when every call that `call` stands for was made by a macro.
   void via_mark(std::uint32_t call);
+  // Writes " <PATH:LINE,LINE...>": where `caller` makes the calls that `call` stands for.
+  void call_place(FunctionId caller, std::uint32_t call) {
+    out_.write(" <");
+    out_.write(graph_.files[graph_.functions[caller].file].path);
+    char separator = ':';
+    std::uint32_t last = 0;
+    for (const std::uint32_t line : graph_.lines_of(graph_.callees[call])) {
+      if (line == last) continue;  // two calls on one line
+      out_.put(separator);
+      out_.write(std::to_string(line));
+      separator = ',';
+      last = line;
+    }
+    out_.put('>');
+  }
   // Writes "PATH:LINE>", the end of a place mark: `file`'s path and `line`.
   void place(FileId file, std::uint32_t line) {
     out_.write(graph_.files[file].path);
@@ -186,7 +202,10 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
     return;
   }
   out_.write(tree_marks::kFunction);
-  if (defined_again_[name] != 0 || options_.locations) {
+  if (options_.callers && options_.locations && child.call != kNoId) {
+    // A caller is shown where it makes the calls, which tells its definition too.
+    call_place(target, child.call);
+  } else if (defined_again_[name] != 0 || options_.locations) {
     // Which of the definitions this is: its file and line.
     const Function& fn = graph_.functions[target];
     out_.write(" <");

@@ -16,7 +16,9 @@ struct TreeOptions {
   const TreeGlyphs* glyphs = &kAsciiGlyphs;
   std::uint32_t depth = kNoId;  // the deepest level drawn below a start; kNoId: no limit
   bool callers = false;         // draw who calls each node instead of what it calls
-  bool locations = false;       // " <FILE:LINE>" after every defined name, not only duplicates
+  // " <FILE:LINE>" after every defined name, not only duplicates; in a callers tree, each
+  // caller's " <FILE:LINE,LINE...>" gives the lines of its calls instead.
+  bool locations = false;
   // The most children drawn below a node, the most-called first (see ChildLimit), the rest
   // counted on one line "(+N more)"; kNoId: every child in input order.
   std::uint32_t max_children = kNoId;
