@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corvane_graph/writers/call_facts.h"
+#include "corvane_graph/writers/visible_text.h"
 
 namespace corvane {
 namespace {
@@ -22,7 +23,7 @@ struct Site {
 void write_site(const CallGraph& graph, const Site& site, ByteSink& out) {
   const Function& fn = graph.functions[site.caller];
   const Callee& c = graph.callees[site.callee];
-  out.write(graph.files[fn.file].path);
+  write_visible(out, graph.files[fn.file].path);
   out.put(':');
   out.write(std::to_string(site.line));
   out.put(':');
@@ -32,13 +33,13 @@ void write_site(const CallGraph& graph, const Site& site, ByteSink& out) {
     out.put(':');
   }
   out.put(' ');
-  out.write(graph.names[fn.name]);
+  write_visible(out, graph.names[fn.name]);
   out.write(" -> ");
-  out.write(graph.names[c.name]);
+  write_visible(out, graph.names[c.name]);
   const std::span<const NameId> vias = call_facts::vias(graph, c);
   if (!vias.empty() && vias[site.at - c.lines_begin] != kNoId) {
     out.write(" [via ");
-    out.write(graph.names[vias[site.at - c.lines_begin]]);
+    write_visible(out, graph.names[vias[site.at - c.lines_begin]]);
     out.put(']');
   }
   out.put('\n');

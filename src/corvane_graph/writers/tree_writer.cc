@@ -7,6 +7,7 @@
 
 #include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/child_limit.h"
+#include "corvane_graph/writers/visible_text.h"
 #include "texts/tree_marks.h"
 
 namespace corvane {
@@ -113,7 +114,7 @@ class TreeWalk {
   // Writes " <PATH:LINE,LINE...>": where `caller` makes the calls that `call` stands for.
   void call_place(FunctionId caller, std::uint32_t call) {
     out_.write(" <");
-    out_.write(graph_.files[graph_.functions[caller].file].path);
+    write_visible(out_, graph_.files[graph_.functions[caller].file].path);
     char separator = ':';
     std::uint32_t last = 0;
     for (const std::uint32_t line : graph_.lines_of(graph_.callees[call])) {
@@ -127,7 +128,7 @@ class TreeWalk {
   }
   // Writes "PATH:LINE>", the end of a place mark: `file`'s path and `line`.
   void place(FileId file, std::uint32_t line) {
-    out_.write(graph_.files[file].path);
+    write_visible(out_, graph_.files[file].path);
     out_.put(':');
     out_.write(std::to_string(line));
     out_.put('>');
@@ -170,7 +171,7 @@ void TreeWalk::via_mark(std::uint32_t call) {
   out_.write(" [via ");
   for (std::size_t i = 0; i < macros.size(); ++i) {
     if (i > 0) out_.write(", ");
-    out_.write(graph_.names[macros[i]]);
+    write_visible(out_, graph_.names[macros[i]]);
   }
   out_.put(']');
 }
@@ -179,7 +180,7 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
   const NameId name = child.name;
   const FunctionId target = child.target;
   prefix(depth);
-  out_.write(graph_.names[name]);
+  write_visible(out_, graph_.names[name]);
   if (undefined_root || target == kNoId) {
     // A macro left as written is no undefined function: its place is shown instead.
     const UndefinedId u = undefined_root        ? target
