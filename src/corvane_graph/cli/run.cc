@@ -644,7 +644,9 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.max_children = o_.max_children;
       if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
-      } else if (!o_.function.empty() || !o_.callers.empty()) {
+      } else if (!o_.callers.empty()) {
+        write_callers_tree(graph, selected.functions, options, out);
+      } else if (!o_.function.empty()) {
         write_tree(graph, selected.functions, options, out);
       } else {
         write_tree(graph, graph.roots, options, out);

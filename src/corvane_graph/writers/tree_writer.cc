@@ -1,5 +1,6 @@
 #include "corvane_graph/writers/tree_writer.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ class TreeWalk {
   }
 
   void start(Owner root);
+  // Counts `n` lines written before the walk's own, for the numbers of [see N].
+  void skip_lines(std::uint64_t n) { line_ += n; }
   // Returns, by function, the output line of its expansion, or 0.
   [[nodiscard]] const std::vector<std::uint64_t>& expanded_lines() const { return expanded_line_; }
 
@@ -320,8 +323,9 @@ std::vector<std::uint32_t> shallowest_levels(const CallGraph& graph, std::span<c
   return level;
 }
 
+// Writes the trees of `starts`, after `lines_before` lines already written to `out`.
 void walk_all(const CallGraph& graph, std::span<const Owner> starts, const TreeOptions& options,
-              ByteSink& out) {
+              ByteSink& out, std::uint64_t lines_before) {
   std::optional<ChildLimit> limit;
   if (options.max_children != kNoId) limit.emplace(graph, options.max_children, options.callers);
   const ChildLimit* const kept = limit ? &*limit : nullptr;
@@ -333,11 +337,26 @@ void walk_all(const CallGraph& graph, std::span<const Owner> starts, const TreeO
     // come before it.
     DiscardSink nowhere;
     TreeWalk plan(graph, options, kept, direct, nowhere, levels, planned);
+    plan.skip_lines(lines_before);
     for (const Owner& o : starts) plan.start(o);
     planned = plan.expanded_lines();
   }
   TreeWalk walk(graph, options, kept, direct, out, levels, planned);
+  walk.skip_lines(lines_before);
   for (const Owner& o : starts) walk.start(o);
+}
+
+// Writes the line that leads a callers tree: "N callers of NAME", with "(K definitions,
+// the most called first)" when the name has several.
+void callers_summary(std::size_t callers, std::string_view name, std::size_t definitions,
+                     ByteSink& out) {
+  out.write(std::to_string(callers));
+  out.write(callers == 1 ? " caller of " : " callers of ");
+  write_visible(out, name);
+  if (definitions > 1) {
+    out.write(" (" + std::to_string(definitions) + " definitions, the most called first)");
+  }
+  out.put('\n');
 }
 
 }  // namespace
@@ -347,7 +366,33 @@ void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
   std::vector<Owner> owners;
   owners.reserve(starts.size());
   for (const FunctionId f : starts) owners.push_back({f, false});
-  walk_all(graph, owners, options, out);
+  walk_all(graph, owners, options, out, 0);
+}
+
+void write_callers_tree(const CallGraph& graph, std::span<const FunctionId> definitions,
+                        const TreeOptions& options, ByteSink& out) {
+  if (definitions.empty()) return;
+  TreeOptions callers = options;
+  callers.callers = true;
+  // The definition that most functions call leads, ties in input order; --max-children
+  // keeps the first definitions as it keeps the first callers of each.
+  std::vector<Owner> owners;
+  owners.reserve(definitions.size());
+  for (const FunctionId f : definitions) owners.push_back({f, false});
+  const auto count = [&](const Owner& o) { return graph.callers_of(o.id).size(); };
+  std::stable_sort(owners.begin(), owners.end(),
+                   [&](const Owner& a, const Owner& b) { return count(a) > count(b); });
+  std::size_t total = 0;
+  for (const Owner& o : owners) total += count(o);
+  callers_summary(total, graph.name_of(owners.front().id), owners.size(), out);
+  const std::size_t left_out =
+      owners.size() > options.max_children ? owners.size() - options.max_children : 0;
+  owners.resize(owners.size() - left_out);
+  walk_all(graph, owners, callers, out, 1);
+  if (left_out > 0) {
+    out.write("(+" + std::to_string(left_out) +
+              (left_out == 1 ? " more definition)\n" : " more definitions)\n"));
+  }
 }
 
 void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
@@ -355,7 +400,9 @@ void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
   TreeOptions callers = options;
   callers.callers = true;
   const Owner root{name, true};
-  walk_all(graph, std::span(&root, 1), callers, out);
+  callers_summary(graph.callers_of_undefined(name).size(), graph.names[graph.undefined[name].name],
+                  1, out);
+  walk_all(graph, std::span(&root, 1), callers, out, 1);
 }
 
 }  // namespace corvane

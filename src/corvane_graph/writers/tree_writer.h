@@ -38,8 +38,16 @@ struct TreeOptions {
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
                 const TreeOptions& options, ByteSink& out);
 
-// Writes the callers tree of the undefined name `name` to `out`; `options.callers` is
-// taken as set.
+// Writes the callers tree of a name's `definitions` to `out`, `options.callers` taken as
+// set: first one line, "N callers of NAME" (the functions that call it directly, with
+// "(K definitions, the most called first)" for several), then the tree of each
+// definition, those with the most callers first, at most `max_children` of them and the
+// rest counted on a last line "(+K more definitions)". [see N] counts the first line.
+void write_callers_tree(const CallGraph& graph, std::span<const FunctionId> definitions,
+                        const TreeOptions& options, ByteSink& out);
+
+// Writes the callers tree of the undefined name `name` to `out`, after its line "N callers
+// of NAME"; `options.callers` is taken as set.
 void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
                                   const TreeOptions& options, ByteSink& out);
 
