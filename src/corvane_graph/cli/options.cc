@@ -20,6 +20,7 @@ enum class Opt {
   kEmbedSources,
   kEncoding,
   kExclude,
+  kExpandMacros,
   kFilesFrom,
   kFiles0From,
   kFormat,
@@ -53,7 +54,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 34> kOptions{{
+constexpr std::array<OptionEntry, 35> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"define", 'D', true, Opt::kDefine},
@@ -63,6 +64,7 @@ constexpr std::array<OptionEntry, 34> kOptions{{
     {"embed-sources", 0, false, Opt::kEmbedSources},
     {"encoding", 0, true, Opt::kEncoding},
     {"exclude", 0, true, Opt::kExclude},
+    {"expand-macros", 0, true, Opt::kExpandMacros},
     {"files-from", 0, true, Opt::kFilesFrom},
     {"files0-from", 0, true, Opt::kFiles0From},
     {"format", 0, true, Opt::kFormat},
@@ -170,6 +172,15 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kExclude:
       o.exclude.push_back(value);
+      break;
+    case Opt::kExpandMacros:
+      if (value == "all") {
+        o.macro_insides = true;
+      } else if (value == "calls") {
+        o.macro_insides = false;
+      } else {
+        return "invalid --expand-macros value '" + value + "' (calls or all)";
+      }
       break;
     case Opt::kFilesFrom:
       o.files_from.push_back({.path = value});

@@ -72,6 +72,7 @@ struct GraphOptions {
   std::optional<Grouping> group;  // --group: the overview of the whole graph (dot, html)
   ScanMode scan = ScanMode::kC;   // --scan
   bool expand = true;             // false with --no-expand: the calls as written
+  bool macro_insides = false;     // --expand-macros=all: trees show the macros' insides too
   std::vector<std::pair<std::string, std::string>> defines;   // -D NAME[=VALUE], in order
   std::vector<std::string> undefines;                         // -U NAME
   std::vector<std::pair<std::string, std::string>> definers;  // --definer MACRO[=PREFIX]

@@ -642,6 +642,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.callers = !o_.callers.empty();
       options.locations = o_.locations;
       options.max_children = o_.max_children;
+      options.macro_insides = o_.macro_insides;
       if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
       } else if (!o_.callers.empty()) {

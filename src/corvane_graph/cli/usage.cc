@@ -21,6 +21,8 @@ std::string_view graph_help_text() {
          "  -U, --undefine=NAME    NAME is not defined for #if conditions\n"
          "  -I, --include-dir=DIR  look for #include files in DIR too\n"
          "      --no-expand        do not expand macros: show the calls as written\n"
+         "      --expand-macros=WHAT  calls (default): the tree leaves out builtins and the\n"
+         "                         helpers a macro's own file defines; all: shows them\n"
          "      --definer=MACRO[=PREFIX]  take MACRO(name, ...) { as the definition of\n"
          "                         PREFIXname, MACRO unexpanded (SYSCALL_DEFINE3=sys_)\n"
          "      --exclude=GLOB     bind no call to a definition in a file GLOB matches\n"

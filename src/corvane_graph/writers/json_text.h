@@ -16,6 +16,7 @@
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/json_writer.h"
+#include "corvane_graph/writers/macro_insides.h"
 #include "corvane_graph/writers/utf8.h"
 #include "platform/text_decoder.h"
 
@@ -43,7 +44,7 @@ using Writer = rapidjson::Writer<SinkStream>;
 class JsonText {
  public:
   JsonText(const CallGraph& graph, const TextDecoder* decoder, ByteSink& out)
-      : graph_(graph), decoder_(decoder), stream_(out), w_(stream_) {}
+      : graph_(graph), insides_(graph), decoder_(decoder), stream_(out), w_(stream_) {}
 
   // Writes the separator that goes before the next member or element.
   void next() {
@@ -124,6 +125,7 @@ class JsonText {
   void summary_members();
 
   const CallGraph& graph_;
+  const MacroInsides insides_;  // which calls the trees fold into their macros
   const TextDecoder* decoder_;  // decodes names, or null to keep their bytes
   SinkStream stream_;
   Writer w_;
@@ -222,6 +224,9 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
   };
   flags("conditional", call_facts::conditional);
   flags("left_out", call_facts::left_out);
+  flags("folded", [&](const CallGraph&, const Callee& call, std::uint32_t i) {
+    return insides_.folded(call, i);
+  });
   if (c.candidates_end > c.candidates_begin) {
     key("candidates");
     id_array(graph_.candidates_of(c));

@@ -8,6 +8,7 @@
 
 #include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/child_limit.h"
+#include "corvane_graph/writers/macro_insides.h"
 #include "corvane_graph/writers/visible_text.h"
 #include "texts/tree_marks.h"
 
@@ -326,10 +327,14 @@ std::vector<std::uint32_t> shallowest_levels(const CallGraph& graph, std::span<c
 // Writes the trees of `starts`, after `lines_before` lines already written to `out`.
 void walk_all(const CallGraph& graph, std::span<const Owner> starts, const TreeOptions& options,
               ByteSink& out, std::uint64_t lines_before) {
+  std::vector<char> folded;
+  if (!options.callers && !options.macro_insides) folded = MacroInsides(graph).folded_calls();
   std::optional<ChildLimit> limit;
-  if (options.max_children != kNoId) limit.emplace(graph, options.max_children, options.callers);
+  if (options.max_children != kNoId) {
+    limit.emplace(graph, options.max_children, options.callers, folded);
+  }
   const ChildLimit* const kept = limit ? &*limit : nullptr;
-  const call_facts::DirectCalls direct(graph);
+  const call_facts::DirectCalls direct(graph, folded);
   const std::vector<std::uint32_t> levels = shallowest_levels(graph, starts, options, kept, direct);
   std::vector<std::uint64_t> planned;
   if (!levels.empty()) {

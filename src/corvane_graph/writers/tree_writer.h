@@ -22,6 +22,9 @@ struct TreeOptions {
   // The most children drawn below a node, the most-called first (see ChildLimit), the rest
   // counted on one line "(+N more)"; kNoId: every child in input order.
   std::uint32_t max_children = kNoId;
+  // Callees trees leave out the calls that are a macro's insides (see MacroInsides) unless
+  // this is set (--expand-macros=all).
+  bool macro_insides = false;
 };
 
 // Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an
