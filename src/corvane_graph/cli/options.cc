@@ -43,6 +43,7 @@ enum class Opt {
   kScan,
   kTitle,
   kUndefine,
+  kUnused,
   kVersion,
   kWarn,
 };
@@ -54,7 +55,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 35> kOptions{{
+constexpr std::array<OptionEntry, 36> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"define", 'D', true, Opt::kDefine},
@@ -87,6 +88,7 @@ constexpr std::array<OptionEntry, 35> kOptions{{
     {"scan", 0, true, Opt::kScan},
     {"title", 0, true, Opt::kTitle},
     {"undefine", 'U', true, Opt::kUndefine},
+    {"unused", 0, false, Opt::kUnused},
     {"version", 'V', false, Opt::kVersion},
     {"warn", 0, true, Opt::kWarn},
 }};
@@ -270,6 +272,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       if (!is_identifier(value)) return "invalid macro name in '-U " + value + "'";
       o.undefines.push_back(value);
       break;
+    case Opt::kUnused:
+      o.unused = true;
+      break;
     case Opt::kTitle:
       o.title = value;
       break;
@@ -385,6 +390,12 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
   }
   if (o.group && (!o.function.empty() || !o.callers.empty() || o.depth != kNoDepth)) {
     return reject("--group draws the whole graph: it excludes --function, --callers and --depth");
+  }
+  if (o.unused &&
+      (o.format || o.group || !o.function.empty() || !o.callers.empty() || o.depth != kNoDepth)) {
+    return reject(
+        "--unused lists the functions nothing uses: it excludes --format, --group, "
+        "--function, --callers and --depth");
   }
   if (o.inputs.empty() && o.files_from.empty()) return reject("no input files");
   return parsed;

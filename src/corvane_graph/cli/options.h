@@ -56,6 +56,7 @@ struct GraphOptions {
   std::vector<std::string> ignore;       // --ignore: called names or patterns left out
   std::vector<std::string> ignore_from;  // --ignore-from: files of them, one a line
   bool defined_only = false;             // --defined-only: calls of undefined names left out
+  bool unused = false;                   // --unused: the functions nothing uses, listed
   DuplicateWarning duplicates = DuplicateWarning::kSummary;  // --warn
   std::optional<GraphFormat> format;                         // --format; else from -o's extension
   std::string output;                                        // -o; empty for standard output

@@ -122,6 +122,10 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"-d", "2x", "a.c"}, "invalid depth '2x'"},
       {{"--encoding=utf8", "a.c"}, "invalid encoding 'utf8' (bytes or shift_jis)"},
       {{"--jobs=x", "a.c"}, "invalid --jobs value 'x'"},
+      {{"--expand-macros=some", "a.c"}, "invalid --expand-macros value 'some' (calls or all)"},
+      {{"--unused", "-f", "main", "a.c"},
+       "--unused lists the functions nothing uses: it excludes --format, --group, --function, "
+       "--callers and --depth"},
       {{"--jobs=0", "a.c"}, "invalid --jobs value '0'"},
       {{"--max-children=0", "a.c"}, "invalid --max-children value '0'"},
       {{"--max-children=+2", "a.c"}, "invalid --max-children value '+2'"},

@@ -23,6 +23,7 @@
 #include "corvane_graph/model/name_filter.h"
 #include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
+#include "corvane_graph/model/unused.h"
 #include "corvane_graph/reader/macro_table.h"
 #include "corvane_graph/reader/read_file.h"
 #include "corvane_graph/writers/dot_writer.h"
@@ -32,6 +33,7 @@
 #include "corvane_graph/writers/overview_writer.h"
 #include "corvane_graph/writers/sites_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
+#include "corvane_graph/writers/unused_writer.h"
 #include "pipeline/run_in_order.h"
 #include "pipeline/thread_count.h"
 #include "platform/file_io.h"
@@ -634,6 +636,10 @@ std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::stri
 
 void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected& selected,
                      const TextDecoder* decoder, ByteSink& out) {
+  if (o_.unused) {
+    write_unused(graph, find_unused(graph), out);
+    return;
+  }
   switch (format) {
     case GraphFormat::kTree: {
       TreeOptions options;

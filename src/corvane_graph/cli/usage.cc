@@ -45,6 +45,8 @@ std::string_view graph_help_text() {
          "                         pattern matches ('spin_*'); may be repeated\n"
          "      --ignore-from=FILE  the same for each line of FILE ('#' starts a comment)\n"
          "      --defined-only     leave out the calls of names no input defines\n"
+         "      --unused           list the functions nothing calls or refers to that are no\n"
+         "                         entry point, the surest first (PATH:LINE: NAME (why))\n"
          "      --max-children=N   draw at most N calls below a node, the most-called first,\n"
          "                         and count the rest in one (tree, dot)\n"
          "  -j, --jis              draw the tree with Shift_JIS box characters\n"
