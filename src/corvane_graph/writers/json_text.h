@@ -6,10 +6,12 @@
 #include <rapidjson/writer.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bytes/byte_sink.h"
@@ -43,8 +45,15 @@ using Writer = rapidjson::Writer<SinkStream>;
 // used for one value at a time, never for an object or array.
 class JsonText {
  public:
-  JsonText(const CallGraph& graph, const TextDecoder* decoder, ByteSink& out)
-      : graph_(graph), insides_(graph), decoder_(decoder), stream_(out), w_(stream_) {}
+  // `insides` is the graph's index of macro insides when another text has made it (a
+  // piece of a document shares the whole's); else this text makes it.
+  JsonText(const CallGraph& graph, const TextDecoder* decoder, ByteSink& out,
+           std::shared_ptr<const MacroInsides> insides = nullptr)
+      : graph_(graph),
+        insides_(insides ? std::move(insides) : std::make_shared<const MacroInsides>(graph)),
+        decoder_(decoder),
+        stream_(out),
+        w_(stream_) {}
 
   // Writes the separator that goes before the next member or element.
   void next() {
@@ -125,7 +134,7 @@ class JsonText {
   void summary_members();
 
   const CallGraph& graph_;
-  const MacroInsides insides_;  // which calls the trees fold into their macros
+  std::shared_ptr<const MacroInsides> insides_;  // which calls the trees fold into macros
   const TextDecoder* decoder_;  // decodes names, or null to keep their bytes
   SinkStream stream_;
   Writer w_;
@@ -225,7 +234,7 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
   flags("conditional", call_facts::conditional);
   flags("left_out", call_facts::left_out);
   flags("folded", [&](const CallGraph&, const Callee& call, std::uint32_t i) {
-    return insides_.folded(call, i);
+    return insides_->folded(call, i);
   });
   if (c.candidates_end > c.candidates_begin) {
     key("candidates");
