@@ -101,7 +101,7 @@ class TreeWalk {
     return {graph_.callees[k].name, graph_.callees[k].target, k};
   }
   // Returns the direct call in the body of `caller` that leads to `o`, or kNoId (also when
-  // the graph records no macros of calls).
+  // nothing would use it: the graph records no macros of calls and no lines are shown).
   [[nodiscard]] std::uint32_t call_of(FunctionId caller, Owner o) const {
     // Its uses are the macro of the call and, with locations, the lines of the calls.
     if (graph_.call_via.empty() && !(options_.callers && options_.locations)) return kNoId;
