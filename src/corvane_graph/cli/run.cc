@@ -30,6 +30,7 @@
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/jsonl_writer.h"
+#include "corvane_graph/writers/macro_insides.h"
 #include "corvane_graph/writers/overview_writer.h"
 #include "corvane_graph/writers/sites_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
@@ -703,12 +704,15 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       write_dot(graph, starts, options, out);
       break;
     }
-    case GraphFormat::kSites:
+    case GraphFormat::kSites: {
+      // What a callees tree folds into macros is left out as there; callers are all kept.
+      const bool fold = o_.callers.empty() && !o_.macro_insides;
       write_sites(
           graph,
           Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth),
-          out);
+          out, fold ? MacroInsides(graph).folded_calls() : std::vector<char>());
       break;
+    }
     case GraphFormat::kHtml: {
       PageOptions options{.generator = json_options(decoder).generator,
                           .title = o_.title,

@@ -2,8 +2,8 @@
 // (__builtin_expect in likely(), __builtin_unreachable), and a function that the macro's
 // own file defines for it (a header's static inline helper that its LOG macro calls).
 // serverAssert(x) is then one call through it, _serverAssert [via serverAssert], with
-// its __builtin_expect folded away. The trees leave such calls out unless asked; the JSON
-// keeps them and marks them.
+// its __builtin_expect folded away. The callees trees and the sites leave such calls out
+// unless asked; the JSON keeps them and marks them.
 #pragma once
 
 #include <cstdint>

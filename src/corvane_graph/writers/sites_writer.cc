@@ -47,7 +47,8 @@ void write_site(const CallGraph& graph, const Site& site, ByteSink& out) {
 
 }  // namespace
 
-void write_sites(const CallGraph& graph, const Reach& reach, ByteSink& out) {
+void write_sites(const CallGraph& graph, const Reach& reach, ByteSink& out,
+                 std::span<const char> left_out) {
   // The functions of a file stand together, in text order: each file's calls are gathered
   // and sorted on their own, so that memory follows the largest file, not the graph.
   std::vector<std::uint32_t> first(graph.files.size() + 1, 0);
@@ -65,6 +66,7 @@ void write_sites(const CallGraph& graph, const Reach& reach, ByteSink& out) {
       for (std::uint32_t k = fn.callees_begin; k < fn.callees_end; ++k) {
         const Callee& c = graph.callees[k];
         if (c.kind != CallKind::kDirect || !reach.keeps(f, c)) continue;
+        if (!left_out.empty() && left_out[k] != 0) continue;
         for (std::uint32_t at = c.lines_begin; at < c.lines_end; ++at) {
           const std::uint32_t column = at < graph.call_columns.size() ? graph.call_columns[at] : 0;
           sites.push_back({graph.call_lines[at], column, f, k, at});
