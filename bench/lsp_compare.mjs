@@ -17,7 +17,7 @@ const began = Date.now();
 const s = await start(root, { args });
 const { json, differing } = await compare(s, root, args);
 await s.stop();
-const sites = (side) => json.functions.reduce((n, f) => n + f.calls.filter((c) => c.to !== null && c.to !== undefined)
+const sites = () => json.functions.reduce((n, f) => n + f.calls.filter((c) => c.to !== null && c.to !== undefined)
   .reduce((m, c) => m + c.lines.length, 0), 0);
 console.log(`${root}: ${json.files.length} files, ${json.functions.length} functions, ` +
             `${sites()} call sites bound; ${json.functions.length * 2 - differing.length} of ` +

@@ -6,6 +6,8 @@ local graph = os.getenv('CORVANE_GRAPH')
 local root = os.getenv('CORVANE_LSP_ROOT')
 local out = os.getenv('CORVANE_LSP_OUT')
 local show = os.getenv('CORVANE_LSP_SHOW')
+local setup = os.getenv('CORVANE_LSP_SETUP')
+local bare = os.getenv('CORVANE_LSP_BARE')  -- a copy of the example in no git checkout
 local lines = {}
 local function put(text) table.insert(lines, text) end
 local function finish(status)
@@ -94,4 +96,41 @@ for _, entry in ipairs(vim.fn.getqflist()) do
   put(string.format('quickfix %s:%d:%d %s', rel(vim.uri_from_bufnr(entry.bufnr)), entry.lnum, entry.col, entry.text))
 end
 if show then return end
+
+-- The sites format read back by the quickfix list, as :cgetexpr reads a compiler's lines.
+vim.g.corvane_sites = vim.fn.systemlist({ graph, '--format=sites', '--callers=skip_blanks', '--depth=1', root })
+vim.fn.setqflist({})
+vim.cmd('cgetexpr g:corvane_sites')
+for _, entry in ipairs(vim.fn.getqflist()) do
+  put(string.format('sites %s:%d:%d valid=%d %s', rel(vim.uri_from_bufnr(entry.bufnr)), entry.lnum, entry.col, entry.valid, entry.text))
+end
+
+-- The README's set-up: a C buffer gets a server of its own root, with no .git in sight:
+-- the directory Neovim was started in, or the nearest above holding .corvane-graph.
+if not setup then return finish(0) end
+dofile(setup)
+vim.cmd('filetype on')
+local function setup_client(label, file)
+  vim.cmd('edit ' .. vim.fn.fnameescape(file))
+  local b = vim.api.nvim_get_current_buf()
+  vim.wait(10000, function() return next(vim.lsp.buf_get_clients(b)) ~= nil end, 20)
+  for _, client in pairs(vim.lsp.buf_get_clients(b)) do
+    local dir = client.config.root_dir
+    dir = dir == bare and '.' or (dir:gsub('^' .. vim.pesc(bare) .. '/', ''))
+    local symbols = {}
+    local answers = vim.lsp.buf_request_sync(b, 'textDocument/documentSymbol',
+      { textDocument = { uri = vim.uri_from_bufnr(b) } }, 5000)
+    for _, answer in pairs(answers or {}) do
+      for _, symbol in ipairs(answer.result or {}) do table.insert(symbols, symbol.name) end
+    end
+    put(string.format('set-up %s: %s at %s, symbols %s', label, client.name, dir, table.concat(symbols, ' ')))
+  end
+end
+vim.cmd('cd ' .. vim.fn.fnameescape(bare))
+setup_client('started in the root', bare .. '/eval.c')
+vim.fn.mkdir(bare .. '/sub', 'p')
+vim.fn.writefile({}, bare .. '/sub/.corvane-graph')
+vim.fn.writefile({ 'int extra(void) { return 0; }' }, bare .. '/sub/extra.c')
+vim.cmd('cd /')
+setup_client('marked by .corvane-graph', bare .. '/sub/extra.c')
 finish(0)

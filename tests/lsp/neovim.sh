@@ -16,8 +16,20 @@ rm -rf "$root" && mkdir -p "$root" && cp "$example"/* "$root"/ || exit 1
 root=$(cd "$root" && pwd -P)
 out=$work/neovim.out
 rm -f "$out"
-CORVANE_GRAPH=$graph CORVANE_LSP_ROOT=$root CORVANE_LSP_OUT=$out \
-  timeout 50 nvim --headless -u NONE -i NONE -n -c "lua dofile('$here/neovim.lua')" </dev/null >/dev/null 2>&1
+# The README's set-up block, run as a user's init.lua would, with the built server first
+# on PATH.
+setup=$work/neovim-setup.lua
+awk '/^Neovim \(0\.7 or later/ { found = 1 } found && /^```lua$/ { inside = 1; next }
+     inside && /^```$/ { exit } inside { print }' "$here/../../README.md" > "$setup"
+if [ ! -s "$setup" ]; then echo "no Neovim set-up block in README.md"; exit 1; fi
+# It runs on a copy of the example outside any git checkout, which the build tree may be in.
+bare=$(mktemp -d) || exit 1
+trap 'rm -rf "$bare"' EXIT
+cp "$example"/* "$bare"/ || exit 1
+bare=$(cd "$bare" && pwd -P)
+bindir=$(cd "$(dirname "$graph")" && pwd)
+PATH=$bindir:$PATH CORVANE_GRAPH=$graph CORVANE_LSP_ROOT=$root CORVANE_LSP_OUT=$out \
+  CORVANE_LSP_SETUP=$setup CORVANE_LSP_BARE=$bare timeout 50 nvim --headless -u NONE -i NONE -n -c "lua dofile('$here/neovim.lua')" </dev/null >/dev/null 2>&1
 status=$?
 if [ $status -ne 0 ] || [ ! -f "$out" ]; then
   echo "nvim failed (status $status)"

@@ -20,6 +20,7 @@ enum class Opt {
   kEmbedSources,
   kEncoding,
   kExclude,
+  kExpandMacros,
   kFilesFrom,
   kFiles0From,
   kFormat,
@@ -43,6 +44,7 @@ enum class Opt {
   kScan,
   kTitle,
   kUndefine,
+  kUnused,
   kVersion,
   kWarn,
 };
@@ -54,7 +56,7 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 35> kOptions{{
+constexpr std::array<OptionEntry, 37> kOptions{{
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
     {"define", 'D', true, Opt::kDefine},
@@ -64,6 +66,7 @@ constexpr std::array<OptionEntry, 35> kOptions{{
     {"embed-sources", 0, false, Opt::kEmbedSources},
     {"encoding", 0, true, Opt::kEncoding},
     {"exclude", 0, true, Opt::kExclude},
+    {"expand-macros", 0, true, Opt::kExpandMacros},
     {"files-from", 0, true, Opt::kFilesFrom},
     {"files0-from", 0, true, Opt::kFiles0From},
     {"format", 0, true, Opt::kFormat},
@@ -87,6 +90,7 @@ constexpr std::array<OptionEntry, 35> kOptions{{
     {"scan", 0, true, Opt::kScan},
     {"title", 0, true, Opt::kTitle},
     {"undefine", 'U', true, Opt::kUndefine},
+    {"unused", 0, false, Opt::kUnused},
     {"version", 'V', false, Opt::kVersion},
     {"warn", 0, true, Opt::kWarn},
 }};
@@ -107,6 +111,7 @@ std::optional<GraphFormat> parse_format(std::string_view text) {
   if (text == "jsonl") return GraphFormat::kJsonLines;
   if (text == "dot") return GraphFormat::kDot;
   if (text == "html") return GraphFormat::kHtml;
+  if (text == "sites") return GraphFormat::kSites;
   return std::nullopt;
 }
 
@@ -172,6 +177,15 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
     case Opt::kExclude:
       o.exclude.push_back(value);
       break;
+    case Opt::kExpandMacros:
+      if (value == "all") {
+        o.macro_insides = true;
+      } else if (value == "calls") {
+        o.macro_insides = false;
+      } else {
+        return "invalid --expand-macros value '" + value + "' (calls or all)";
+      }
+      break;
     case Opt::kFilesFrom:
       o.files_from.push_back({.path = value});
       break;
@@ -180,7 +194,8 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
       break;
     case Opt::kFormat:
       o.format = parse_format(value);
-      if (!o.format) return "invalid format '" + value + "' (tree, json, jsonl, dot or html)";
+      if (!o.format)
+        return "invalid format '" + value + "' (tree, json, jsonl, dot, html or sites)";
       break;
     case Opt::kFunction:
       o.function = value;
@@ -262,6 +277,9 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
     case Opt::kUndefine:
       if (!is_identifier(value)) return "invalid macro name in '-U " + value + "'";
       o.undefines.push_back(value);
+      break;
+    case Opt::kUnused:
+      o.unused = true;
       break;
     case Opt::kTitle:
       o.title = value;
@@ -378,6 +396,12 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
   }
   if (o.group && (!o.function.empty() || !o.callers.empty() || o.depth != kNoDepth)) {
     return reject("--group draws the whole graph: it excludes --function, --callers and --depth");
+  }
+  if (o.unused &&
+      (o.format || o.group || !o.function.empty() || !o.callers.empty() || o.depth != kNoDepth)) {
+    return reject(
+        "--unused lists the functions nothing uses: it excludes --format, --group, "
+        "--function, --callers and --depth");
   }
   if (o.inputs.empty() && o.files_from.empty()) return reject("no input files");
   return parsed;

@@ -17,7 +17,7 @@
 
 namespace corvane {
 
-enum class GraphFormat { kTree, kJson, kJsonLines, kDot, kHtml };
+enum class GraphFormat { kTree, kJson, kJsonLines, kDot, kHtml, kSites };
 
 // The exit status of corvane-graph.
 enum class GraphExit : int {
@@ -46,6 +46,7 @@ struct GraphOptions {
   std::vector<std::string> ignore;       // --ignore: called names or patterns left out
   std::vector<std::string> ignore_from;  // --ignore-from: files of them, one a line
   bool defined_only = false;             // --defined-only: calls of undefined names left out
+  bool unused = false;                   // --unused: the functions nothing uses, listed
   DuplicateWarning duplicates = DuplicateWarning::kSummary;  // --warn
   std::optional<GraphFormat> format;                         // --format; else from -o's extension
   std::string output;                                        // -o; empty for standard output
@@ -62,6 +63,7 @@ struct GraphOptions {
   std::optional<Grouping> group;  // --group: the overview of the whole graph (dot, html)
   ScanMode scan = ScanMode::kC;   // --scan
   bool expand = true;             // false with --no-expand: the calls as written
+  bool macro_insides = false;     // --expand-macros=all: trees show the macros' insides too
   std::vector<std::pair<std::string, std::string>> defines;   // -D NAME[=VALUE], in order
   std::vector<std::string> undefines;                         // -U NAME
   std::vector<std::pair<std::string, std::string>> definers;  // --definer MACRO[=PREFIX]

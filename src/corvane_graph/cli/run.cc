@@ -17,6 +17,7 @@
 #include "corvane_graph/model/name_filter.h"
 #include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
+#include "corvane_graph/model/unused.h"
 #include "corvane_graph/workspace/inputs.h"
 #include "corvane_graph/workspace/kept_reading.h"
 #include "corvane_graph/workspace/loader.h"
@@ -25,8 +26,11 @@
 #include "corvane_graph/writers/html_page.h"
 #include "corvane_graph/writers/json_writer.h"
 #include "corvane_graph/writers/jsonl_writer.h"
+#include "corvane_graph/writers/macro_insides.h"
 #include "corvane_graph/writers/overview_writer.h"
+#include "corvane_graph/writers/sites_writer.h"
 #include "corvane_graph/writers/tree_writer.h"
+#include "corvane_graph/writers/unused_writer.h"
 #include "pipeline/thread_count.h"
 #include "platform/file_io.h"
 #include "platform/input_files.h"
@@ -235,6 +239,10 @@ std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::stri
 
 void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected& selected,
                      const TextDecoder* decoder, ByteSink& out) {
+  if (o_.unused) {
+    write_unused(graph, find_unused(graph), out);
+    return;
+  }
   switch (format) {
     case GraphFormat::kTree: {
       TreeOptions options;
@@ -243,9 +251,12 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.callers = !o_.callers.empty();
       options.locations = o_.locations;
       options.max_children = o_.max_children;
+      options.macro_insides = o_.macro_insides;
       if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
-      } else if (!o_.function.empty() || !o_.callers.empty()) {
+      } else if (!o_.callers.empty()) {
+        write_callers_tree(graph, selected.functions, options, out);
+      } else if (!o_.function.empty()) {
         write_tree(graph, selected.functions, options, out);
       } else {
         write_tree(graph, graph.roots, options, out);
@@ -293,6 +304,15 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       starts.functions = selected.functions;
       starts.undefined = selected.undefined;
       write_dot(graph, starts, options, out);
+      break;
+    }
+    case GraphFormat::kSites: {
+      // What a callees tree folds into macros is left out as there; callers are all kept.
+      const bool fold = o_.callers.empty() && !o_.macro_insides;
+      write_sites(
+          graph,
+          Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth),
+          out, fold ? MacroInsides(graph).folded_calls() : std::vector<char>());
       break;
     }
     case GraphFormat::kHtml: {

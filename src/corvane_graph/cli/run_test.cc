@@ -143,7 +143,7 @@ TEST(RunGraphTest, PicksOneDefinitionByFileOrSaysThatThereIsNone) {
   EXPECT_EQ(missing.status, GraphExit::kIncomplete);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "corvane-graph: x: no such function in the input\n");
-  EXPECT_EQ(run({"--callers", "x", a}).out, "x(*)\n  +---s()\n");
+  EXPECT_EQ(run({"--callers", "x", a}).out, "1 caller of x\nx(*)\n  +---s()\n");
   // The file named may be written another way than the path it was taken by, or be the
   // same file by another path.
   const std::string dir_path = dir.path().string();

@@ -14,6 +14,16 @@ std::shared_ptr<const WorkspaceState> Session::current() const {
   return workspace_;
 }
 
+std::shared_ptr<const WorkspaceState> Session::current_for_answer() const {
+  std::unique_lock lock(index_mutex_);
+  if (workspace_ == nullptr && !gave_up_waiting_ && indexer_.joinable()) {
+    // Later requests do not wait again: the reading is long, and they get empty answers.
+    gave_up_waiting_ = !state_cv_.wait_for(
+        lock, kFirstReadingWait, [&] { return workspace_ != nullptr || stopping_.load(); });
+  }
+  return workspace_;
+}
+
 void Session::index_text(const Place& place, std::optional<std::string_view> text) {
   for (;;) {
     std::shared_ptr<const WorkspaceState> state;

@@ -224,6 +224,7 @@ void Session::read_workspace(bool first) {
     const std::lock_guard lock(index_mutex_);
     workspace_ = state;
     reading_ = false;
+    state_cv_.notify_all();
     changed.assign(changed_meanwhile_.begin(), changed_meanwhile_.end());
     changed_meanwhile_.clear();
   }

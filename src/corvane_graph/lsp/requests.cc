@@ -37,7 +37,7 @@ struct Calls {
 // each read once.
 class Answer {
  public:
-  explicit Answer(const Session& session) : session_(session), state_(session.current()) {}
+  explicit Answer(const Session& session) : session_(session), state_(session.current_for_answer()) {}
 
   [[nodiscard]] bool ready() const { return state_ != nullptr; }
   [[nodiscard]] const CallGraph& graph() const { return state_->graph(); }

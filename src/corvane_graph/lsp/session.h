@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -28,6 +29,9 @@ namespace corvane::lsp {
 inline constexpr int kFunctionKind = 12;  // SymbolKind.Function
 inline constexpr std::size_t kSymbolLimit = 1000;
 inline constexpr std::string_view kProgressToken = "corvane-graph/index";
+// How long a request waits for the first reading of the workspace before it is answered
+// from nothing.
+inline constexpr std::chrono::seconds kFirstReadingWait{10};
 
 class Answer;
 
@@ -126,6 +130,9 @@ class Session {
   void index_from_disk(const Place& place);
   // Returns the state answers are made from now.
   [[nodiscard]] std::shared_ptr<const WorkspaceState> current() const;
+  // Returns the state to answer from: before the first reading is in, it waits for it, at
+  // most kFirstReadingWait, and is null if it is still not in.
+  [[nodiscard]] std::shared_ptr<const WorkspaceState> current_for_answer() const;
 
   // Takes the settings of the workspace: its file at the first folder's top, then the
   // client's initializationOptions.arguments.
@@ -162,6 +169,8 @@ class Session {
   std::unordered_map<std::string, std::string> open_;
   bool reload_wanted_ = false;  // a change needs the whole workspace read again
   std::condition_variable reload_cv_;
+  mutable std::condition_variable state_cv_;  // a state came in
+  mutable bool gave_up_waiting_ = false;  // an answer waited for the first reading in vain
   // The files changed while a reading of the whole workspace runs: read again after it.
   std::unordered_set<std::string> changed_meanwhile_;
   bool reading_ = false;  // a reading of the whole workspace runs

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "corvane_graph/model/name_table.h"
@@ -119,6 +120,9 @@ struct CallGraph {
   std::vector<DuplicateName> duplicates;  // in order of first definition
   std::vector<FunctionId> duplicate_ids;
   std::vector<FunctionId> first_definition;  // by name: the first definition, or kNoId
+  // The functions the inputs declare at file scope without a body (prototypes): each name
+  // with each file that declares it, sorted.
+  std::vector<std::pair<NameId, FileId>> declarations;
 
   // Returns the calls of `f`'s body, one per distinct name.
   [[nodiscard]] std::span<const Callee> calls_of(FunctionId f) const {

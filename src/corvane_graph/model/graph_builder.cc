@@ -574,6 +574,11 @@ CallGraph GraphBuilder::finish(const BindingRules& rules) {
   }
   bind(rules, includes);
   collect_macros(includes);
+  graph_.declarations.reserve(declarations_.size());
+  for (const UnownedReference& d : declarations_) graph_.declarations.emplace_back(d.name, d.file);
+  std::sort(graph_.declarations.begin(), graph_.declarations.end());
+  graph_.declarations.erase(std::unique(graph_.declarations.begin(), graph_.declarations.end()),
+                            graph_.declarations.end());
   CallGraph done = std::move(graph_);
   graph_ = CallGraph();
   local_callee_.clear();

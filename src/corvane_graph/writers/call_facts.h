@@ -67,19 +67,22 @@ namespace corvane::call_facts {
   return f < graph.unowned_references.size() ? graph.unowned_references[f] : 0;
 }
 
-// The direct calls of every body, the calls that trees and pictures follow. It indexes them
-// only when some call of the graph is of another kind; else a body's calls are taken whole.
+// The direct calls of every body, the calls that trees and pictures follow, less those
+// that `left_out` (by call, when not empty) marks. It indexes them only when some call of
+// the graph is of another kind or left out; else a body's calls are taken whole.
 class DirectCalls {
  public:
-  explicit DirectCalls(const CallGraph& graph) : graph_(graph) {
-    bool all_direct = true;
+  explicit DirectCalls(const CallGraph& graph, std::span<const char> left_out = {})
+      : graph_(graph) {
+    bool all_direct = std::find(left_out.begin(), left_out.end(), 1) == left_out.end();
     for (const Callee& c : graph.callees) all_direct = all_direct && c.kind == CallKind::kDirect;
     if (all_direct) return;
     offsets_.reserve(graph.functions.size() + 1);
     offsets_.push_back(0);
     for (const Function& fn : graph.functions) {
       for (std::uint32_t k = fn.callees_begin; k < fn.callees_end; ++k) {
-        if (graph.callees[k].kind == CallKind::kDirect) calls_.push_back(k);
+        if (graph.callees[k].kind == CallKind::kDirect && (left_out.empty() || left_out[k] == 0))
+          calls_.push_back(k);
       }
       offsets_.push_back(static_cast<std::uint32_t>(calls_.size()));
     }

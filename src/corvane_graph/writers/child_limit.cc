@@ -4,8 +4,13 @@
 
 namespace corvane {
 
-ChildLimit::ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers)
+ChildLimit::ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers,
+                       std::span<const char> left_out)
     : functions_(graph.functions.size()) {
+  const auto child = [&](std::uint32_t k) {
+    return graph.callees[k].kind == CallKind::kDirect &&
+           (callers || left_out.empty() || left_out[k] == 0);
+  };
   const std::size_t nodes = graph.functions.size() + graph.undefined.size();
   // The calls below each node in list order: a function's own, or those of it by its
   // callers (who come in ascending order, as callers_of has them).
@@ -16,7 +21,7 @@ ChildLimit::ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers
          ++k) {
       owner[k] = f;
       const Callee& c = graph.callees[k];
-      if (c.kind != CallKind::kDirect) continue;  // not a child: references, indirect calls
+      if (!child(k)) continue;  // not a child: references, indirect calls, calls left out
       const std::size_t node = !callers            ? f
                                : c.target != kNoId ? c.target
                                                    : functions_ + c.undefined;
@@ -28,7 +33,7 @@ ChildLimit::ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers
   std::vector<std::uint32_t> fill(below_offsets.begin(), below_offsets.end() - 1);
   for (std::uint32_t k = 0; k < graph.callees.size(); ++k) {
     const Callee& c = graph.callees[k];
-    if (c.kind != CallKind::kDirect) continue;
+    if (!child(k)) continue;
     const std::size_t node = !callers            ? owner[k]
                              : c.target != kNoId ? c.target
                                                  : functions_ + c.undefined;

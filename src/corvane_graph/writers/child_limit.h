@@ -24,8 +24,10 @@ class ChildLimit {
   // calls by how many
   // times its body makes each; walking callers (`callers`), the callers of a function or
   // an undefined name by how many times each calls it; more calls first, ties in the
-  // order of the lists, the first `limit` kept.
-  ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers);
+  // order of the lists, the first `limit` kept. Walking callees, the calls that `left_out`
+  // (by call, when not empty) marks are no children.
+  ChildLimit(const CallGraph& graph, std::uint32_t limit, bool callers,
+             std::span<const char> left_out = {});
 
   // Returns the children kept below function `f`, in their order.
   [[nodiscard]] std::span<const KeptChild> kept(FunctionId f) const { return slice(f); }

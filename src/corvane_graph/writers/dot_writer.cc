@@ -8,6 +8,7 @@
 #include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/child_limit.h"
 #include "corvane_graph/writers/utf8.h"
+#include "corvane_graph/writers/visible_text.h"
 
 namespace corvane {
 namespace {
@@ -264,12 +265,11 @@ void DotDocument::write() {
 }  // namespace
 
 std::string dot_quoted_text(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const std::string text = to_utf8_lossy(bytes);
+  // Controls are shown as the tree shows them, before Graphviz's own escapes.
+  const std::string text = to_utf8_lossy(visible_text(bytes));
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -277,10 +277,6 @@ std::string dot_quoted_text(std::string_view bytes) {
       // Graphviz reads HTML entities in every string, "&lt;" as '<': '&' stands for itself
       // only as an entity.
       out += "&amp;";
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\\\x";
-      out += kDigits[b >> 4];
-      out += kDigits[b & 0x0F];
     } else {
       out += c;
     }

@@ -36,7 +36,7 @@ void write_dot(const CallGraph& graph, const DotStarts& starts, const DotOptions
 
 // Returns `bytes` as the inside of a Graphviz quoted string that shows them literally:
 // UTF-8 kept, bad bytes as U+FFFD, '"' and '\' escaped, '&' as the entity "&amp;" (Graphviz
-// decodes entities), control bytes shown as \xHH.
+// decodes entities), control bytes shown as visible_text shows them (\n, \xHH).
 [[nodiscard]] std::string dot_quoted_text(std::string_view bytes);
 
 }  // namespace corvane

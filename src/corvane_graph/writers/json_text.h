@@ -6,16 +6,19 @@
 #include <rapidjson/writer.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/json_writer.h"
+#include "corvane_graph/writers/macro_insides.h"
 #include "corvane_graph/writers/utf8.h"
 #include "platform/text_decoder.h"
 
@@ -42,8 +45,15 @@ using Writer = rapidjson::Writer<SinkStream>;
 // used for one value at a time, never for an object or array.
 class JsonText {
  public:
-  JsonText(const CallGraph& graph, const TextDecoder* decoder, ByteSink& out)
-      : graph_(graph), decoder_(decoder), stream_(out), w_(stream_) {}
+  // `insides` is the graph's index of macro insides when another text has made it (a
+  // piece of a document shares the whole's); else this text makes it.
+  JsonText(const CallGraph& graph, const TextDecoder* decoder, ByteSink& out,
+           std::shared_ptr<const MacroInsides> insides = nullptr)
+      : graph_(graph),
+        insides_(insides ? std::move(insides) : std::make_shared<const MacroInsides>(graph)),
+        decoder_(decoder),
+        stream_(out),
+        w_(stream_) {}
 
   // Writes the separator that goes before the next member or element.
   void next() {
@@ -124,6 +134,7 @@ class JsonText {
   void summary_members();
 
   const CallGraph& graph_;
+  std::shared_ptr<const MacroInsides> insides_;  // which calls the trees fold into macros
   const TextDecoder* decoder_;  // decodes names, or null to keep their bytes
   SinkStream stream_;
   Writer w_;
@@ -223,6 +234,9 @@ inline void JsonText::call_members(const Callee& c, bool columns) {
   flags("conditional", call_facts::conditional);
   flags("left_out", call_facts::left_out);
   flags("unexpanded", call_facts::unexpanded);
+  flags("folded", [&](const CallGraph&, const Callee& call, std::uint32_t i) {
+    return insides_->folded(call, i);
+  });
   if (c.candidates_end > c.candidates_begin) {
     key("candidates");
     id_array(graph_.candidates_of(c));

@@ -1,9 +1,11 @@
 #include "corvane_graph/writers/json_writer.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "corvane_graph/writers/json_text.h"
@@ -19,8 +21,9 @@ constexpr std::uint32_t kElementsPerPiece = 2048;
 // The whole document; its long arrays are written in pieces on workers.
 class JsonDocument : json_text::JsonText {
  public:
-  JsonDocument(const CallGraph& graph, const JsonOptions& options, ByteSink& out)
-      : JsonText(graph, options.decoder, out),
+  JsonDocument(const CallGraph& graph, const JsonOptions& options, ByteSink& out,
+               std::shared_ptr<const MacroInsides> insides = nullptr)
+      : JsonText(graph, options.decoder, out, std::move(insides)),
         options_(options),
         reach_(options.cut != nullptr && options.cut->reach != nullptr &&
                        !options.cut->reach->whole()
@@ -90,7 +93,7 @@ void JsonDocument::elements(std::uint32_t count, WriteRange write_range) {
       pieces, window,
       [&](std::size_t piece, pipeline::JobContext&) {
         StringSink text;
-        JsonDocument part(graph_, options_, text);
+        JsonDocument part(graph_, options_, text, insides_);
         part.first_.push_back(piece == 0);
         part.function_ids_ = function_ids_;
         part.undefined_ids_ = undefined_ids_;

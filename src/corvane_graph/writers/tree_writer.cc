@@ -8,6 +8,8 @@
 
 #include "corvane_graph/writers/call_facts.h"
 #include "corvane_graph/writers/child_limit.h"
+#include "corvane_graph/writers/macro_insides.h"
+#include "corvane_graph/writers/visible_text.h"
 #include "texts/tree_marks.h"
 
 namespace corvane {
@@ -61,6 +63,8 @@ class TreeWalk {
   }
 
   void start(Owner root);
+  // Counts `n` lines written before the walk's own, for the numbers of [see N].
+  void skip_lines(std::uint64_t n) { line_ += n; }
   // Returns, by function, the output line of its expansion, or 0.
   [[nodiscard]] const std::vector<std::uint64_t>& expanded_lines() const { return expanded_line_; }
 
@@ -101,9 +105,10 @@ class TreeWalk {
     return {graph_.callees[k].name, graph_.callees[k].target, k};
   }
   // Returns the direct call in the body of `caller` that leads to `o`, or kNoId (also when
-  // the graph records no macros of calls).
+  // nothing would use it: the graph records no macros of calls and no lines are shown).
   [[nodiscard]] std::uint32_t call_of(FunctionId caller, Owner o) const {
-    if (graph_.call_via.empty()) return kNoId;  // its only use is the macro of the call
+    // Its uses are the macro of the call and, with locations, the lines of the calls.
+    if (graph_.call_via.empty() && !(options_.callers && options_.locations)) return kNoId;
     for (std::uint32_t i = 0; i < direct_.count(caller); ++i) {
       const Callee& c = direct_.at(caller, i);
       if (o.undefined ? c.target == kNoId && c.undefined == o.id : c.target == o.id) {
@@ -114,9 +119,24 @@ class TreeWalk {
   }
   // Writes " [via M]" when every call that `call` stands for was made by a macro.
   void via_mark(std::uint32_t call);
+  // Writes " <PATH:LINE,LINE...>": where `caller` makes the calls that `call` stands for.
+  void call_place(FunctionId caller, std::uint32_t call) {
+    out_.write(" <");
+    write_visible(out_, graph_.files[graph_.functions[caller].file].path);
+    char separator = ':';
+    std::uint32_t last = 0;
+    for (const std::uint32_t line : graph_.lines_of(graph_.callees[call])) {
+      if (line == last) continue;  // two calls on one line
+      out_.put(separator);
+      out_.write(std::to_string(line));
+      separator = ',';
+      last = line;
+    }
+    out_.put('>');
+  }
   // Writes "PATH:LINE>", the end of a place mark: `file`'s path and `line`.
   void place(FileId file, std::uint32_t line) {
-    out_.write(graph_.files[file].path);
+    write_visible(out_, graph_.files[file].path);
     out_.put(':');
     out_.write(std::to_string(line));
     out_.put('>');
@@ -167,7 +187,7 @@ void TreeWalk::via_mark(std::uint32_t call) {
   out_.write(" [via ");
   for (std::size_t i = 0; i < macros.size(); ++i) {
     if (i > 0) out_.write(", ");
-    out_.write(graph_.names[macros[i]]);
+    write_visible(out_, graph_.names[macros[i]]);
   }
   out_.put(']');
 }
@@ -176,7 +196,7 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
   const NameId name = child.name;
   const FunctionId target = child.target;
   prefix(depth);
-  out_.write(graph_.names[name]);
+  write_visible(out_, graph_.names[name]);
   if (undefined_root || target == kNoId) {
     // A macro left as written is no undefined function: its place is shown instead.
     const UndefinedId u = undefined_root        ? target
@@ -199,7 +219,10 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
     return;
   }
   out_.write(tree_marks::kFunction);
-  if (defined_again_[name] != 0 || options_.locations) {
+  if (options_.callers && options_.locations && child.call != kNoId) {
+    // A caller is shown where it makes the calls, which tells its definition too.
+    call_place(target, child.call);
+  } else if (defined_again_[name] != 0 || options_.locations) {
     // Which of the definitions this is: its file and line.
     const Function& fn = graph_.functions[target];
     out_.write(" <");
@@ -313,12 +336,17 @@ std::vector<std::uint32_t> shallowest_levels(const CallGraph& graph, std::span<c
   return level;
 }
 
+// Writes the trees of `starts`, after `lines_before` lines already written to `out`.
 void walk_all(const CallGraph& graph, std::span<const Owner> starts, const TreeOptions& options,
-              ByteSink& out) {
+              ByteSink& out, std::uint64_t lines_before) {
+  std::vector<char> folded;
+  if (!options.callers && !options.macro_insides) folded = MacroInsides(graph).folded_calls();
   std::optional<ChildLimit> limit;
-  if (options.max_children != kNoId) limit.emplace(graph, options.max_children, options.callers);
+  if (options.max_children != kNoId) {
+    limit.emplace(graph, options.max_children, options.callers, folded);
+  }
   const ChildLimit* const kept = limit ? &*limit : nullptr;
-  const call_facts::DirectCalls direct(graph);
+  const call_facts::DirectCalls direct(graph, folded);
   const std::vector<std::uint32_t> levels = shallowest_levels(graph, starts, options, kept, direct);
   std::vector<std::uint64_t> planned;
   if (!levels.empty()) {
@@ -326,11 +354,26 @@ void walk_all(const CallGraph& graph, std::span<const Owner> starts, const TreeO
     // come before it.
     DiscardSink nowhere;
     TreeWalk plan(graph, options, kept, direct, nowhere, levels, planned);
+    plan.skip_lines(lines_before);
     for (const Owner& o : starts) plan.start(o);
     planned = plan.expanded_lines();
   }
   TreeWalk walk(graph, options, kept, direct, out, levels, planned);
+  walk.skip_lines(lines_before);
   for (const Owner& o : starts) walk.start(o);
+}
+
+// Writes the line that leads a callers tree: "N callers of NAME", with "(K definitions,
+// the most called first)" when the name has several.
+void callers_summary(std::size_t callers, std::string_view name, std::size_t definitions,
+                     ByteSink& out) {
+  out.write(std::to_string(callers));
+  out.write(callers == 1 ? " caller of " : " callers of ");
+  write_visible(out, name);
+  if (definitions > 1) {
+    out.write(" (" + std::to_string(definitions) + " definitions, the most called first)");
+  }
+  out.put('\n');
 }
 
 }  // namespace
@@ -340,7 +383,33 @@ void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
   std::vector<Owner> owners;
   owners.reserve(starts.size());
   for (const FunctionId f : starts) owners.push_back({f, false});
-  walk_all(graph, owners, options, out);
+  walk_all(graph, owners, options, out, 0);
+}
+
+void write_callers_tree(const CallGraph& graph, std::span<const FunctionId> definitions,
+                        const TreeOptions& options, ByteSink& out) {
+  if (definitions.empty()) return;
+  TreeOptions callers = options;
+  callers.callers = true;
+  // The definition that most functions call leads, ties in input order; --max-children
+  // keeps the first definitions as it keeps the first callers of each.
+  std::vector<Owner> owners;
+  owners.reserve(definitions.size());
+  for (const FunctionId f : definitions) owners.push_back({f, false});
+  const auto count = [&](const Owner& o) { return graph.callers_of(o.id).size(); };
+  std::stable_sort(owners.begin(), owners.end(),
+                   [&](const Owner& a, const Owner& b) { return count(a) > count(b); });
+  std::size_t total = 0;
+  for (const Owner& o : owners) total += count(o);
+  callers_summary(total, graph.name_of(owners.front().id), owners.size(), out);
+  const std::size_t left_out =
+      owners.size() > options.max_children ? owners.size() - options.max_children : 0;
+  owners.resize(owners.size() - left_out);
+  walk_all(graph, owners, callers, out, 1);
+  if (left_out > 0) {
+    out.write("(+" + std::to_string(left_out) +
+              (left_out == 1 ? " more definition)\n" : " more definitions)\n"));
+  }
 }
 
 void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
@@ -348,7 +417,9 @@ void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
   TreeOptions callers = options;
   callers.callers = true;
   const Owner root{name, true};
-  walk_all(graph, std::span(&root, 1), callers, out);
+  callers_summary(graph.callers_of_undefined(name).size(), graph.names[graph.undefined[name].name],
+                  1, out);
+  walk_all(graph, std::span(&root, 1), callers, out, 1);
 }
 
 }  // namespace corvane

@@ -16,10 +16,15 @@ struct TreeOptions {
   const TreeGlyphs* glyphs = &kAsciiGlyphs;
   std::uint32_t depth = kNoId;  // the deepest level drawn below a start; kNoId: no limit
   bool callers = false;         // draw who calls each node instead of what it calls
-  bool locations = false;       // " <FILE:LINE>" after every defined name, not only duplicates
+  // " <FILE:LINE>" after every defined name, not only duplicates; in a callers tree, each
+  // caller's " <FILE:LINE,LINE...>" gives the lines of its calls instead.
+  bool locations = false;
   // The most children drawn below a node, the most-called first (see ChildLimit), the rest
   // counted on one line "(+N more)"; kNoId: every child in input order.
   std::uint32_t max_children = kNoId;
+  // Callees trees leave out the calls that are a macro's insides (see MacroInsides) unless
+  // this is set (--expand-macros=all).
+  bool macro_insides = false;
 };
 
 // Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an
@@ -38,8 +43,16 @@ struct TreeOptions {
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
                 const TreeOptions& options, ByteSink& out);
 
-// Writes the callers tree of the undefined name `name` to `out`; `options.callers` is
-// taken as set.
+// Writes the callers tree of a name's `definitions` to `out`, `options.callers` taken as
+// set: first one line, "N callers of NAME" (the functions that call it directly, with
+// "(K definitions, the most called first)" for several), then the tree of each
+// definition, those with the most callers first, at most `max_children` of them and the
+// rest counted on a last line "(+K more definitions)". [see N] counts the first line.
+void write_callers_tree(const CallGraph& graph, std::span<const FunctionId> definitions,
+                        const TreeOptions& options, ByteSink& out);
+
+// Writes the callers tree of the undefined name `name` to `out`, after its line "N callers
+// of NAME"; `options.callers` is taken as set.
 void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,
                                   const TreeOptions& options, ByteSink& out);
 

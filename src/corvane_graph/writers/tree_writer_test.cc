@@ -131,7 +131,7 @@ TEST(TreeWriterTest, DrawsTheMostCalledChildrenAndCountsTheRest) {
             "  +---(+1 more)\n");
   StringSink out;
   write_undefined_callers_tree(g, 0, limit, out);
-  EXPECT_EQ(out.str(), "d(*)\n  +---a()\n");
+  EXPECT_EQ(out.str(), "1 caller of d\nd(*)\n  +---a()\n");
 }
 
 // One parsed line of a tree drawn with the ASCII glyphs.
@@ -338,7 +338,48 @@ TEST(TreeWriterTest, DrawsCallersTheSameWay) {
             "                    +---(recursion)\n");
   StringSink out;
   write_undefined_callers_tree(g, 0, callers, out);
-  EXPECT_EQ(out.str(), "printf(*)\n  +---main()\n  +---report()\n");
+  EXPECT_EQ(out.str(), "2 callers of printf\nprintf(*)\n  +---main()\n  +---report()\n");
+}
+
+TEST(TreeWriterTest, LeadsTheCallersOfANameWithACountAndItsMostCalledDefinition) {
+  // Three definitions of s: a.c's with one caller, b.c's with two, c.c's with none.
+  const CallGraph g = testing::graph_of(
+      {{"a.c", "static int s(void) { }\nint a(void) { s(); }\n"},
+       {"b.c", "static int s(void) { }\nint b(void) { s(); t(); }\nint t(void) { s(); b(); }\n"},
+       {"c.c", "static int s(void) { }\n"}});
+  const std::vector<FunctionId> s = definitions_named(g, "s");
+  TreeOptions options;
+  options.locations = true;
+  StringSink out;
+  write_callers_tree(g, s, options, out);
+  // Line 1 is the count: t's expansion is at line 4. A caller shows the lines of its calls.
+  EXPECT_EQ(out.str(),
+            "3 callers of s (3 definitions, the most called first)\n"
+            "s() <b.c:1>\n"
+            "  +---b() <b.c:2>\n"
+            "  |     +---t() <b.c:3>\n"
+            "  |           +---b() <b.c:2>\n"
+            "  |                 +---(recursion)\n"
+            "  +---t() <b.c:3> [see 4]\n"
+            "s() <a.c:1>\n"
+            "  +---a() <a.c:2>\n"
+            "s() <c.c:1>\n");
+  options.locations = false;
+  options.max_children = 1;
+  StringSink limited;
+  write_callers_tree(g, s, options, limited);
+  EXPECT_EQ(limited.str(),
+            "3 callers of s (3 definitions, the most called first)\n"
+            "s() <b.c:1>\n"
+            "  +---b()\n"
+            "  |     +---t()\n"
+            "  |           +---b()\n"
+            "  |                 +---(recursion)\n"
+            "  +---(+1 more)\n"
+            "(+2 more definitions)\n");
+  StringSink one;
+  write_callers_tree(g, std::vector<FunctionId>{s[1]}, {}, one);
+  EXPECT_EQ(one.str().substr(0, one.str().find('\n')), "2 callers of s");
 }
 
 TEST(TreeWriterTest, SaysWhichDefinitionOfARepeatedName) {
@@ -368,6 +409,7 @@ TEST(TreeWriterTest, MarksCallsMadeByMacrosAndFollowsDirectCallsOnly) {
   StringSink out;
   write_undefined_callers_tree(g, 0, callers, out);
   EXPECT_EQ(out.str(),
+            "2 callers of fail\n"
             "fail(*)\n"
             "  +---helper() <a.c:1> [via ASSERT]\n"
             "  |     +---main() [via WRAP]\n"
@@ -378,6 +420,7 @@ TEST(TreeWriterTest, MarksCallsMadeByMacrosAndFollowsDirectCallsOnly) {
   StringSink ranked;
   write_undefined_callers_tree(g, 0, callers, ranked);
   EXPECT_EQ(ranked.str(),
+            "2 callers of fail\n"
             "fail(*)\n"
             "  +---helper() <a.c:1> [via ASSERT] [...]\n"
             "  +---main()\n");

@@ -1,0 +1,18 @@
+// The functions nothing uses, one a line as a compiler writes its warnings, for an
+// editor's list of places: "PATH:LINE: NAME (CERTAINTY: REASON)".
+#pragma once
+
+#include <span>
+
+#include "bytes/byte_sink.h"
+#include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/model/unused.h"
+
+namespace corvane {
+
+// Writes each of `unused` in its order to `out`: its definition's path and line, its name,
+// and how sure it is with the reason ("certain: static, nothing uses it", "likely: external,
+// no other input includes a declaration of it", ...).
+void write_unused(const CallGraph& graph, std::span<const UnusedFunction> unused, ByteSink& out);
+
+}  // namespace corvane

@@ -1,0 +1,3 @@
+void die(void) { }
+void b(void) { die(); }
+void c(void) { die(); b(); }

@@ -1,0 +1,1 @@
+void e(void) { die(); c(); }

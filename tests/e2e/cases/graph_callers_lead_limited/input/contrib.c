@@ -1,0 +1,2 @@
+static void die(void) { }
+void a(void) { die(); }
