@@ -92,13 +92,15 @@ class Server:
         return self.p.wait()
 
 
-def start_indexed(exe, root):
+def start_indexed(exe, root, index=False):
+    """A server on `root`, timed to the end of its first reading; `index` is the file of its
+    saved index, or False for none (each round then reads the sources)."""
     began = time.perf_counter()
     s = Server(exe)
     uri = Path(root).resolve().as_uri()
     s.request('initialize', {'processId': os.getpid(), 'rootUri': uri,
                              'workspaceFolders': [{'uri': uri, 'name': 'w'}],
-                             'capabilities': {}})
+                             'capabilities': {}, 'initializationOptions': {'index': index}})
     s.notify('initialized', {})
     message = s.wait_log('indexed ')
     return s, time.perf_counter() - began, message
@@ -140,6 +142,15 @@ def main():
         else:
             server = s
     os.unlink(a.out)
+
+    # A server that starts from the index a server before it saved.
+    saved = a.out + '.index'
+    start_indexed(a.graph, root, saved)[0].stop()
+    s, from_saved, _ = start_indexed(a.graph, root, saved)
+    saved_rss, _ = s.memory_kb()
+    s.stop()
+    saved_bytes = os.path.getsize(saved)
+    os.unlink(saved)
 
     s = server
     edited = Path(root, a.edited)
@@ -206,6 +217,7 @@ def main():
         ('server: initialize to index done, s (median)', f'{med(index_times):.2f}', ', '.join(f'{t:.2f}' for t in index_times)),
         ('server resident after indexing, MB (max)', f'{max(rss) / 1024:.0f}', ', '.join(f'{x / 1024:.0f}' for x in rss)),
         ('server peak resident, MB (max)', f'{max(hwm) / 1024:.0f}', ', '.join(f'{x / 1024:.0f}' for x in hwm)),
+        ('server: initialize to index done, from a saved index, s', f'{from_saved:.2f}', f'resident {saved_rss / 1024:.0f} MB, index {saved_bytes / 1e6:.0f} MB'),
         (f'didChange to incomingCalls of {a.callee} showing it, ms (median)', f'{med(edit_ms):.1f}', f'worst {max(edit_ms):.1f} of {len(edit_ms)}'),
         ('prepareCallHierarchy + outgoingCalls, unchanged graph, ms (median)', f'{med(query_ms):.2f}', f'worst {max(query_ms):.2f} of {len(query_ms)}'),
         (f'incomingCalls of {a.callee} ({len(answer)} callers), unchanged graph, ms (median)', f'{med(incoming_ms):.2f}', f'worst {max(incoming_ms):.2f} of {len(incoming_ms)}'),

@@ -3,10 +3,19 @@
 // library would send.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import * as lsp from 'vscode-languageserver-protocol/node';
 
 export const server = process.env.CORVANE_GRAPH;
+
+// The servers keep their saved indexes in a cache directory of the tests' own, removed at
+// the end, never in the user's.
+const cache = mkdtempSync(join(tmpdir(), 'corvane-lsp-cache-'));
+process.on('exit', () => rmSync(cache, { recursive: true, force: true }));
+process.env.XDG_CACHE_HOME = cache;
 
 export function uriOf(path) {
   return pathToFileURL(path).href;
@@ -14,8 +23,9 @@ export function uriOf(path) {
 
 // Starts a server on the workspace folder `root` and initializes it. Options: encodings (the
 // client's positionEncodings), progress and watch (the client capabilities), indexed (wait
-// for the end of the first indexing, default true), args (initializationOptions.arguments).
-export async function start(root, { encodings, progress = false, watch = false, indexed = true, args } = {}) {
+// for the end of the first indexing, default true), args (initializationOptions.arguments),
+// index (initializationOptions.index: a file, or false).
+export async function start(root, { encodings, progress = false, watch = false, indexed = true, args, index } = {}) {
   const child = spawn(server, ['--lsp'], { stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
@@ -65,7 +75,7 @@ export async function start(root, { encodings, progress = false, watch = false, 
     rootUri: folder,
     workspaceFolders: [{ uri: folder, name: 'workspace' }],
     capabilities,
-    ...(args ? { initializationOptions: { arguments: args } } : {}),
+    initializationOptions: { ...(args ? { arguments: args } : {}), ...(index !== undefined ? { index } : {}) },
   });
   await conn.sendNotification(lsp.InitializedNotification.type, {});
   if (indexed) await indexedPromise;

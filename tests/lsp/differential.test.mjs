@@ -3,7 +3,7 @@
 // tree, site for site; and after each of a series of edits, those of a fresh batch run on
 // the edited tree.
 import assert from 'node:assert/strict';
-import { cpSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { describe, test } from 'node:test';
@@ -183,6 +183,36 @@ describe('the server answers what the batch run writes', () => {
       assert.equal(await s.stop(), 0);
     } finally {
       rmSync(root, { recursive: true, force: true });
+    }
+  });
+
+  test('the server keeps an index and starts from it', async () => {
+    const root = realpathSync(mkdtempSync(join(tmpdir(), 'corvane-kept-')));
+    const index = join(root, '..', `${root.split('/').pop()}.index`);
+    try {
+      makeCodebase(root, 20);
+      const complaints = (s) => s.logs.filter((m) => /reading the sources|not kept/.test(m.message));
+      let s = await start(root, { index });
+      await same(s, root);
+      assert.equal(await s.stop(), 0);
+      assert.ok(existsSync(index));
+      // From the index, after a change made while no server ran.
+      const path = join(root, 'm003/m003.c');
+      writeFileSync(path, readFileSync(path, 'utf8').replace('return m003_twice(x);',
+                                                             'return m003_twice(x) + m001_run(x);'));
+      s = await start(root, { index });
+      assert.deepEqual(complaints(s), []);
+      await same(s, root);
+      assert.equal(await s.stop(), 0);
+      // A broken index is said so in the log, and the sources are read.
+      writeFileSync(index, 'not an index');
+      s = await start(root, { index });
+      assert.match(complaints(s).map((m) => m.message).join('\n'), /reading the sources/);
+      await same(s, root);
+      assert.equal(await s.stop(), 0);
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+      rmSync(index, { force: true });
     }
   });
 

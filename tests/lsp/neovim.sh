@@ -24,11 +24,13 @@ awk '/^Neovim \(0\.7 or later/ { found = 1 } found && /^```lua$/ { inside = 1; n
 if [ ! -s "$setup" ]; then echo "no Neovim set-up block in README.md"; exit 1; fi
 # It runs on a copy of the example outside any git checkout, which the build tree may be in.
 bare=$(mktemp -d) || exit 1
-trap 'rm -rf "$bare"' EXIT
+# The servers keep their saved indexes in a cache of the test's own.
+cache=$(mktemp -d) || exit 1
+trap 'rm -rf "$bare" "$cache"' EXIT
 cp "$example"/* "$bare"/ || exit 1
 bare=$(cd "$bare" && pwd -P)
 bindir=$(cd "$(dirname "$graph")" && pwd)
-PATH=$bindir:$PATH CORVANE_GRAPH=$graph CORVANE_LSP_ROOT=$root CORVANE_LSP_OUT=$out \
+XDG_CACHE_HOME=$cache PATH=$bindir:$PATH CORVANE_GRAPH=$graph CORVANE_LSP_ROOT=$root CORVANE_LSP_OUT=$out \
   CORVANE_LSP_SETUP=$setup CORVANE_LSP_BARE=$bare timeout 50 nvim --headless -u NONE -i NONE -n -c "lua dofile('$here/neovim.lua')" </dev/null >/dev/null 2>&1
 status=$?
 if [ $status -ne 0 ] || [ ! -f "$out" ]; then

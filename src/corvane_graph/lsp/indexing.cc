@@ -138,17 +138,18 @@ void Session::read_workspace(bool first) {
     reading_ = true;
     changed_meanwhile_.clear();
   }
-  // The progress token may be used once the client has made it.
-  bool progress = false;
-  if (client_progress_) {
-    std::unique_lock lock(progress_mutex_);
-    progress = progress_cv_.wait_for(lock, std::chrono::seconds(5), [&] {
-      return progress_answered_ || stopping_.load();
-    }) && !stopping_.load();
-  }
-  const auto send_progress = [&](std::string_view kind, std::string_view message,
-                                 std::optional<std::uint32_t> percentage) {
-    if (!progress) return;
+  // The progress token may be used once the client has made it. The reading does not wait
+  // for that: the client's answer comes through the message loop, which may itself be
+  // waiting for this reading. Until it has come, no progress is sent; once it has, the
+  // reading's "begin" goes first.
+  bool begun = false;
+  const auto token_made = [&] {
+    if (!client_progress_) return false;
+    const std::lock_guard lock(progress_mutex_);
+    return progress_answered_;
+  };
+  const auto put = [&](std::string_view kind, std::string_view message,
+                       std::optional<std::uint32_t> percentage) {
     notify("$/progress", [&](JsonWriter& w) {
       w.StartObject();
       put_field(w, "token", kProgressToken);
@@ -165,8 +166,18 @@ void Session::read_workspace(bool first) {
       w.EndObject();
     });
   };
+  const auto send_progress = [&](std::string_view kind, std::string_view message,
+                                 std::optional<std::uint32_t> percentage) {
+    if (!begun) {
+      if (kind == "end" || !token_made()) return;
+      begun = true;
+      if (kind != "begin") put("begin", message, percentage);
+    }
+    put(kind, message, percentage);
+  };
   // A reading after the first tells the client too: it may take a while on a large tree.
-  if (first || progress) send_progress("begin", "listing the workspace folders", 0);
+  send_progress("begin", first ? "listing the workspace folders" : "reading the workspace again",
+                0);
   const std::size_t jobs = pipeline::thread_count_from_environment();
   StringSink messages;  // what the reading reports goes to the client's log
   InputCollector collector(jobs, messages);
@@ -209,7 +220,8 @@ void Session::read_workspace(bool first) {
         send_progress("report", std::to_string(done) + "/" + total + " files", percent);
       }
     };
-    state = load_workspace(paths, collector.taken(), settings_, jobs, std::move(report), overlay);
+    state = load_workspace(paths, collector.taken(), settings_, jobs, std::move(report), overlay,
+                           index_path_);
   } catch (const IndexingStopped&) {
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "corvane_graph/lsp/framing.h"
 #include "corvane_graph/lsp/uri.h"
+#include "corvane_graph/workspace/kept_reading.h"
 #include "platform/real_path.h"
 #include "platform/std_pipes.h"
 #include "version/version.h"
@@ -383,6 +384,24 @@ void Session::read_settings(const Json& params) {
                               "initializationOptions.arguments must be an array of strings");
         }
         args.emplace_back(arg.GetString(), arg.GetStringLength());
+      }
+    }
+  }
+  // The saved index: initializationOptions.index names its file, or false keeps none; by
+  // default it is kept in the user's cache, under a name made of the folders' paths.
+  std::string folders;
+  for (const Folder& folder : folders_) folders += folder.real + '\n';
+  index_path_ = default_index_path(folders);
+  if (const Json* options = optional_member(params, "initializationOptions");
+      options != nullptr && options->IsObject()) {
+    if (const Json* index = optional_member(*options, "index")) {
+      if (index->IsString()) {
+        index_path_.assign(index->GetString(), index->GetStringLength());
+      } else if (index->IsBool() && !index->GetBool()) {
+        index_path_.clear();
+      } else {
+        throw ProtocolError(ErrorCode::kInvalidParams,
+                            "initializationOptions.index must be a file name or false");
       }
     }
   }

@@ -161,6 +161,7 @@ class Session {
 
   SettingsParser parse_settings_;
   WorkspaceSettings settings_;
+  std::string index_path_;  // where the workspace's facts are kept between sessions; "": none
   std::string settings_error_;  // why the workspace's options were refused
 
   mutable std::mutex index_mutex_;  // guards workspace_, open_, reload_wanted_, reading_

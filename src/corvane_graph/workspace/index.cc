@@ -1,6 +1,9 @@
 #include "corvane_graph/workspace/index.h"
 
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/workspace/kept_reading.h"
+#include "corvane_graph/workspace/saved_index.h"
+#include "version/version.h"
 
 namespace corvane {
 
@@ -79,21 +82,41 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
                                                      TakenFiles& taken,
                                                      const WorkspaceSettings& settings,
                                                      std::size_t jobs, ReadReport report,
-                                                     const TextOverlay& overlay) {
+                                                     const TextOverlay& overlay,
+                                                     const std::string& index_path) {
+  ByteSink& err = report.err;
+  const std::uint64_t fingerprint = settings_fingerprint(settings.read, kVersion);
+  std::optional<SavedIndex> index;
+  std::optional<SavedFacts> saved;
+  if (!index_path.empty()) index = open_index(index_path, fingerprint, err);
+  if (index) saved.emplace(*index);
   auto reader = std::make_shared<WorkspaceReader>(settings.read, jobs, std::move(report));
   reader->digest_directives();
   WorkspaceState::Files files;
+  std::vector<TakenFile> kept;  // what the index is written from
   reader->load(
       paths, taken,
       [&](TakenFile&& taken_file) {
         auto file = std::make_shared<IndexedFile>();
-        file->path = std::move(taken_file.path);
-        file->facts = std::move(taken_file.facts);
-        file->skipped = std::move(taken_file.skipped);
+        file->path = taken_file.path;
+        file->skipped = taken_file.skipped;
         file->directives = taken_file.directives;
+        if (index_path.empty()) {
+          file->facts = std::move(taken_file.facts);
+        } else {
+          file->facts = taken_file.facts;
+          // An editor's text is not the disk's: its facts are never taken for the file's.
+          if (overlay && overlay(taken_file.path)) taken_file.skipped = "open in an editor";
+          kept.push_back(std::move(taken_file));
+        }
         files.push_back(std::move(file));
       },
-      overlay);
+      overlay, saved ? &*saved : nullptr);
+  if (!index_path.empty()) {
+    index.reset();
+    saved.reset();
+    write_index(index_path, index_of(kept, paths, reader->include_directives(), fingerprint), err);
+  }
   return std::make_shared<WorkspaceState>(std::move(reader), std::move(files), settings);
 }
 

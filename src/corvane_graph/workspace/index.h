@@ -85,8 +85,11 @@ class WorkspaceState {
 
 // Reads the files of `paths` as `settings` say, each file's directives digested for later
 // changes, and returns the state they make. `overlay` gives the text of files an editor holds.
+// With `index_path`, what has not changed since is taken from that index, and the index is
+// written again (see kept_reading.h); its messages go to `report.err`.
 [[nodiscard]] std::shared_ptr<const WorkspaceState> load_workspace(
     const std::vector<InputPath>& paths, TakenFiles& taken, const WorkspaceSettings& settings,
-    std::size_t jobs, ReadReport report, const TextOverlay& overlay = {});
+    std::size_t jobs, ReadReport report, const TextOverlay& overlay = {},
+    const std::string& index_path = {});
 
 }  // namespace corvane

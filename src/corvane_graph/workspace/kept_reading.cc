@@ -4,15 +4,13 @@
 
 #include "corvane_graph/workspace/messages.h"
 #include "corvane_graph/workspace/saved_index.h"
+#include "platform/cache_directory.h"
 #include "platform/input_files.h"
 #include "platform/output_file.h"
 #include "version/version.h"
 
 namespace corvane {
-namespace {
 
-// Returns the index at `path` when it can be used for a reading under `fingerprint`; says
-// why in one line when it is there but can't.
 std::optional<SavedIndex> open_index(const std::string& path, std::uint64_t fingerprint,
                                      ByteSink& err) {
   if (!examine_path(path)) return std::nullopt;  // none yet
@@ -29,6 +27,46 @@ std::optional<SavedIndex> open_index(const std::string& path, std::uint64_t fing
   }
   return std::move(decoded.index);
 }
+
+std::string default_index_path(std::string_view key) {
+  const std::optional<std::string> dir = cache_directory("corvane-graph");
+  if (!dir) return {};
+  std::uint64_t hash = 14695981039346656037U;
+  for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  std::string name;
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xFU];
+  return *dir + "/" + name + ".index";
+}
+
+void write_index(const std::string& path, const SavedIndex& index, ByteSink& err) {
+  Result<std::unique_ptr<OutputFile>> out = OutputFile::create(path);
+  if (out) {
+    (*out)->write(encode_index(index));
+    if (const Result<void> done = (*out)->commit(); !done) out = done.error();
+  }
+  if (!out) {
+    report(err, {message_line({shown(path), ": the index is not kept: ", out.error().text})});
+  }
+}
+
+SavedIndex index_of(std::span<const TakenFile> files, const std::vector<InputPath>& paths,
+                    std::vector<std::vector<IncludeDirective>> includes,
+                    std::uint64_t fingerprint) {
+  SavedIndex index;
+  index.settings = fingerprint;
+  index.files.reserve(files.size());
+  for (const TakenFile& f : files) {
+    const InputPath& input = paths[f.input];
+    // A file that could not be read is kept as skipped, and read again next time.
+    index.files.push_back({f.path, input.size, f.skipped.empty() ? input.modified : 0, f.skipped,
+                           f.directives, f.facts});
+  }
+  index.includes = std::move(includes);
+  return index;
+}
+
+namespace {
 
 // Returns true when `index` holds exactly `paths`, in their order, none changed since.
 bool all_unchanged(const SavedIndex& index, const SavedFacts& facts,
@@ -81,26 +119,8 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
   reading.includes = reader.release_includes();
 
   // The index is written again with what this reading found.
-  SavedIndex fresh;
-  fresh.settings = fingerprint;
-  fresh.files.reserve(reading.files.size());
-  for (const TakenFile& f : reading.files) {
-    const InputPath& input = paths[f.input];
-    // A file that could not be read is kept as skipped, and read again next time.
-    fresh.files.push_back({f.path, input.size, f.skipped.empty() ? input.modified : 0, f.skipped,
-                           f.directives, f.facts});
-  }
-  fresh.includes = reader.include_directives();
-  Result<std::unique_ptr<OutputFile>> out = OutputFile::create(index_path);
-  if (out) {
-    (*out)->write(encode_index(fresh));
-    if (const Result<void> done = (*out)->commit(); !done) out = done.error();
-  }
-  if (!out) {
-    corvane::report(
-        report.err,
-        {message_line({shown(index_path), ": the index is not kept: ", out.error().text})});
-  }
+  write_index(index_path, index_of(reading.files, paths, reader.include_directives(), fingerprint),
+              report.err);
   return reading;
 }
 

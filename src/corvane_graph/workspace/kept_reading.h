@@ -7,13 +7,16 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/include_graph.h"
 #include "corvane_graph/workspace/inputs.h"
 #include "corvane_graph/workspace/loader.h"
+#include "corvane_graph/workspace/saved_index.h"
 #include "corvane_graph/workspace/settings.h"
 
 namespace corvane {
@@ -23,6 +26,26 @@ struct KeptReading {
   std::optional<IncludeGraph> includes;  // when the files were read as C
   bool lost = false;                     // some file could not be read (it was reported)
 };
+
+// Returns the index at `path` when it was made under `fingerprint` (settings_fingerprint);
+// says why in one line to `err` when it is there but can't be used; nullopt without a word
+// when there is none yet.
+[[nodiscard]] std::optional<SavedIndex> open_index(const std::string& path,
+                                                   std::uint64_t fingerprint, ByteSink& err);
+
+// Returns the file in the user's cache directory that keeps the index of the workspace
+// `key` names (its folders' paths): "corvane-graph/" and a 64-bit digest of `key` in hex;
+// empty when the user has no cache directory.
+[[nodiscard]] std::string default_index_path(std::string_view key);
+
+// Writes `index` to `path`, whole and at once; says in one line to `err` when it can't.
+void write_index(const std::string& path, const SavedIndex& index, ByteSink& err);
+
+// Returns the index of `files`, each taken from the input `paths[file.input]`.
+[[nodiscard]] SavedIndex index_of(std::span<const TakenFile> files,
+                                  const std::vector<InputPath>& paths,
+                                  std::vector<std::vector<IncludeDirective>> includes,
+                                  std::uint64_t fingerprint);
 
 // Reads `paths` as `settings` say, taking from the index at `index_path` what has not changed
 // and writing it again; messages go to `report.err`.
