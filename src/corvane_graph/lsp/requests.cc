@@ -179,14 +179,14 @@ class Answer {
   }
 
   const SiteText& text_of(FileId file) {
-    std::unique_ptr<SiteText>& text = texts_[file];
-    if (!text) text = std::make_unique<SiteText>(session_.text_of(graph().files[file].path));
+    std::shared_ptr<const SiteText>& text = texts_[file];
+    if (!text) text = session_.site_text(state_, graph().files[file].path);
     return *text;
   }
 
   const Session& session_;
   std::shared_ptr<const WorkspaceState> state_;
-  std::unordered_map<FileId, std::unique_ptr<SiteText>> texts_;
+  std::unordered_map<FileId, std::shared_ptr<const SiteText>> texts_;
 };
 
 std::optional<std::uint32_t> Session::folder_of(std::string_view path) const {
@@ -194,6 +194,30 @@ std::optional<std::uint32_t> Session::folder_of(std::string_view path) const {
     if (is_inside(path, folders_[i].real)) return i;
   }
   return std::nullopt;
+}
+
+std::shared_ptr<const SiteText> Session::site_text(
+    const std::shared_ptr<const WorkspaceState>& state, const std::string& path) const {
+  // The texts answers needed are kept for the next answers while the state stays the same
+  // (an edit makes a new state), up to a bound, past which the oldest are let go.
+  if (text_state_.lock() != state) {
+    texts_.clear();
+    text_order_.clear();
+    text_bytes_ = 0;
+    text_state_ = state;
+  }
+  if (const auto it = texts_.find(path); it != texts_.end()) return it->second;
+  auto text = std::make_shared<const SiteText>(text_of(path));
+  text_bytes_ += text->size();
+  texts_.emplace(path, text);
+  text_order_.push_back(path);
+  while (text_bytes_ > kKeptTextBytes && text_order_.size() > 1) {
+    const auto oldest = texts_.find(text_order_.front());
+    text_bytes_ -= oldest->second->size();
+    texts_.erase(oldest);
+    text_order_.pop_front();
+  }
+  return text;
 }
 
 std::string Session::text_of(const std::string& path) const {

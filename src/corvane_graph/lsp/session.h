@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "corvane_graph/lsp/output.h"
 #include "corvane_graph/lsp/positions.h"
 #include "corvane_graph/lsp/server.h"
+#include "corvane_graph/lsp/site_text.h"
 #include "corvane_graph/workspace/index.h"
 
 namespace corvane::lsp {
@@ -120,6 +122,10 @@ class Session {
   [[nodiscard]] std::optional<std::uint32_t> folder_of(std::string_view path) const;
   // Returns the text of the file at `path`: the client's where it is open, else the disk's.
   [[nodiscard]] std::string text_of(const std::string& path) const;
+  // Returns the text of the file at `path` as `state` was read from it, for the places of
+  // its names; kept for later answers while the state stays (this thread only).
+  [[nodiscard]] std::shared_ptr<const SiteText> site_text(
+      const std::shared_ptr<const WorkspaceState>& state, const std::string& path) const;
   // The function a position names: the definition there, or the one a call there binds to.
   [[nodiscard]] std::optional<FunctionId> function_at(Answer& answer, const Json& params) const;
   // Reads `text` (nullopt: the file has gone) as the file at `place`: alone where it keeps
@@ -162,6 +168,12 @@ class Session {
   SettingsParser parse_settings_;
   WorkspaceSettings settings_;
   std::string index_path_;  // where the workspace's facts are kept between sessions; "": none
+  // The texts answers needed, for the state they were taken under (the message loop's).
+  static constexpr std::size_t kKeptTextBytes = std::size_t{64} << 20;
+  mutable std::weak_ptr<const WorkspaceState> text_state_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const SiteText>> texts_;
+  mutable std::deque<std::string> text_order_;
+  mutable std::size_t text_bytes_ = 0;
   std::string settings_error_;  // why the workspace's options were refused
 
   mutable std::mutex index_mutex_;  // guards workspace_, open_, reload_wanted_, reading_

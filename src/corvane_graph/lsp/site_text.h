@@ -25,6 +25,9 @@ class SiteText {
   [[nodiscard]] Range range_of(std::uint32_t line, std::uint32_t column, std::string_view name,
                                Encoding encoding) const;
 
+  // Returns the number of bytes of the text.
+  [[nodiscard]] std::size_t size() const { return text_.size(); }
+
  private:
   std::string text_;
   LineIndex index_;
