@@ -90,6 +90,16 @@ struct UnreadableDirectory {
 struct DirectoryListing {
   std::vector<ListedFile> files;                // sorted by the bytes of their paths
   std::vector<UnreadableDirectory> unreadable;  // sorted by the bytes of their paths
+  bool cut = false;                 // the walk stopped at a bound of its rules
+  std::size_t other_mounts = 0;     // directories on another file system, left out
+};
+
+// What a walk takes: all of the tree by default; a server that must not read a whole
+// machine by accident stays on one file system and stops at a number of files or bytes.
+struct WalkRules {
+  bool one_file_system = false;  // leave out directories mounted from another one (/proc)
+  std::size_t max_files = SIZE_MAX;
+  std::uint64_t max_bytes = UINT64_MAX;  // of the files' sizes, added up
 };
 
 // Walks `dir` and every directory below it for regular files, or links to them, whose
@@ -99,7 +109,9 @@ struct DirectoryListing {
 // it ends in a separator, and the names below. On Windows the suffix is matched in either
 // case (".C" too), as the file system compares names, and hidden and system entries are
 // left out, as the wildcard expansion leaves them. Never fails: what can't be read is in
-// `unreadable`.
-[[nodiscard]] DirectoryListing list_sources(const std::string& dir);
+// `unreadable`. `rules` may keep the walk to the directory's own file system (on Windows,
+// where mounts in a folder are reparse points, it always is) and stop it, with `cut` set,
+// before the files found pass a number or a sum of sizes.
+[[nodiscard]] DirectoryListing list_sources(const std::string& dir, const WalkRules& rules = {});
 
 }  // namespace corvane

@@ -44,6 +44,25 @@ TEST(ListSourcesPosixTest, FindsCAndHFilesBelowInByteOrderWithoutFollowingDirect
   EXPECT_EQ(list_sources(root + "/").files.front().path, root + "/B.h");
 }
 
+// A walk with bounds stops before it passes them, and says so; /proc is another file system,
+// left out of a walk of / that keeps to one.
+TEST(ListSourcesPosixTest, StopsAtItsBoundsAndKeepsToOneFileSystem) {
+  const testing::ScratchDir dir;
+  for (const char* name : {"a.c", "b.c", "c.c", "d.h"}) dir.write(name, "12345");
+  for (const auto& [rules, files] :
+       {std::pair{WalkRules{.max_files = 2}, 2U}, std::pair{WalkRules{.max_bytes = 15}, 3U},
+        std::pair{WalkRules{.max_files = 4}, 4U}}) {
+    const DirectoryListing listing = list_sources(dir.path().string(), rules);
+    EXPECT_EQ(listing.files.size(), files);
+    EXPECT_EQ(listing.cut, files < 4);
+  }
+  if (std::filesystem::exists("/proc/self")) {
+    const DirectoryListing listing =
+        list_sources("/", WalkRules{.one_file_system = true, .max_files = 1});
+    EXPECT_GT(listing.other_mounts, 0U);
+  }
+}
+
 // A directory that can't be opened: the walk holds one descriptor a level, and the limit
 // lets it hold two (even root, who reads every directory, is held to the limit).
 TEST(ListSourcesPosixTest, GivesTheDirectoriesThatCantBeReadWithTheirReasons) {

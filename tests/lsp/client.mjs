@@ -24,8 +24,8 @@ export function uriOf(path) {
 // Starts a server on the workspace folder `root` and initializes it. Options: encodings (the
 // client's positionEncodings), progress and watch (the client capabilities), indexed (wait
 // for the end of the first indexing, default true), args (initializationOptions.arguments),
-// index (initializationOptions.index: a file, or false).
-export async function start(root, { encodings, progress = false, watch = false, indexed = true, args, index } = {}) {
+// index (initializationOptions.index: a file, or false), options (more initializationOptions).
+export async function start(root, { encodings, progress = false, watch = false, indexed = true, args, index, options } = {}) {
   const child = spawn(server, ['--lsp'], { stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
@@ -75,7 +75,8 @@ export async function start(root, { encodings, progress = false, watch = false, 
     rootUri: folder,
     workspaceFolders: [{ uri: folder, name: 'workspace' }],
     capabilities,
-    initializationOptions: { ...(args ? { arguments: args } : {}), ...(index !== undefined ? { index } : {}) },
+    initializationOptions: { ...(args ? { arguments: args } : {}), ...(index !== undefined ? { index } : {}),
+                             ...options },
   });
   await conn.sendNotification(lsp.InitializedNotification.type, {});
   if (indexed) await indexedPromise;

@@ -304,6 +304,20 @@ describe('errors', () => {
     assert.equal(await s.stop(), 0);
   });
 
+  test('a folder that does not exist is told; one past the bounds is read in part and told', async () => {
+    const gone = join(tmpdir(), 'corvane-no-such-folder');
+    let s = await start(gone);
+    assert.match(s.messages.map((m) => m.message).join('\n'), /the workspace folder .*corvane-no-such-folder is not read: No such file/);
+    assert.equal(await s.stop(), 0);
+    s = await start(calc, { options: { maxFiles: 2 } });
+    assert.match(s.messages.map((m) => m.message).join('\n'), /only part of .* is read: it holds more than 2 C files/);
+    assert.match(s.logs.map((m) => m.message).join('\n'), /reading 2 files/);
+    const symbols = await s.conn.sendRequest(lsp.DocumentSymbolRequest.type, {
+      textDocument: { uri: uriOf(join(calc, 'parse.c')) } });
+    assert.deepEqual(symbols, []);
+    assert.equal(await s.stop(), 0);
+  });
+
   test('malformed frames and JSON get error responses and the server goes on', async () => {
     const c = new RawClient();
     c.send({ jsonrpc: '2.0', id: 1, method: 'textDocument/documentSymbol', params: {} });

@@ -180,11 +180,23 @@ void Session::read_workspace(bool first) {
                 0);
   const std::size_t jobs = pipeline::thread_count_from_environment();
   StringSink messages;  // what the reading reports goes to the client's log
-  InputCollector collector(jobs, messages);
+  InputCollector collector(jobs, messages, walk_rules_);
   std::vector<std::string> roots;
   roots.reserve(folders_.size());
   for (const Folder& folder : folders_) roots.push_back(folder.real);
   collector.add(roots);
+  if (first) {
+    for (const std::string& folder : collector.cut()) {
+      show(2, "only part of " + folder + " is read: it holds more than " +
+                  std::to_string(walk_rules_.max_files) + " C files or " +
+                  std::to_string(walk_rules_.max_bytes >> 20) +
+                  " MiB of them (initializationOptions.maxFiles and maxBytes raise the bounds)");
+    }
+    if (collector.other_mounts() > 0) {
+      log(3, std::to_string(collector.other_mounts()) +
+                 " directories mounted from other file systems are left out");
+    }
+  }
   // A link out of the workspace is not followed: each file is taken by its real path.
   std::vector<InputPath> paths;
   for (const InputPath& listed : collector.paths()) {
@@ -199,6 +211,13 @@ void Session::read_workspace(bool first) {
     paths.push_back(std::move(path));
   }
   const std::string total = std::to_string(paths.size());
+  if (first) {
+    std::uint64_t bytes = 0;
+    for (const InputPath& path : paths) bytes += path.size;
+    std::string where;
+    for (const Folder& folder : folders_) where += (where.empty() ? "" : ", ") + folder.real;
+    log(3, "reading " + total + " files (" + std::to_string(bytes >> 20) + " MiB) below " + where);
+  }
   std::uint32_t shown = 0;
   std::size_t done = 0;
   const TextOverlay overlay = [this](const std::string& path) -> std::optional<std::string> {

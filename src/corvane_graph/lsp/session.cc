@@ -73,6 +73,17 @@ bool is_source_name(std::string_view path) {
   return path.ends_with(".c") || path.ends_with(".h");
 }
 
+void Session::show(int type, std::string_view text) {
+  notify("window/showMessage", [&](JsonWriter& w) {
+    w.StartObject();
+    w.Key("type");
+    w.Int(type);
+    put_field(w, "message", text);
+    w.EndObject();
+  });
+  log(type, text);
+}
+
 void Session::log(int type, std::string_view text) {
   notify("window/logMessage", [&](JsonWriter& w) {
     w.StartObject();
@@ -259,6 +270,7 @@ void Session::on_notification(std::string_view method, const Json& params) {
   if (state_ != State::kRunning) return;  // dropped before initialize and after shutdown
   try {
     if (method == "initialized") {
+      for (const std::string& error : folder_errors_) show(1, error);
       if (!settings_error_.empty()) {
         notify("window/showMessage", [&](JsonWriter& w) {
           w.StartObject();
@@ -312,7 +324,12 @@ void Session::initialize(JsonWriter& w, const Json& params) {
   }
   for (std::string& path : paths) {
     const Result<std::string> real = real_path(path);
-    if (!real.ok()) continue;
+    if (!real.ok()) {
+      // Said to the user once the client is ready: an empty index would say nothing.
+      folder_errors_.push_back("the workspace folder " + path + " is not read: " +
+                               real.error().text);
+      continue;
+    }
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     folders_.push_back({path, *real});
   }
@@ -403,6 +420,27 @@ void Session::read_settings(const Json& params) {
         throw ProtocolError(ErrorCode::kInvalidParams,
                             "initializationOptions.index must be a file name or false");
       }
+    }
+  }
+  // The bounds of a folder's walk: a server must not read a whole machine by accident.
+  walk_rules_.one_file_system = true;
+  walk_rules_.max_files = kMaxFiles;
+  walk_rules_.max_bytes = kMaxBytes;
+  if (const Json* options = optional_member(params, "initializationOptions");
+      options != nullptr && options->IsObject()) {
+    if (const Json* files = optional_member(*options, "maxFiles")) {
+      if (!files->IsUint64()) {
+        throw ProtocolError(ErrorCode::kInvalidParams,
+                            "initializationOptions.maxFiles must be a count");
+      }
+      walk_rules_.max_files = static_cast<std::size_t>(files->GetUint64());
+    }
+    if (const Json* bytes = optional_member(*options, "maxBytes")) {
+      if (!bytes->IsUint64()) {
+        throw ProtocolError(ErrorCode::kInvalidParams,
+                            "initializationOptions.maxBytes must be a count of bytes");
+      }
+      walk_rules_.max_bytes = bytes->GetUint64();
     }
   }
   std::string error;

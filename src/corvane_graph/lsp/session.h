@@ -25,6 +25,7 @@
 #include "corvane_graph/lsp/server.h"
 #include "corvane_graph/lsp/site_text.h"
 #include "corvane_graph/workspace/index.h"
+#include "platform/input_files.h"
 
 namespace corvane::lsp {
 
@@ -36,6 +37,11 @@ inline constexpr std::string_view kProgressToken = "corvane-graph/index";
 inline constexpr std::chrono::seconds kFirstReadingWait{10};
 
 class Answer;
+
+// The bounds of a workspace folder's walk, which initializationOptions.maxFiles and
+// maxBytes raise.
+inline constexpr std::size_t kMaxFiles = 200000;
+inline constexpr std::uint64_t kMaxBytes = std::uint64_t{4} << 30;
 
 // A workspace folder: as the client names it, and as the system resolves it.
 struct Folder {
@@ -95,6 +101,8 @@ class Session {
   template <typename PutParams>
   void notify(std::string_view method, PutParams&& put_params);
   void log(int type, std::string_view text);
+  // Shows `text` to the user (window/showMessage) and logs it.
+  void show(int type, std::string_view text);
 
   // Handlers; each writes its result.
   void initialize(JsonWriter& w, const Json& params);
@@ -175,6 +183,8 @@ class Session {
   mutable std::deque<std::string> text_order_;
   mutable std::size_t text_bytes_ = 0;
   std::string settings_error_;  // why the workspace's options were refused
+  std::vector<std::string> folder_errors_;  // the folders that can't be read, and why
+  WalkRules walk_rules_;                    // how each folder is walked
 
   mutable std::mutex index_mutex_;  // guards workspace_, open_, reload_wanted_, reading_
   std::shared_ptr<const WorkspaceState> workspace_;

@@ -112,7 +112,7 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
         files.push_back(std::move(file));
       },
       overlay, saved ? &*saved : nullptr);
-  if (!index_path.empty()) {
+  if (!index_path.empty() && !unchanged_index(kept, index)) {
     index.reset();
     saved.reset();
     write_index(index_path, index_of(kept, paths, reader->include_directives(), fingerprint), err);

@@ -13,11 +13,13 @@ namespace {
 struct Collected {
   std::vector<InputPath> paths;
   std::vector<std::string> messages;
+  bool cut = false;
+  std::size_t other_mounts = 0;
 };
 
 // Returns the paths that `input` gives: itself, or the source files and unreadable
 // directories below it, merged in the byte order of their paths.
-Collected collect_input(const std::string& input) {
+Collected collect_input(const std::string& input, const WalkRules& rules) {
   Collected collected;
   const Result<PathFacts> facts = examine_path(input);
   if (!facts || !facts->directory) {
@@ -32,7 +34,9 @@ Collected collect_input(const std::string& input) {
     collected.paths.push_back(std::move(path));
     return collected;
   }
-  DirectoryListing listing = list_sources(input);
+  DirectoryListing listing = list_sources(input, rules);
+  collected.cut = listing.cut;
+  collected.other_mounts = listing.other_mounts;
   auto file = listing.files.begin();
   auto dir = listing.unreadable.begin();
   while (file != listing.files.end() || dir != listing.unreadable.end()) {
@@ -78,8 +82,12 @@ void InputCollector::add(const std::vector<std::string>& inputs) {
   const pipeline::Window window{.threads = jobs_ == 1 ? 0 : jobs_, .items = 64 * jobs_};
   pipeline::run_in_order(
       inputs.size(), window,
-      [&](std::size_t index, pipeline::JobContext&) { return collect_input(inputs[index]); },
-      [&](std::size_t, Collected&& collected) {
+      [&](std::size_t index, pipeline::JobContext&) {
+        return collect_input(inputs[index], rules_);
+      },
+      [&](std::size_t index, Collected&& collected) {
+        if (collected.cut) cut_.push_back(inputs[index]);
+        other_mounts_ += collected.other_mounts;
         for (const std::string& text : collected.messages) {
           report(err_, {message_line({shown(text)})});
           lost_ = true;

@@ -13,6 +13,7 @@
 
 #include "bytes/byte_sink.h"
 #include "platform/file_identity.h"
+#include "platform/input_files.h"
 
 namespace corvane {
 
@@ -51,7 +52,8 @@ using TakenFiles = std::unordered_set<FileIdentity, IdentityHash>;
 // Gathers the paths of a run's inputs, reporting what can't be listed to `err`.
 class InputCollector {
  public:
-  InputCollector(std::size_t jobs, ByteSink& err) : jobs_(jobs), err_(err) {}
+  InputCollector(std::size_t jobs, ByteSink& err, WalkRules rules = {})
+      : jobs_(jobs), err_(err), rules_(rules) {}
 
   // Adds `inputs`: each a file, or a directory whose source files (and the directories below
   // it that can't be read) are taken in the byte order of their paths. Each input is tested,
@@ -70,9 +72,18 @@ class InputCollector {
   // Returns true when some input could not be listed (it was reported).
   [[nodiscard]] bool lost() const { return lost_; }
 
+  // Returns the directories whose walk stopped at a bound of the rules.
+  [[nodiscard]] const std::vector<std::string>& cut() const { return cut_; }
+
+  // Returns the number of directories left out for being on another file system.
+  [[nodiscard]] std::size_t other_mounts() const { return other_mounts_; }
+
  private:
   std::size_t jobs_;
   ByteSink& err_;
+  WalkRules rules_;
+  std::vector<std::string> cut_;
+  std::size_t other_mounts_ = 0;
   std::vector<InputPath> paths_;
   TakenFiles taken_;
   bool lost_ = false;

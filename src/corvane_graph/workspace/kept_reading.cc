@@ -50,6 +50,14 @@ void write_index(const std::string& path, const SavedIndex& index, ByteSink& err
   }
 }
 
+bool unchanged_index(std::span<const TakenFile> files, const std::optional<SavedIndex>& index) {
+  if (!index || index->files.size() != files.size()) return false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].saved || index->files[i].path != files[i].path) return false;
+  }
+  return true;
+}
+
 SavedIndex index_of(std::span<const TakenFile> files, const std::vector<InputPath>& paths,
                     std::vector<std::vector<IncludeDirective>> includes,
                     std::uint64_t fingerprint) {
@@ -118,9 +126,11 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
   reading.lost = reader.lost();
   reading.includes = reader.release_includes();
 
-  // The index is written again with what this reading found.
-  write_index(index_path, index_of(reading.files, paths, reader.include_directives(), fingerprint),
-              report.err);
+  // The index is written again with what this reading found, unless it holds that already.
+  if (!unchanged_index(reading.files, index))
+    write_index(index_path,
+                index_of(reading.files, paths, reader.include_directives(), fingerprint),
+                report.err);
   return reading;
 }
 

@@ -41,6 +41,11 @@ struct KeptReading {
 // Writes `index` to `path`, whole and at once; says in one line to `err` when it can't.
 void write_index(const std::string& path, const SavedIndex& index, ByteSink& err);
 
+// Returns true when `files` are exactly those of `index`, each taken from it as saved: the
+// index need not be written again.
+[[nodiscard]] bool unchanged_index(std::span<const TakenFile> files,
+                                   const std::optional<SavedIndex>& index);
+
 // Returns the index of `files`, each taken from the input `paths[file.input]`.
 [[nodiscard]] SavedIndex index_of(std::span<const TakenFile> files,
                                   const std::vector<InputPath>& paths,

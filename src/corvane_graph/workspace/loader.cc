@@ -128,6 +128,7 @@ Loaded load_input(const InputPath& input, std::size_t index, const std::string& 
 struct LoadedFile {
   ScannedFile scanned;
   std::uint64_t directives = 0;
+  bool saved = false;                    // the facts are the saved ones
   std::optional<FileIdentity> identity;  // the file read, where the system told
   std::string error;                     // the reason; empty when the file was read and scanned
 };
@@ -165,6 +166,7 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
         LoadedFile loaded;
         loaded.scanned = file->facts;
         loaded.directives = file->directives;
+        loaded.saved = true;
         return loaded;
       }
     }
@@ -183,7 +185,8 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
     }
     // A file whose identity was not known when it was listed is taken once all the same.
     if (!paths[index].identity && loaded.identity && !taken.insert(*loaded.identity).second) return;
-    take({paths[index].path, std::move(loaded.scanned), {}, loaded.directives, index});
+    take(
+        {paths[index].path, std::move(loaded.scanned), {}, loaded.directives, index, loaded.saved});
   };
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{
@@ -301,6 +304,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     if (same_directives && !(overlay && overlay(input.path))) {
       if (const SavedFile* file = saved->unchanged(input)) {
         loaded.scanned = file->facts;
+        loaded.saved = true;
         return loaded;
       }
     }
@@ -334,7 +338,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       return;
     }
     unexpanded.add(paths[t.path].path, loaded.scanned);
-    take({paths[t.path].path, std::move(loaded.scanned), {}, t.directives, t.path});
+    take({paths[t.path].path, std::move(loaded.scanned), {}, t.directives, t.path, loaded.saved});
   };
   pipeline::run_in_order(taken.size(), window, second, add, report_.err);
   unexpanded.report_to(report_.err, preprocess_);

@@ -40,6 +40,7 @@ struct TakenFile {
   std::string skipped;           // the reason; empty when the file was read
   std::uint64_t directives = 0;  // directive_digest of its bytes, when the reader keeps them
   std::size_t input = 0;         // its place among the paths given to load()
+  bool saved = false;            // its facts are those saved before: it was not read again
 };
 
 class SavedFacts;

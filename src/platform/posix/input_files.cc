@@ -113,7 +113,14 @@ struct DirCloser {
 // to `listing`. Each directory below is opened through the descriptor of the one that holds
 // it and never through a link, so that a directory swapped for a link meanwhile is not
 // entered; one descriptor is held for each level of the walk.
-void walk(int fd, const std::string& path, DirectoryListing& listing) {
+// The walk's rules, and what it has taken so far.
+struct WalkState {
+  const WalkRules& rules;
+  dev_t device = 0;  // the walked directory's file system
+  std::uint64_t bytes = 0;
+};
+
+void walk(int fd, const std::string& path, DirectoryListing& listing, WalkState& state) {
   const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
   if (dir == nullptr) {
     listing.unreadable.push_back({path, system_error(errno)});
@@ -133,15 +140,25 @@ void walk(int fd, const std::string& path, DirectoryListing& listing) {
     struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
     if (S_ISDIR(st.st_mode)) {
-      below.emplace_back(name);
+      if (state.rules.one_file_system && st.st_dev != state.device) {
+        ++listing.other_mounts;
+      } else {
+        below.emplace_back(name);
+      }
       continue;
     }
     if (!has_source_suffix(name)) continue;
     // A link to a regular file is taken as the file; a link to a directory is not walked.
     if (S_ISLNK(st.st_mode) && ::fstatat(fd, entry->d_name, &st, 0) != 0) continue;
     if (!S_ISREG(st.st_mode)) continue;
-    listing.files.push_back({joined(path, name), identity_of(st),
-                             static_cast<std::uint64_t>(st.st_size), modified_of(st)});
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (listing.files.size() >= state.rules.max_files ||
+        size > state.rules.max_bytes - state.bytes) {
+      listing.cut = true;
+      return;
+    }
+    state.bytes += size;
+    listing.files.push_back({joined(path, name), identity_of(st), size, modified_of(st)});
   }
   for (const std::string& name : below) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -152,7 +169,8 @@ void walk(int fd, const std::string& path, DirectoryListing& listing) {
         listing.unreadable.push_back({joined(path, name), system_error(errno)});
       continue;
     }
-    walk(sub, joined(path, name), listing);
+    walk(sub, joined(path, name), listing, state);
+    if (listing.cut) return;
   }
 }
 
@@ -197,7 +215,7 @@ Result<FileContents> read_standard_input(const ReadRules& rules) {
   return read_open(STDIN_FILENO, st, rules);
 }
 
-DirectoryListing list_sources(const std::string& dir) {
+DirectoryListing list_sources(const std::string& dir, const WalkRules& rules) {
   DirectoryListing listing;
   // The directory named is entered even through a link: it was named.
   const int fd = retry_interrupted(
@@ -206,7 +224,9 @@ DirectoryListing list_sources(const std::string& dir) {
     listing.unreadable.push_back({dir, system_error(errno)});
     return listing;
   }
-  walk(fd, dir, listing);
+  struct stat st {};
+  WalkState state{rules, ::fstat(fd, &st) == 0 ? st.st_dev : dev_t{}, 0};
+  walk(fd, dir, listing, state);
   const auto by_path = [](const auto& a, const auto& b) { return a.path < b.path; };
   std::sort(listing.files.begin(), listing.files.end(), by_path);
   std::sort(listing.unreadable.begin(), listing.unreadable.end(), by_path);

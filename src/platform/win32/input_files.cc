@@ -147,7 +147,8 @@ HANDLE hold_directory(const std::string& path, bool follow, DWORD& code) {
 
 // Adds the source files below the directory at `dir`, held, to `listing`; the directories
 // below are held in turn while they are walked.
-void walk(const std::string& dir, DirectoryListing& listing) {
+void walk(const std::string& dir, DirectoryListing& listing, const WalkRules& rules,
+          std::uint64_t& bytes) {
   WIN32_FIND_DATAA entry{};
   std::vector<std::string> below;
   {
@@ -169,9 +170,15 @@ void walk(const std::string& dir, DirectoryListing& listing) {
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) below.emplace_back(name);
       } else if ((attributes & FILE_ATTRIBUTE_DEVICE) == 0 && has_source_suffix(name)) {
         // Which file it is would cost opening it; the read tells.
-        listing.files.push_back({joined(dir, name), std::nullopt,
-                                 (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow,
-                                 modified_of(entry.ftLastWriteTime)});
+        const std::uint64_t size =
+            (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
+        if (listing.files.size() >= rules.max_files || size > rules.max_bytes - bytes) {
+          listing.cut = true;
+          return;
+        }
+        bytes += size;
+        listing.files.push_back(
+            {joined(dir, name), std::nullopt, size, modified_of(entry.ftLastWriteTime)});
       }
     } while (::FindNextFileA(search, &entry));
     if (const DWORD code = ::GetLastError(); code != ERROR_NO_MORE_FILES)
@@ -187,7 +194,8 @@ void walk(const std::string& dir, DirectoryListing& listing) {
         listing.unreadable.push_back({path, SystemError{0, reason_of(code)}});
       continue;
     }
-    walk(path, listing);
+    walk(path, listing, rules, bytes);
+    if (listing.cut) return;
   }
 }
 
@@ -236,7 +244,7 @@ Result<FileContents> read_standard_input(const ReadRules& rules) {
   return read_open(as_handle(os_handle), rules);
 }
 
-DirectoryListing list_sources(const std::string& dir) {
+DirectoryListing list_sources(const std::string& dir, const WalkRules& rules) {
   DirectoryListing listing;
   // The directory named is entered even through a link: it was named.
   DWORD code = 0;
@@ -246,7 +254,8 @@ DirectoryListing list_sources(const std::string& dir) {
         {dir, code == 0 ? system_error(ENOTDIR) : SystemError{0, reason_of(code)}});
     return listing;
   }
-  walk(dir, listing);
+  std::uint64_t bytes = 0;
+  walk(dir, listing, rules, bytes);
   const auto by_path = [](const auto& a, const auto& b) { return a.path < b.path; };
   std::sort(listing.files.begin(), listing.files.end(), by_path);
   std::sort(listing.unreadable.begin(), listing.unreadable.end(), by_path);
