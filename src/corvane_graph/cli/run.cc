@@ -455,7 +455,16 @@ GraphExit run_graph(std::span<const std::string> args, const GraphStreams& strea
     }
     std::vector<std::string> all(file_args->begin(), file_args->end());
     all.insert(all.end(), args.begin(), args.end());
-    const ParsedCommand parsed = parse_graph_command(all);
+    ParsedCommand parsed = parse_graph_command(all);
+    // A tree with a workspace file keeps its index in the user's cache by default, one for
+    // each directory and set of inputs.
+    if (parsed.options.index.empty() && examine_path(kWorkspaceFileName)) {
+      std::string key;
+      if (Result<std::string> here = current_directory()) key = std::move(*here);
+      for (const std::string& input : parsed.options.inputs) key += '\0' + input;
+      for (const FileList& list : parsed.options.files_from) key += "\0@" + list.path;
+      parsed.options.index = default_index_path(key);
+    }
     progress_line = parsed.options.progress && streams.err_is_terminal;
     switch (parsed.action) {
       case CommandAction::kHelp:
