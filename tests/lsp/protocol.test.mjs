@@ -217,6 +217,31 @@ describe('fixtures', () => {
   }
 });
 
+describe('macros', () => {
+  test('call hierarchy on a macro: the functions that invoke it, and what it calls', async () => {
+    const root = resolve(here, '../e2e/inputs/reader');
+    const s = await start(root);
+    // On the invocation LOG("start") in main.c: the macro, then what the call binds to.
+    const items = await s.conn.sendRequest(lsp.CallHierarchyPrepareRequest.type, {
+      textDocument: { uri: uriOf(join(root, 'main.c')) }, position: { line: 10, character: 5 } });
+    assert.deepEqual(items.map((i) => `${i.name} ${i.kind} ${i.detail}`),
+                     ['LOG 12 macro', 'log_write 12 lib/log.c']);
+    assert.deepEqual(items[0].selectionRange, range(3, 8, 3, 11));
+    assert.equal(items[0].uri, uriOf(join(root, 'lib/log.h')));
+    const inc = await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type, { item: items[0] });
+    assert.deepEqual(calls(inc, 'from'), ['start@main.c 10:4-10:7']);
+    const out = await s.conn.sendRequest(lsp.CallHierarchyOutgoingCallsRequest.type, { item: items[0] });
+    assert.deepEqual(calls(out, 'to'), ['log_write@lib/log.c 3:8-3:11']);
+    // On the #define of an object-like macro.
+    const [defined] = await s.conn.sendRequest(lsp.CallHierarchyPrepareRequest.type, {
+      textDocument: { uri: uriOf(join(root, 'lib/log.h')) }, position: { line: 5, character: 9 } });
+    assert.equal(`${defined.name} ${defined.kind}`, 'xmalloc 14');
+    const users = await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type, { item: defined });
+    assert.deepEqual(calls(users, 'from'), ['start@main.c 12:14-12:21']);
+    assert.equal(await s.stop(), 0);
+  });
+});
+
 describe('live', () => {
   test('indexing reports its progress', async () => {
     const s = await start(calc, { progress: true });

@@ -22,6 +22,7 @@ struct Site {
   std::uint32_t column = 0;
   NameId name = 0;
   FunctionId target = kNoId;  // the definition it binds to, or kNoId
+  NameId via = kNoId;         // the macro whose invocation there made it, or kNoId
   friend bool operator<(const Site& a, const Site& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   }
@@ -54,8 +55,9 @@ class Answer {
     for (const Callee& c : g.calls_of(f)) {
       const auto lines = g.lines_of(c);
       const auto columns = g.columns_of(c);
+      const auto vias = g.vias_of(c);
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        sites.push_back({lines[i], columns[i], c.name, c.target});
+        sites.push_back({lines[i], columns[i], c.name, c.target, vias[i]});
       }
     }
     std::stable_sort(sites.begin(), sites.end());
@@ -137,6 +139,94 @@ class Answer {
       calls[it->second].sites.push_back(site);
     }
     return calls;
+  }
+
+  // Returns the macro a place names (its index in CallGraph::macros): an invocation written
+  // there that made a call, or the name of its #define; nullopt when none.
+  [[nodiscard]] std::optional<std::uint32_t> macro_at(FileId file, Position p) {
+    const CallGraph& g = graph();
+    const FunctionSpan span = state_->functions_of(file);
+    for (FunctionId f = span.begin; f < span.end; ++f) {
+      for (const Site& site : sites_of(f)) {
+        if (site.via == kNoId) continue;
+        const Range range = text_of(file).range_of(site.line, site.column, g.names[site.via],
+                                                    session_.encoding_);
+        if (range.holds(p)) return macro_named(site.via, file);
+      }
+    }
+    for (std::uint32_t m = 0; m < g.macros.size(); ++m) {
+      const MacroInfo& macro = g.macros[m];
+      if (macro.file == file && macro.line == p.line + 1 && macro_range(m).holds(p)) return m;
+    }
+    return std::nullopt;
+  }
+
+  // Returns the definition of the macro `name` that a file sees best: one in `file`, else
+  // the first.
+  [[nodiscard]] std::optional<std::uint32_t> macro_named(NameId name, FileId file) const {
+    std::optional<std::uint32_t> found;
+    for (std::uint32_t m = 0; m < graph().macros.size(); ++m) {
+      if (graph().macros[m].name != name) continue;
+      if (graph().macros[m].file == file) return m;
+      if (!found) found = m;
+    }
+    return found;
+  }
+
+  [[nodiscard]] Range macro_range(std::uint32_t m) {
+    const MacroInfo& macro = graph().macros[m];
+    return text_of(macro.file).range_of(macro.line, 0, graph().names[macro.name],
+                                        session_.encoding_);
+  }
+
+  // Returns the functions whose calls the macro `m`'s invocations made, with those sites.
+  [[nodiscard]] std::vector<Calls> macro_users(std::uint32_t m) const {
+    const NameId name = graph().macros[m].name;
+    std::vector<Calls> calls;
+    for (FunctionId f = 0; f < graph().functions.size(); ++f) {
+      Calls c{f, {}};
+      for (const Site& site : sites_of(f)) {
+        if (site.via == name) c.sites.push_back(site);
+      }
+      if (!c.sites.empty()) calls.push_back(std::move(c));
+    }
+    return calls;
+  }
+
+  // Returns the functions that the macro `m`'s invocations call, each once.
+  [[nodiscard]] std::vector<FunctionId> macro_callees(std::uint32_t m) const {
+    std::vector<FunctionId> callees;
+    for (const Calls& c : macro_users(m)) {
+      for (const Site& site : c.sites) {
+        if (site.target != kNoId &&
+            std::find(callees.begin(), callees.end(), site.target) == callees.end()) {
+          callees.push_back(site.target);
+        }
+      }
+    }
+    return callees;
+  }
+
+  void put_macro_item(JsonWriter& w, std::uint32_t m) {
+    const MacroInfo& macro = graph().macros[m];
+    const Range range = macro_range(m);
+    w.StartObject();
+    put_field(w, "name", graph().names[macro.name]);
+    w.Key("kind");
+    w.Int(macro.function_like ? kFunctionKind : kConstantKind);
+    put_field(w, "detail", "macro");
+    put_field(w, "uri", uri_of(macro.file));
+    w.Key("range");
+    put_range(w, range);
+    w.Key("selectionRange");
+    put_range(w, range);
+    // Tells the macro's item from a function's of the same name in later requests.
+    w.Key("data");
+    w.StartObject();
+    w.Key("macro");
+    w.Bool(true);
+    w.EndObject();
+    w.EndObject();
   }
 
   void put_location(JsonWriter& w, FileId file, const Range& range) const {
@@ -229,6 +319,21 @@ std::string Session::text_of(const std::string& path) const {
 
 namespace {
 
+// Returns the macro a call hierarchy item names, when it names one (its data says so).
+std::optional<std::uint32_t> item_macro(Answer& answer, const Json& params,
+                                        const std::function<Place(std::string_view)>& place_of) {
+  const Json& item = member(params, "item");
+  const Json* data = optional_member(item, "data");
+  if (data == nullptr || !data->IsObject()) return std::nullopt;
+  const Json* macro = optional_member(*data, "macro");
+  if (macro == nullptr || !macro->IsBool() || !macro->GetBool()) return std::nullopt;
+  const std::optional<FileId> file = answer.file_at(place_of(string_member(item, "uri")));
+  if (!file) return std::nullopt;
+  const std::optional<NameId> name = answer.graph().names.find(string_member(item, "name"));
+  if (!name) return std::nullopt;
+  return answer.macro_named(*name, *file);
+}
+
 // Returns the function a call hierarchy item names: the definition of its name at its
 // selection's start, else (the file changed since the item was made) the first definition of
 // its name in the file.
@@ -264,11 +369,23 @@ std::optional<FunctionId> Session::function_at(Answer& answer, const Json& param
 void Session::prepare_call_hierarchy(JsonWriter& w, const Json& params) {
   Answer answer(*this);
   const std::optional<FunctionId> f = answer.ready() ? function_at(answer, params) : std::nullopt;
-  if (!f) {
+  // On a macro's invocation, the macro first, then what the call there binds to.
+  std::optional<std::uint32_t> macro;
+  if (answer.ready()) {
+    if (const std::optional<FileId> file = answer.file_at(document_place(params))) {
+      macro = answer.macro_at(*file, position_value(member(params, "position")));
+    }
+  }
+  if (!f && !macro) {
     w.Null();
     return;
   }
   w.StartArray();
+  if (macro) answer.put_macro_item(w, *macro);
+  if (!f) {
+    w.EndArray();
+    return;
+  }
   // On a definition, every definition made there (a macro's invocation may make several).
   std::vector<FunctionId> here;
   if (const std::optional<FileId> file = answer.file_at(document_place(params))) {
@@ -282,7 +399,26 @@ void Session::prepare_call_hierarchy(JsonWriter& w, const Json& params) {
 void Session::incoming_calls(JsonWriter& w, const Json& params) {
   Answer answer(*this);
   w.StartArray();
+  const auto place = [&](std::string_view uri) { return place_of(uri); };
   if (answer.ready()) {
+    // A macro's callers are the functions that invoke it, at each invocation.
+    if (const std::optional<std::uint32_t> m = item_macro(answer, params, place)) {
+      for (const Calls& calls : answer.macro_users(*m)) {
+        const FileId caller = answer.graph().functions[calls.function].file;
+        w.StartObject();
+        w.Key("from");
+        answer.put_item(w, calls.function);
+        w.Key("fromRanges");
+        w.StartArray();
+        for (const Site& site : calls.sites) {
+          put_range(w, answer.site_range(caller, {site.line, site.column, site.via}));
+        }
+        w.EndArray();
+        w.EndObject();
+      }
+      w.EndArray();
+      return;
+    }
     const std::optional<FunctionId> f =
         item_function(answer, params, [&](std::string_view uri) { return place_of(uri); });
     if (f) {
@@ -305,7 +441,24 @@ void Session::incoming_calls(JsonWriter& w, const Json& params) {
 void Session::outgoing_calls(JsonWriter& w, const Json& params) {
   Answer answer(*this);
   w.StartArray();
+  const auto place = [&](std::string_view uri) { return place_of(uri); };
   if (answer.ready()) {
+    // What a macro expands to: the functions its invocations call, from its #define.
+    if (const std::optional<std::uint32_t> m = item_macro(answer, params, place)) {
+      const Range range = answer.macro_range(*m);
+      for (const FunctionId callee : answer.macro_callees(*m)) {
+        w.StartObject();
+        w.Key("to");
+        answer.put_item(w, callee);
+        w.Key("fromRanges");
+        w.StartArray();
+        put_range(w, range);
+        w.EndArray();
+        w.EndObject();
+      }
+      w.EndArray();
+      return;
+    }
     const std::optional<FunctionId> f =
         item_function(answer, params, [&](std::string_view uri) { return place_of(uri); });
     if (f) {

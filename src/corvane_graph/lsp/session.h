@@ -30,6 +30,7 @@
 namespace corvane::lsp {
 
 inline constexpr int kFunctionKind = 12;  // SymbolKind.Function
+inline constexpr int kConstantKind = 14;  // SymbolKind.Constant: an object-like macro
 inline constexpr std::size_t kSymbolLimit = 1000;
 inline constexpr std::string_view kProgressToken = "corvane-graph/index";
 // How long a request waits for the first reading of the workspace before it is answered
