@@ -462,7 +462,11 @@ GraphExit run_graph(std::span<const std::string> args, const GraphStreams& strea
       std::string key;
       if (Result<std::string> here = current_directory()) key = std::move(*here);
       for (const std::string& input : parsed.options.inputs) key += '\0' + input;
-      for (const FileList& list : parsed.options.files_from) key += "\0@" + list.path;
+      for (const FileList& list : parsed.options.files_from) {
+        key += '\0';
+        key += '@';
+        key += list.path;
+      }
       parsed.options.index = default_index_path(key);
     }
     progress_line = parsed.options.progress && streams.err_is_terminal;

@@ -332,7 +332,8 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
     const Taken& t = taken[index];
     if (!t.skipped.empty() || !loaded.error.empty()) {
-      std::string reason = t.skipped.empty() ? std::move(loaded.error) : t.skipped;
+      std::string reason = t.skipped;
+      if (reason.empty()) reason = std::move(loaded.error);
       take({paths[t.path].path, {}, std::move(reason), 0, t.path});
       if (t.skipped.empty()) lost_ = true;
       return;
