@@ -15,12 +15,21 @@ std::shared_ptr<const WorkspaceState> Session::current() const {
 }
 
 std::shared_ptr<const WorkspaceState> Session::current_for_answer() const {
-  std::unique_lock lock(index_mutex_);
-  if (workspace_ == nullptr && !gave_up_waiting_ && indexer_.joinable()) {
-    // Later requests do not wait again: the reading is long, and they get empty answers.
-    gave_up_waiting_ = !state_cv_.wait_for(
-        lock, kFirstReadingWait, [&] { return workspace_ != nullptr || stopping_.load(); });
+  if (std::shared_ptr<const WorkspaceState> now = current(); now || gave_up_waiting_ ||
+                                                              !indexer_.joinable()) {
+    return now;
   }
+  {
+    // The reading must not wait for the client's answer to the progress token, which this
+    // thread would read only after this wait.
+    const std::lock_guard progress(progress_mutex_);
+    answer_waiting_ = true;
+    progress_cv_.notify_all();
+  }
+  std::unique_lock lock(index_mutex_);
+  // Later requests do not wait again: the reading is long, and they get empty answers.
+  gave_up_waiting_ = !state_cv_.wait_for(
+      lock, kFirstReadingWait, [&] { return workspace_ != nullptr || stopping_.load(); });
   return workspace_;
 }
 

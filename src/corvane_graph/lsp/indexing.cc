@@ -138,10 +138,16 @@ void Session::read_workspace(bool first) {
     reading_ = true;
     changed_meanwhile_.clear();
   }
-  // The progress token may be used once the client has made it. The reading does not wait
-  // for that: the client's answer comes through the message loop, which may itself be
-  // waiting for this reading. Until it has come, no progress is sent; once it has, the
-  // reading's "begin" goes first.
+  // The progress token may be used once the client has made it: the reading waits for the
+  // client's answer, which comes through the message loop, unless a request there waits for
+  // this reading (it would hold the answer back). Until the answer has come, no progress is
+  // sent; once it has, the reading's "begin" goes first.
+  if (client_progress_) {
+    std::unique_lock lock(progress_mutex_);
+    progress_cv_.wait_for(lock, std::chrono::seconds(5), [&] {
+      return progress_answered_ || answer_waiting_ || stopping_.load();
+    });
+  }
   bool begun = false;
   const auto token_made = [&] {
     if (!client_progress_) return false;

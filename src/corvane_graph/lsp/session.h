@@ -199,9 +199,10 @@ class Session {
   std::unordered_set<std::string> changed_meanwhile_;
   bool reading_ = false;  // a reading of the whole workspace runs
 
-  std::mutex progress_mutex_;  // guards progress_answered_
-  std::condition_variable progress_cv_;
+  mutable std::mutex progress_mutex_;  // guards progress_answered_, answer_waiting_
+  mutable std::condition_variable progress_cv_;
   bool progress_answered_ = false;
+  mutable bool answer_waiting_ = false;  // a request has waited for a reading
   std::string progress_request_;  // the id of the create request
   std::atomic<bool> stopping_{false};
   std::thread indexer_;
