@@ -207,7 +207,8 @@
     // that is a macro left as written -> the macro), 'lineVia' (the macro of each line
     // of a call, an index of `macros`, or -1), 'conditionalLine' (a flag by line of a call),
     // 'indirect' (function -> [{name, lines}]), 'referrers' (function -> the functions that
-    // refer to it, ascending) or 'unowned' (function -> references outside any function).
+    // refer to it, ascending), 'unowned' (function -> references outside any function) or
+    // 'unused' (the functions nothing uses, [{n, why}], the surest first).
     fact(what) {
       this.factsRead ??= new Map();
       if (!this.factsRead.has(what)) this.factsRead.set(what, this.readFact(what));
@@ -288,6 +289,15 @@
         case 'unowned': {
           const out = new Map();
           pairs(d.unowned, (f, count) => out.set(f, count));
+          return out;
+        }
+        case 'unused': {
+          // What --unused lists, in its order: (function, index of its reason's text).
+          const c = d.unused ? column(d.unused) : new Int32Array(0);
+          const out = [];
+          for (let i = 0; i + 1 < c.length; i += 2) {
+            out.push({ n: c[i], why: d.unusedWhy[c[i + 1]] });
+          }
           return out;
         }
         default:
@@ -1368,6 +1378,34 @@
       $('generator').textContent = footer.join(' ');
     }
 
+    // The functions nothing uses, as --unused lists them: the surest first, each with how
+    // sure and why ("certain: static, nothing uses it").
+    showUnused() {
+      const g = this.graph;
+      const unused = g.fact('unused');
+      $('unused-title').textContent = `Unused (${unused.length.toLocaleString('en')})`;
+      const ranks = new Map();
+      for (const { why } of unused) {
+        const rank = why.slice(0, why.indexOf(':'));
+        ranks.set(rank, (ranks.get(rank) ?? 0) + 1);
+      }
+      $('unused-note').textContent =
+        unused.length === 0
+          ? 'No function is unused.'
+          : 'Functions nothing calls or refers to that are no entry point, the surest first: ' +
+            [...ranks].map(([rank, count]) => `${count.toLocaleString('en')} ${rank}`).join(', ') +
+            '.';
+      const via = g.fact('fnVia');
+      batched($('unused'), $('unused-more'), unused, ({ n, why }) => {
+        const li = el('li');
+        const reason = el('span', 'muted why', ` (${why}`);
+        if (why.endsWith('macro ')) reason.append(isolated(via.get(n)?.name ?? ''));
+        reason.append(')');
+        li.append(nodeLink(g, n), ' ', siteText(g.fileOf(n), [g.fnLine[n]]), reason);
+        return li;
+      });
+    }
+
     // The roots: in input order as one list when they are few or in one directory, else
     // grouped by directory, each group laid out when it is opened.
     showRoots() {
@@ -1966,6 +2004,7 @@
       $('overview-link').href = `#@@${this.graph.d.group ?? ''}`;
       this.showSummary();
       this.showRoots();
+      this.showUnused();
       this.setUpSearch();
       this.first = true;
       window.addEventListener('hashchange', () => this.show());

@@ -83,6 +83,14 @@ corvane::CallGraph graph_of(const json& doc) {
     fn.callees_end = static_cast<std::uint32_t>(g.callees.size());
     g.functions.push_back(fn);
   }
+  // The callers of each function, as the JSON lists them.
+  g.caller_offsets.push_back(0);
+  for (const json& f : doc.at("functions")) {
+    for (const json& c : f.value("callers", json::array())) {
+      g.caller_ids.push_back(c.get<std::uint32_t>());
+    }
+    g.caller_offsets.push_back(static_cast<std::uint32_t>(g.caller_ids.size()));
+  }
   for (const json& u : doc.at("undefined")) {
     g.undefined.push_back(
         {.name = g.names.intern(bytes_of(u, "name")), .macro = u.value("macro", corvane::kNoId)});

@@ -2,7 +2,7 @@
 // search finds, what opens, where the address goes, and that hostile names stay text.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -1097,4 +1097,65 @@ describe("the program's page and its Graphviz overview", { skip: !graphProgram }
       await context.close();
     });
   }
+});
+
+describe('the functions nothing uses', { skip: !process.env.CORVANE_GRAPH }, () => {
+  // Sources whose unused functions are of each rank, in files whose names are markup and a
+  // right-to-left override.
+  const dir = join(out, 'unused');
+  const unusedPage = join(out, 'unused.html');
+  let listed = [];
+  before(() => {
+    mkdirSync(dir, { recursive: true });
+    writeFileSync(join(dir, 'api.h'), 'int api(void);\n');
+    writeFileSync(join(dir, 'client.c'), '#include "api.h"\nint main(void) { return api(); }\n');
+    writeFileSync(
+      join(dir, '\u202Erev.c'),
+      'static int dead(void) { return 0; }\nint lonely(void) { return 1; }\n',
+    );
+    writeFileSync(
+      join(dir, '<i>m.c'),
+      '#include "api.h"\nint api(void) { return 0; }\n#ifdef X\nstatic int maybe(void) { return 2; }\n' +
+        '#endif\n#define MAKE(n) static int n(void) { return 3; }\nMAKE(made)\n' +
+        'static int cb(void) { return 4; }\nint (*table[])(void) = { cb };\n',
+    );
+    const run = (args) => execFileSync(process.env.CORVANE_GRAPH, args, { cwd: dir, encoding: 'utf8' });
+    run(['--format=html', '-o', unusedPage, '.']);
+    listed = run(['--unused', '.']).trimEnd().split('\n');
+  });
+
+  test('are listed as --unused lists them, each a link to its function', async () => {
+    const { page, context, trouble } = await open(unusedPage);
+    assert.equal(listed.length, 4);
+    assert.equal(await page.locator('#unused-title').textContent(), 'Unused (4)');
+    assert.equal(
+      await page.locator('#unused-note').textContent(),
+      'Functions nothing calls or refers to that are no entry point, the surest first: ' +
+        '1 certain, 1 likely, 2 possible.',
+    );
+    const items = page.locator('#unused > li');
+    const shownLines = [];
+    for (const li of await items.all()) {
+      const name = await li.locator('a.name').textContent();
+      const site = await li.locator('.site').textContent();
+      const why = (await li.locator('.why').textContent()).trim();
+      shownLines.push(`${site}: ${name} ${why}`);
+    }
+    assert.deepEqual(shownLines, listed);
+    // Names and paths are text, each isolated from the text around it.
+    assert.equal(await page.locator('#unused i').count(), 0);
+    assert.deepEqual(
+      await page
+        .locator('#unused .name, #unused .path')
+        .evaluateAll((nodes) =>
+          [...new Set(nodes.map((e) => e.ownerDocument.defaultView.getComputedStyle(e).unicodeBidi))],
+        ),
+      ['isolate'],
+    );
+    await items.nth(1).locator('a.name').click();
+    await shown(page);
+    assert.equal(await page.locator('#sel-title').textContent(), 'lonely()');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
 });

@@ -326,13 +326,31 @@ class Parser {
         return;
       }
     }
-    if (takes_value(before) && ends_value(after)) {
+    if (takes_value(at(k, past_casts(k))) && ends_value(after)) {
       const std::uint32_t id = intern(t.text);
       if (reference_seen_.size() <= id) reference_seen_.resize(id + 1, 0);
       if (reference_seen_[id] == s_.serial) return;
       reference_seen_[id] = s_.serial;
       record(t, CallKind::kReference, file_scope);
     }
+  }
+
+  // Returns the offset from `k` of the token before the casts that the name at `k` follows,
+  // -1 when it follows none: `(void *)(unsigned long)handler` is a reference.
+  [[nodiscard]] std::ptrdiff_t past_casts(std::size_t k) const {
+    std::ptrdiff_t back = -1;
+    while (is_punct(at(k, back), ")")) {
+      std::ptrdiff_t open = back - 1;
+      bool typed = false;
+      const Token* t = at(k, open);
+      for (; t != nullptr && (t->kind == TokenKind::kIdentifier || is(*t, "*"));
+           t = at(k, --open)) {
+        typed = typed || is(*t, "*") || is_reserved_word(t->text) || looks_like_type_name(t->text);
+      }
+      if (!typed || open == back - 1 || !is_punct(t, "(")) break;
+      back = open - 1;
+    }
+    return back;
   }
 
   // Returns true when the name at `k` follows a type, `int helper(void);` or

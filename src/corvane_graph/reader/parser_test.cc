@@ -161,6 +161,9 @@ TEST(Parser, CallsAndReferences) {
        "ref x 1:50"},
       {"void f(void) { int helper(void); static char *other(int); helper(); }",
        "def f 1-1 | call helper 1:59"},
+      // A name after casts is a reference; after a condition or a call, none.
+      {"void f(void) { r((void *)(unsigned long)a, (struct s *)b, (int)c); if (x) d; }",
+       "def f 1-1 | call r 1:16 | ref a 1:41 | ref b 1:56 | ref c 1:64 | ref x 1:72"},
       {"void f(void) { x = c ? on : off; a.b = v; }",
        "def f 1-1 | ref on 1:24 | ref off 1:29 | ref v 1:40"},
       {"void f(void) { switch (n) { case K: g(); } __asm__ volatile (\"x\"); typeof(a) b; }",

@@ -14,8 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/model/unused.h"
 #include "corvane_graph/writers/gzip.h"
 #include "corvane_graph/writers/page_template.h"
+#include "corvane_graph/writers/unused_writer.h"
 #include "corvane_graph/writers/utf8.h"
 #include "pipeline/run_in_order.h"
 #include "platform/input_files.h"
@@ -140,6 +142,8 @@ class PageData {
   void definition_facts();
   void line_facts(const std::vector<std::uint32_t>& direct);
   void indirect_calls_and_references();
+  // Writes what --unused lists, in its order: (function, reason) and the reasons' texts.
+  void unused_functions();
   void macro_table();
   // Returns the index in "macros" of the macro `name`, adding it at its first use.
   std::size_t macro(NameId name);
@@ -190,6 +194,7 @@ void PageData::facts(const std::vector<std::uint32_t>& direct) {
   definition_facts();
   line_facts(direct);
   indirect_calls_and_references();
+  unused_functions();
   macro_table();
 }
 
@@ -276,6 +281,32 @@ void PageData::indirect_calls_and_references() {
     column("indirect", indirect.size(), [&](std::size_t i) { return indirect[i]; });
   }
   ascending_pairs("refs", references);
+}
+
+void PageData::unused_functions() {
+  // Only a graph with its callers indexed (as the builder makes it) tells what is unused.
+  if (g_.caller_offsets.size() != g_.functions.size() + 1) return;
+  const std::vector<UnusedFunction> unused = find_unused(g_);
+  if (unused.empty()) return;
+  std::vector<std::string_view> reasons;
+  std::vector<std::size_t> reason_of(unused.size());
+  for (std::size_t i = 0; i < unused.size(); ++i) {
+    const std::string_view why =
+        unused_reason(g_.functions[unused[i].function], unused[i].certainty);
+    const auto at = std::find(reasons.begin(), reasons.end(), why);
+    reason_of[i] = static_cast<std::size_t>(at - reasons.begin());
+    if (at == reasons.end()) reasons.push_back(why);
+  }
+  key("unusedWhy");
+  out_.put('[');
+  for (std::size_t i = 0; i < reasons.size(); ++i) {
+    if (i > 0) out_.put(',');
+    string(reasons[i]);
+  }
+  out_.put(']');
+  column("unused", 2 * unused.size(), [&](std::size_t i) -> std::size_t {
+    return i % 2 == 0 ? unused[i / 2].function : reason_of[i / 2];
+  });
 }
 
 void PageData::macro_table() {

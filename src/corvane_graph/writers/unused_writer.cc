@@ -5,10 +5,8 @@
 #include "corvane_graph/writers/visible_text.h"
 
 namespace corvane {
-namespace {
 
-// Returns why `fn` is as sure as `certainty` says.
-std::string_view reason(const Function& fn, UnusedCertainty certainty) {
+std::string_view unused_reason(const Function& fn, UnusedCertainty certainty) {
   switch (certainty) {
     case UnusedCertainty::kCertain:
       return "certain: static, nothing uses it";
@@ -23,8 +21,6 @@ std::string_view reason(const Function& fn, UnusedCertainty certainty) {
   return "possible: external, in code a condition may exclude";
 }
 
-}  // namespace
-
 void write_unused(const CallGraph& graph, std::span<const UnusedFunction> unused, ByteSink& out) {
   for (const UnusedFunction& u : unused) {
     const Function& fn = graph.functions[u.function];
@@ -34,7 +30,7 @@ void write_unused(const CallGraph& graph, std::span<const UnusedFunction> unused
     out.write(": ");
     write_visible(out, graph.names[fn.name]);
     out.write(" (");
-    const std::string_view why = reason(fn, u.certainty);
+    const std::string_view why = unused_reason(fn, u.certainty);
     out.write(why);
     if (why.ends_with("macro ")) write_visible(out, graph.names[fn.via]);
     out.write(")\n");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/call_graph.h"
@@ -13,6 +14,10 @@ namespace corvane {
 // Writes each of `unused` in its order to `out`: its definition's path and line, its name,
 // and how sure it is with the reason ("certain: static, nothing uses it", "likely: external,
 // no other input includes a declaration of it", ...).
+// Returns how sure it is that nothing uses `fn` with the reason, as write_unused writes it;
+// "possible: defined by the macro " is followed by the macro's name.
+[[nodiscard]] std::string_view unused_reason(const Function& fn, UnusedCertainty certainty);
+
 void write_unused(const CallGraph& graph, std::span<const UnusedFunction> unused, ByteSink& out);
 
 }  // namespace corvane

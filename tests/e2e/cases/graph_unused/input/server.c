@@ -13,6 +13,6 @@ int api_open(void) { return 0; }
 int api_close(void) { return 0; }
 int RM_Alloc(int n) { return n; }
 int RM_Free(int n) { return n; }
-#define REGISTER_API(name) register_api(#name, RM_ ## name)
+#define REGISTER_API(name) register_api(#name, (void *)(unsigned long)RM_ ## name)
 void register_all(void) { REGISTER_API(Alloc); REGISTER_API(Free); }
 int main(void) { register_all(); return 0; }
