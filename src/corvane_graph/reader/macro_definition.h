@@ -17,6 +17,9 @@ inline constexpr std::uint32_t kNoCondition = UINT32_MAX;
 // A condition too deep or too long to be kept: not known.
 inline constexpr std::uint32_t kUnknownCondition = UINT32_MAX - 1;
 
+// What a condition comes to where what is known of the build decides it, or does not.
+enum class Truth : std::uint8_t { kFalse, kTrue, kUnknown };
+
 struct MacroDraft {
   std::string name;
   std::uint32_t file = 0;  // the input's number, in input order

@@ -1,7 +1,8 @@
 // Reading a workspace's files into their facts: each input read, in input order, by the
 // classic scan or as C. As C it takes two passes: the first takes every file's macros and
-// includes, the configuration is settled and the include graph made, so that the second can
-// expand in each file the macros of the headers it includes, wherever they come in the input.
+// includes, the configuration is settled and the include graph made of the includes it may
+// read (one in a branch it leaves out brings nothing), so that the second can expand in each
+// file the macros of the headers it includes, wherever they come in the input.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,7 @@ struct ReadReport {
 struct TakenFile {
   std::string path;
   ScannedFile facts;
-  std::string skipped;  // the reason; empty when the file was read
+  std::string skipped;           // the reason; empty when the file was read
   std::uint64_t directives = 0;  // directive_digest of its bytes, when the reader keeps them
 };
 
@@ -69,7 +70,8 @@ class WorkspaceReader {
   // Returns true when some file could not be read (it was reported).
   [[nodiscard]] bool lost() const { return lost_; }
 
-  // Returns which file includes which, when the files were read as C.
+  // Returns which file includes which, when the files were read as C: the includes that
+  // stand in no branch the inputs' configuration leaves out.
   [[nodiscard]] const IncludeGraph* includes() const { return includes_ ? &*includes_ : nullptr; }
 
  private:
