@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 
 #include "corvane_graph/reader/condition.h"
 #include "corvane_graph/reader/predefined.h"
@@ -82,6 +83,22 @@ bool defines_next(std::span<const Token> tokens, std::size_t end, std::string_vi
   }
   return next + 2 < tokens.size() && tokens[next + 1].text == "define" &&
          tokens[next + 2].text == name;
+}
+
+// Returns true when `tokens[at]` (outside a directive) names a function declared or defined
+// there: an identifier with `(` after it and a type's last word or `*` before it
+// (`void f(`, `char *f(`), not a call (`{ f(`, `return f(`).
+bool declares_function(std::span<const Token> tokens, std::size_t at) {
+  const Token& token = tokens[at];
+  if (token.kind != TokenKind::kIdentifier || at == 0 || at + 1 >= tokens.size() ||
+      !is(tokens[at + 1], "(")) {
+    return false;
+  }
+  const Token& before = tokens[at - 1];
+  if (is(before, "*")) return true;
+  constexpr std::string_view kNotTypes[] = {"return", "else", "do", "case", "sizeof", "goto"};
+  return before.kind == TokenKind::kIdentifier &&
+         std::find(std::begin(kNotTypes), std::end(kNotTypes), before.text) == std::end(kNotTypes);
 }
 
 }  // namespace
@@ -190,6 +207,53 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
   // `#if 1`), and whether a branch before was `#if 1`.
   std::vector<std::pair<bool, bool>> never;
   std::size_t never_read = 0;  // the open groups whose current branch is never read
+  // For each open #if: where each of its branches starts in `tokens`, and the first of
+  // the definitions made inside it.
+  struct Spans {
+    std::vector<std::size_t> starts;
+    std::size_t first_definition = 0;
+    bool deep = false;  // opened past kMostBranches: its definitions are not looked at again
+  };
+  std::vector<Spans> spans;
+  std::vector<std::size_t> defined_at;  // where each definition's directive is in `tokens`
+  // At an #endif: marks each definition of the group that another of its branches stands
+  // beside as a function of the same name.
+  const auto exclude = [&](const Spans& group, std::size_t end) {
+    if (group.deep || group.starts.size() < 2 || group.first_definition == definitions.size()) {
+      return;
+    }
+    const auto branch_of = [&](std::size_t at) {
+      return static_cast<std::size_t>(
+          std::upper_bound(group.starts.begin(), group.starts.end(), at) - group.starts.begin() -
+          1);
+    };
+    // Each name declared as a function, with the first branch that does and whether others
+    // do too.
+    struct Declared {
+      std::size_t branch = 0;
+      bool several = false;
+    };
+    std::unordered_map<std::string_view, Declared> declared;
+    for (std::size_t b = 0; b < group.starts.size(); ++b) {
+      const std::size_t last = b + 1 < group.starts.size() ? group.starts[b + 1] : end;
+      bool directive = false;
+      for (std::size_t t = group.starts[b] + 1; t + 1 < last; ++t) {
+        if (tokens[t].kind == TokenKind::kDirective) directive = true;
+        if (tokens[t].kind == TokenKind::kDirectiveEnd) directive = false;
+        if (directive || !declares_function(tokens, t)) continue;
+        const auto [at, added] = declared.try_emplace(tokens[t].text, Declared{b, false});
+        if (!added && at->second.branch != b) at->second.several = true;
+      }
+    }
+    if (declared.empty()) return;
+    for (std::size_t d = group.first_definition; d < definitions.size(); ++d) {
+      const auto found = declared.find(definitions[d].name);
+      if (found == declared.end()) continue;
+      if (found->second.several || found->second.branch != branch_of(defined_at[d])) {
+        definitions[d].beside_function = true;
+      }
+    }
+  };
   const auto literal = [](std::span<const Token> line, std::string_view digit) {
     return line.size() == 2 && line[1].kind == TokenKind::kNumber && line[1].text == digit;
   };
@@ -241,9 +305,11 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
         conditions.back().emplace_back(condition_of(word, line.subspan(1)));
       }
       stale = true;
+      spans.push_back({{i}, definitions.size(), open_branches > kMostBranches});
       never.emplace_back(word == "if" && literal(line, "0"), word == "if" && literal(line, "1"));
       if (never.back().first) ++never_read;
     } else if ((word == "elif" || word == "else") && !open.empty()) {
+      spans.back().starts.push_back(i);
       open.back().push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
       ++open_branches;
       if (word == "elif") {
@@ -258,6 +324,8 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
       one_before = one_before || (word == "elif" && literal(line, "1"));
       if (now) ++never_read;
     } else if (word == "endif" && !open.empty()) {
+      exclude(spans.back(), i);
+      spans.pop_back();
       open_branches -= open.back().size();
       open.pop_back();
       conditions.pop_back();
@@ -291,6 +359,7 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
         }
         definition.condition = condition_here();
         definitions.push_back(std::move(definition));
+        defined_at.push_back(i);
       }
     }
     i = end - 1;
@@ -558,7 +627,7 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
   if (list.empty()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
-    if (!d.live || d.file == file) return false;
+    if (!d.live || d.file == file || d.beside_function) return false;
     // A branch that needs its own name undefined gives a default (`#if !defined(X)` around
     // `#define X`): the default itself does not count against it.
     for (const Need& need : d.needs) {

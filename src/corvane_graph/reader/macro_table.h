@@ -38,8 +38,9 @@ struct FileMacros {
 
 // The #define directives of one file, in text order, taken from its lexed tokens in every
 // branch but those of `#if 0` and after `#if 1` (no other condition is decided here), with
-// the conditions around each, and the branch of each #include. `file` is the input's
-// number. The views of replacements and conditions point into `tokens`' text until
+// the conditions around each, and the branch of each #include; a definition beside a
+// function of its name in another branch of its #if is marked (beside_function). `file` is the
+// input's number. The views of replacements and conditions point into `tokens`' text until
 // MacroTable::add copies them.
 [[nodiscard]] FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file);
 
