@@ -142,6 +142,15 @@ class Reader {
                         [&](const auto& d) { return d.first == name; });
   }
 
+  // Returns true when `name`, which the file has neither defined nor undefined, is defined
+  // for certain in a file it includes: `#ifndef name` then `#define name` (a default) is
+  // false, as the compiler reads it once that file is in (`#ifndef pgprot_nx` after an
+  // arch header's `#define pgprot_nx pgprot_nx`).
+  [[nodiscard]] bool defined_so_far(std::string_view name) const {
+    return scope_.defined(name) < 0 && !scope_.own(name) &&
+           table_.certainly_defined_for(name, visible_);
+  }
+
   // Returns what `defined name` is in the inputs' own configuration: as the scope knows
   // it, else 1 for a name the compiler defines or a file the file includes defines for
   // certain, 0 for a name no input defines and no -D gives; -1 when unknown.
@@ -322,13 +331,16 @@ class Reader {
       Truth truth = Truth::kUnknown;
       if (word == "if") {
         const std::string_view guarded = negated_name(rest, end);
-        truth =
-            !guarded.empty() && defines_next(end, guarded) ? Truth::kTrue : condition(rest, end);
+        if (!guarded.empty() && defines_next(end, guarded)) {
+          truth = defined_so_far(guarded) ? Truth::kFalse : Truth::kTrue;
+        } else {
+          truth = condition(rest, end);
+        }
       } else if (rest < end && tokens_[rest].kind == TokenKind::kIdentifier) {
         const int known = scope_.defined(tokens_[rest].text);
         const bool positive = word == "ifdef";
         if (!positive && known != 1 && defines_next(end, tokens_[rest].text)) {
-          truth = Truth::kTrue;
+          truth = defined_so_far(tokens_[rest].text) ? Truth::kFalse : Truth::kTrue;
         } else if (known >= 0) {
           truth = (known == 1) == positive ? Truth::kTrue : Truth::kFalse;
         }

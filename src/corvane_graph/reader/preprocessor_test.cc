@@ -190,6 +190,20 @@ TEST(Preprocess, TheBranchesOfOneGroupExcludeEachOther) {
   EXPECT_EQ(spelled(headers.run(1, {0}).tokens), "isdigit ( c ) __builtin_isalpha ( c )");
 }
 
+// `#ifndef NAME` (or `#if !defined(NAME)`) then `#define NAME`, a default, is false once a
+// file the file includes defines NAME for certain, as the compiler reads it; a definition
+// under an undecided condition there leaves the default in use.
+TEST(Preprocess, ADefaultGivesWayToADefinitionInSight) {
+  const Inputs inputs(
+      {"#define SKIP(s) report(s)\n", "#ifdef X\n#define SKIP(s) maybe(s)\n#endif\n",
+       "#ifndef SKIP\n#define SKIP(s) old(s)\n#endif\nSKIP(1)",
+       "#if !defined(SKIP)\n#define SKIP(s) old(s)\n#endif\nSKIP(1)", "#define X 1\n"});
+  EXPECT_EQ(spelled(inputs.run(2, {0}).tokens), "report ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(3, {0}).tokens), "report ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(2).tokens), "old ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "old ( 1 )");
+}
+
 TEST(Preprocess, MarksTokensUnderUndecidedConditions) {
   const Inputs inputs({"#ifdef X\na\n#ifdef Y\nb\n#endif\n#endif\nc"});
   std::string marks;
