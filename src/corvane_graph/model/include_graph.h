@@ -1,5 +1,7 @@
-// Which input files each input file includes: its #include directives resolved against the
-// paths of the run's inputs, and what each file sees through them, transitively.
+// Which input files each input file includes: the #include directives it is given resolved
+// against the paths of the run's inputs, and what each file sees through them, transitively.
+// It takes the directives as they come and decides no condition: the reader gives it only
+// those its configuration may read (reader::includes_read), the classic scan all of them.
 #pragma once
 
 #include <cstdint>

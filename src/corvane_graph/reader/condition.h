@@ -5,10 +5,9 @@
 #include <span>
 
 #include "corvane_graph/reader/expander.h"
+#include "corvane_graph/reader/macro_definition.h"  // Truth
 
 namespace corvane::reader {
-
-enum class Truth : std::uint8_t { kFalse, kTrue, kUnknown };
 
 // Returns the truth of `items`, an integer constant expression with its macros expanded
 // and `defined` replaced: kUnknown when it depends on an item marked unknown (unless

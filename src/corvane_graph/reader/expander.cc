@@ -61,7 +61,12 @@ Item Expander::read_top() {
   Context& context = stack_.back();
   if (stack_.size() == 1) {
     while (next_change_ < changes_.size() && changes_[next_change_].position <= context.position) {
-      scope_.set(changes_[next_change_].name, changes_[next_change_].macro);
+      const ScopeChange& change = changes_[next_change_];
+      if (change.restore) {
+        scope_.restore(change.name, change.own ? std::optional<Macro>(change.macro) : std::nullopt);
+      } else {
+        scope_.set(change.name, change.macro);
+      }
       ++next_change_;
     }
   }

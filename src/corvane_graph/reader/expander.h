@@ -32,6 +32,10 @@ struct ScopeChange {
   std::size_t position = 0;  // it applies before the item at this index
   std::string_view name;
   Macro macro;
+  // Back to an earlier meaning (MacroScope::restore): `macro`, or none of the file's own
+  // when `own` is false.
+  bool restore = false;
+  bool own = true;
 };
 
 class Expander {

@@ -17,6 +17,9 @@ inline constexpr std::uint32_t kNoCondition = UINT32_MAX;
 // A condition too deep or too long to be kept: not known.
 inline constexpr std::uint32_t kUnknownCondition = UINT32_MAX - 1;
 
+// What a condition comes to where what is known of the build decides it, or does not.
+enum class Truth : std::uint8_t { kFalse, kTrue, kUnknown };
+
 struct MacroDraft {
   std::string name;
   std::uint32_t file = 0;  // the input's number, in input order
@@ -38,6 +41,10 @@ struct MacroDraft {
   // read wherever its file is (outside any #if, or inside an include guard only), or
   // kUnknownCondition.
   std::uint32_t condition = kNoCondition;
+  // Another branch of an #if group around it declares or defines a function of its name
+  // (`#if HAVE_X` `void f(...) {...}` `#else` `#define f(a)` `#endif`): the branches
+  // exclude each other, and other files that include its file see the function.
+  bool beside_function = false;
 };
 
 // A token of a replacement as a definition keeps it: what expanding it needs of it (the
@@ -75,7 +82,8 @@ struct MacroDefinition {
   // defines (outside such branches) and no -D gives taken as undefined, -U names too, the
   // compiler's own names (predefined.h) as defined (MacroTable::settle).
   bool live = true;
-  bool certain = true;  // live for certain: its condition is true there
+  bool certain = true;           // live for certain: its condition is true there
+  bool beside_function = false;  // as MacroDraft::beside_function
   std::span<const ReplacementToken> replacement;
   std::span<const std::int32_t> parameter_of;  // as MacroDraft::parameter_of
   // As MacroDraft::needs; after MacroTable::settle only the names the branch needs

@@ -105,6 +105,20 @@ void MacroScope::set(std::string_view name, const Macro& macro) {
   local_[name] = macro;
 }
 
+std::optional<Macro> MacroScope::own(std::string_view name) const {
+  const auto found = local_.find(name);
+  if (found == local_.end()) return std::nullopt;
+  return found->second;
+}
+
+void MacroScope::restore(std::string_view name, const std::optional<Macro>& macro) {
+  if (macro) {
+    local_[name] = *macro;
+  } else {
+    local_.erase(name);
+  }
+}
+
 Macro MacroScope::own_definition(std::string_view name, std::uint32_t line,
                                  std::span<const Token> tokens) {
   const std::uint32_t index = table_.index_at(name, file_, line);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ class MacroScope {
 
   // Sets what `name` means from here on (the file's own #define or #undef).
   void set(std::string_view name, const Macro& macro);
+  // Returns what the file's own #define or #undef made of `name` so far; nullopt when none
+  // did (the command line's or the table's meaning holds).
+  [[nodiscard]] std::optional<Macro> own(std::string_view name) const;
+  // Sets `name` back to `macro`, as own() gave it: nullopt takes the file's meaning away.
+  void restore(std::string_view name, const std::optional<Macro>& macro);
   // Returns the definition of the file's #define of `name` on `line`: the table's, else one
   // read from `tokens` (the directive from the name on) and kept here.
   [[nodiscard]] Macro own_definition(std::string_view name, std::uint32_t line,

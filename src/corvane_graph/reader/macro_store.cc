@@ -39,6 +39,7 @@ MacroDefinition MacroStore::keep(const MacroDraft& draft, bool keep_spellings) {
   kept.function_like = draft.function_like;
   kept.variadic = draft.variadic;
   kept.named_variadic = draft.named_variadic;
+  kept.beside_function = draft.beside_function;
   const std::span<ReplacementToken> replacement = replacements_.take(draft.replacement.size());
   std::size_t length = 0;
   if (keep_spellings) {

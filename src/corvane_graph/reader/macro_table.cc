@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <unordered_map>
 
 #include "corvane_graph/reader/condition.h"
 #include "corvane_graph/reader/predefined.h"
@@ -82,6 +83,22 @@ bool defines_next(std::span<const Token> tokens, std::size_t end, std::string_vi
   }
   return next + 2 < tokens.size() && tokens[next + 1].text == "define" &&
          tokens[next + 2].text == name;
+}
+
+// Returns true when `tokens[at]` (outside a directive) names a function declared or defined
+// there: an identifier with `(` after it and a type's last word or `*` before it
+// (`void f(`, `char *f(`), not a call (`{ f(`, `return f(`).
+bool declares_function(std::span<const Token> tokens, std::size_t at) {
+  const Token& token = tokens[at];
+  if (token.kind != TokenKind::kIdentifier || at == 0 || at + 1 >= tokens.size() ||
+      !is(tokens[at + 1], "(")) {
+    return false;
+  }
+  const Token& before = tokens[at - 1];
+  if (is(before, "*")) return true;
+  constexpr std::string_view kNotTypes[] = {"return", "else", "do", "case", "sizeof", "goto"};
+  return before.kind == TokenKind::kIdentifier &&
+         std::find(std::begin(kNotTypes), std::end(kNotTypes), before.text) == std::end(kNotTypes);
 }
 
 }  // namespace
@@ -190,8 +207,75 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
   // `#if 1`), and whether a branch before was `#if 1`.
   std::vector<std::pair<bool, bool>> never;
   std::size_t never_read = 0;  // the open groups whose current branch is never read
+  // For each open #if: where each of its branches starts in `tokens`, and the first of
+  // the definitions made inside it.
+  struct Spans {
+    std::vector<std::size_t> starts;
+    std::size_t first_definition = 0;
+    bool deep = false;  // opened past kMostBranches: its definitions are not looked at again
+  };
+  std::vector<Spans> spans;
+  std::vector<std::size_t> defined_at;  // where each definition's directive is in `tokens`
+  // At an #endif: marks each definition of the group that another of its branches stands
+  // beside as a function of the same name.
+  const auto exclude = [&](const Spans& group, std::size_t end) {
+    if (group.deep || group.starts.size() < 2 || group.first_definition == definitions.size()) {
+      return;
+    }
+    const auto branch_of = [&](std::size_t at) {
+      return static_cast<std::size_t>(
+          std::upper_bound(group.starts.begin(), group.starts.end(), at) - group.starts.begin() -
+          1);
+    };
+    // Each name declared as a function, with the first branch that does and whether others
+    // do too.
+    struct Declared {
+      std::size_t branch = 0;
+      bool several = false;
+    };
+    std::unordered_map<std::string_view, Declared> declared;
+    for (std::size_t b = 0; b < group.starts.size(); ++b) {
+      const std::size_t last = b + 1 < group.starts.size() ? group.starts[b + 1] : end;
+      bool directive = false;
+      for (std::size_t t = group.starts[b] + 1; t + 1 < last; ++t) {
+        if (tokens[t].kind == TokenKind::kDirective) directive = true;
+        if (tokens[t].kind == TokenKind::kDirectiveEnd) directive = false;
+        if (directive || !declares_function(tokens, t)) continue;
+        const auto [at, added] = declared.try_emplace(tokens[t].text, Declared{b, false});
+        if (!added && at->second.branch != b) at->second.several = true;
+      }
+    }
+    if (declared.empty()) return;
+    for (std::size_t d = group.first_definition; d < definitions.size(); ++d) {
+      const auto found = declared.find(definitions[d].name);
+      if (found == declared.end()) continue;
+      if (found->second.several || found->second.branch != branch_of(defined_at[d])) {
+        definitions[d].beside_function = true;
+      }
+    }
+  };
   const auto literal = [](std::span<const Token> line, std::string_view digit) {
     return line.size() == 2 && line[1].kind == TokenKind::kNumber && line[1].text == digit;
+  };
+  // The condition of the branches open here, made once for all the directives it covers.
+  const auto condition_here = [&]() {
+    if (stale && open_branches > kMostBranches) {
+      current = kUnknownCondition;
+    } else if (stale) {
+      std::optional<std::vector<Token>> condition = joined(conditions, std::min(budget, kLongest));
+      current = MacroDefinition::kNoCondition;
+      if (!condition) {
+        // What was built counts against the budget too: the work stays linear.
+        current = kUnknownCondition;
+        budget -= std::min(budget, kLongest);
+      } else if (!condition->empty()) {
+        budget -= condition->size();
+        current = static_cast<std::uint32_t>(macros.conditions.size());
+        macros.conditions.push_back(std::move(*condition));
+      }
+    }
+    stale = false;
+    return current;
   };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::kDirective) continue;
@@ -221,9 +305,11 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
         conditions.back().emplace_back(condition_of(word, line.subspan(1)));
       }
       stale = true;
+      spans.push_back({{i}, definitions.size(), open_branches > kMostBranches});
       never.emplace_back(word == "if" && literal(line, "0"), word == "if" && literal(line, "1"));
       if (never.back().first) ++never_read;
     } else if ((word == "elif" || word == "else") && !open.empty()) {
+      spans.back().starts.push_back(i);
       open.back().push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
       ++open_branches;
       if (word == "elif") {
@@ -238,12 +324,21 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
       one_before = one_before || (word == "elif" && literal(line, "1"));
       if (now) ++never_read;
     } else if (word == "endif" && !open.empty()) {
+      exclude(spans.back(), i);
+      spans.pop_back();
       open_branches -= open.back().size();
       open.pop_back();
       conditions.pop_back();
       stale = true;
       if (never.back().first) --never_read;
       never.pop_back();
+    } else if ((word == "include" || word == "include_next" || word == "import") &&
+               line.size() > 1) {
+      IncludeBranch branch;
+      branch.line = line[1].line;
+      branch.never = never_read > 0;
+      if (!branch.never) branch.condition = condition_here();
+      macros.includes.push_back(branch);
     } else if (word == "define" && line.size() > 1 && never_read == 0) {
       MacroDraft definition = read_definition(line.subspan(1), file);
       if (!definition.name.empty()) {
@@ -262,25 +357,9 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
             }
           }
         }
-        if (stale && open_branches > kMostBranches) {
-          current = kUnknownCondition;
-        } else if (stale) {
-          std::optional<std::vector<Token>> condition =
-              joined(conditions, std::min(budget, kLongest));
-          current = MacroDefinition::kNoCondition;
-          if (!condition) {
-            // What was built counts against the budget too: the work stays linear.
-            current = kUnknownCondition;
-            budget -= std::min(budget, kLongest);
-          } else if (!condition->empty()) {
-            budget -= condition->size();
-            current = static_cast<std::uint32_t>(macros.conditions.size());
-            macros.conditions.push_back(std::move(*condition));
-          }
-        }
-        stale = false;
-        definition.condition = current;
+        definition.condition = condition_here();
         definitions.push_back(std::move(definition));
+        defined_at.push_back(i);
       }
     }
     i = end - 1;
@@ -288,7 +367,7 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
   return macros;
 }
 
-void MacroTable::add(const FileMacros& macros) {
+std::uint32_t MacroTable::add(const FileMacros& macros) {
   const auto first_condition = static_cast<std::uint32_t>(conditions_.size());
   for (const std::vector<Token>& condition : macros.conditions) {
     conditions_.push_back(store_.keep(std::span<const Token>(condition)));
@@ -309,6 +388,7 @@ void MacroTable::add(const FileMacros& macros) {
     }
     sketch_[sketch_of(stored.name)] = true;
   }
+  return first_condition;
 }
 
 std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
@@ -340,39 +420,22 @@ std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
   return kNoMacro;
 }
 
-namespace {
-
-// What is known of a definition's condition in the inputs' own configuration.
-enum class State : std::int8_t { kUnknown, kFalse, kTrue };
-
-}  // namespace
-
-void MacroTable::settle(std::span<const std::string> defined,
-                        std::span<const std::string> undefined, const VisibleFiles& visible_of) {
+Truth MacroTable::truth_of(std::span<const Token> condition, std::string_view self,
+                           std::optional<std::uint32_t> file, std::span<const State> sure,
+                           const VisibleFiles& visible_of) const {
   const auto listed = [](std::span<const std::string> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
-  // Whether a definition is read in no file at all (kFalse), and whether it is read in every
-  // file that sees its own (kTrue); kUnknown until settled, and for what stays undecided.
-  std::vector<State> reach(definitions_.size(), State::kUnknown);
-  std::vector<State> sure(definitions_.size(), State::kUnknown);
-  for (std::size_t d = 0; d < definitions_.size(); ++d) {
-    if (definitions_[d].condition == MacroDefinition::kNoCondition) {
-      reach[d] = State::kTrue;
-      sure[d] = State::kTrue;
-    }
-  }
-  const auto alive = [&](std::uint32_t index) { return reach[index] != State::kFalse; };
+  const auto alive = [&](std::uint32_t index) { return reach_[index] != State::kFalse; };
   // What a condition of `file` (or of every file, `file` unset) knows of `name`: defined or
   // not (1, 0, -1 when not known), and its value (nullopt when not known).
   struct Known {
     int defined = -1;
     std::optional<std::string_view> value;
   };
-  const auto known = [&](std::string_view name, std::string_view self,
-                         std::optional<std::uint32_t> file) -> Known {
-    if (listed(undefined, name)) return {0, "0"};
-    if (listed(defined, name)) return {1, std::nullopt};
+  const auto known = [&](std::string_view name) -> Known {
+    if (listed(undefined_, name)) return {0, "0"};
+    if (listed(defined_, name)) return {1, std::nullopt};
     if (const auto value = predefined_value(name)) return {1, value};
     // A definition's own name is undefined in its conditions: `#ifndef X` around a
     // default for X.
@@ -404,86 +467,113 @@ void MacroTable::settle(std::span<const std::string> defined,
     if (result.defined == 1 && numbers) result.value = value;
     return result;
   };
-  const auto truth_of = [&](const MacroDefinition& definition, bool in_file) {
-    const std::span<const Token> condition = conditions_[definition.condition];
-    const std::optional<std::uint32_t> file =
-        in_file ? std::optional<std::uint32_t>(definition.file) : std::nullopt;
-    std::vector<Item> items;
-    items.reserve(condition.size());
-    const auto number = [&](std::string_view text, bool unknown) {
+  std::vector<Item> items;
+  items.reserve(condition.size());
+  const auto number = [&](std::string_view text, bool unknown) {
+    Item item;
+    item.token.kind = TokenKind::kNumber;
+    item.token.text = text;
+    item.unknown = unknown;
+    items.push_back(item);
+  };
+  for (std::size_t i = 0; i < condition.size(); ++i) {
+    const Token& token = condition[i];
+    if (token.kind != TokenKind::kIdentifier) {
       Item item;
-      item.token.kind = TokenKind::kNumber;
-      item.token.text = text;
-      item.unknown = unknown;
+      item.token = token;
       items.push_back(item);
-    };
-    for (std::size_t i = 0; i < condition.size(); ++i) {
-      const Token& token = condition[i];
-      if (token.kind != TokenKind::kIdentifier) {
-        Item item;
-        item.token = token;
-        items.push_back(item);
-        continue;
-      }
-      if (token.text == "defined") {
-        std::size_t at = i + 1;
-        const bool parenthesized = at < condition.size() && is(condition[at], "(");
-        if (parenthesized) ++at;
-        if (at < condition.size() && condition[at].kind == TokenKind::kIdentifier) {
-          const int is_defined = known(condition[at].text, definition.name, file).defined;
-          number(is_defined == 1 ? "1" : "0", is_defined < 0);
-          if (parenthesized && at + 1 < condition.size() && is(condition[at + 1], ")")) ++at;
-          i = at;
-          continue;
-        }
-        number("0", true);
-        continue;
-      }
-      // A function-like macro's invocation, or __has_include(...) and its kin: not known.
-      if (i + 1 < condition.size() && is(condition[i + 1], "(")) {
-        int depth = 0;
-        std::size_t at = i + 1;
-        for (; at < condition.size(); ++at) {
-          if (is(condition[at], "(")) ++depth;
-          if (is(condition[at], ")") && --depth == 0) break;
-        }
-        number("0", true);
+      continue;
+    }
+    if (token.text == "defined") {
+      std::size_t at = i + 1;
+      const bool parenthesized = at < condition.size() && is(condition[at], "(");
+      if (parenthesized) ++at;
+      if (at < condition.size() && condition[at].kind == TokenKind::kIdentifier) {
+        const int is_defined = known(condition[at].text).defined;
+        number(is_defined == 1 ? "1" : "0", is_defined < 0);
+        if (parenthesized && at + 1 < condition.size() && is(condition[at + 1], ")")) ++at;
         i = at;
         continue;
       }
-      const std::optional<std::string_view> value = known(token.text, definition.name, file).value;
-      number(value.value_or("0"), !value);
+      number("0", true);
+      continue;
     }
-    return evaluate(items);
-  };
-  // Each round evaluates the conditions still unknown with what is settled so far; what
-  // is settled stays, so the rounds end. First whether any file reads a definition (a
-  // name whose definitions no file reads is undefined in turn), then whether every file
-  // that sees it does.
-  const auto settle_all = [&](std::vector<State>& state, bool in_file) {
-    for (int round = 0; round < 64; ++round) {
-      bool changed = false;
-      for (std::size_t d = 0; d < definitions_.size(); ++d) {
-        // A condition too deep to be kept stays unknown: in use, and not for certain.
-        if (state[d] != State::kUnknown || definitions_[d].condition == kUnknownCondition) {
-          continue;
-        }
-        const Truth truth = truth_of(definitions_[d], in_file);
-        if (truth == Truth::kUnknown) continue;
-        state[d] = truth == Truth::kTrue ? State::kTrue : State::kFalse;
-        changed = true;
+    // A function-like macro's invocation, or __has_include(...) and its kin: not known.
+    if (i + 1 < condition.size() && is(condition[i + 1], "(")) {
+      int depth = 0;
+      std::size_t at = i + 1;
+      for (; at < condition.size(); ++at) {
+        if (is(condition[at], "(")) ++depth;
+        if (is(condition[at], ")") && --depth == 0) break;
       }
-      if (!changed) break;
+      number("0", true);
+      i = at;
+      continue;
     }
-  };
-  settle_all(reach, false);
-  for (std::size_t d = 0; d < definitions_.size(); ++d) {
-    if (reach[d] != State::kUnknown) sure[d] = reach[d];
+    const std::optional<std::string_view> value = known(token.text).value;
+    number(value.value_or("0"), !value);
   }
-  settle_all(sure, true);
+  return evaluate(items);
+}
+
+void MacroTable::settle(std::span<const std::string> defined,
+                        std::span<const std::string> undefined, const VisibleFiles& visible_of) {
+  settle_live(defined, undefined);
+  settle_certain(visible_of);
+}
+
+void MacroTable::settle_live(std::span<const std::string> defined,
+                             std::span<const std::string> undefined) {
+  defined_.assign(defined.begin(), defined.end());
+  undefined_.assign(undefined.begin(), undefined.end());
+  // Whether a definition is read in no file at all (kFalse); kUnknown until settled, and
+  // for what stays undecided. Each round evaluates the conditions still unknown with what
+  // is settled so far; what is settled stays, so the rounds end (a name whose definitions
+  // no file reads is undefined in turn).
+  reach_.assign(definitions_.size(), State::kUnknown);
+  for (std::size_t d = 0; d < definitions_.size(); ++d) {
+    if (definitions_[d].condition == MacroDefinition::kNoCondition) reach_[d] = State::kTrue;
+  }
+  const VisibleFiles none;
+  for (int round = 0; round < 64; ++round) {
+    bool changed = false;
+    for (std::size_t d = 0; d < definitions_.size(); ++d) {
+      // A condition too deep to be kept stays unknown: in use, and not for certain.
+      const MacroDefinition& definition = definitions_[d];
+      if (reach_[d] != State::kUnknown || definition.condition == kUnknownCondition) continue;
+      const Truth truth =
+          truth_of(conditions_[definition.condition], definition.name, std::nullopt, {}, none);
+      if (truth == Truth::kUnknown) continue;
+      reach_[d] = truth == Truth::kTrue ? State::kTrue : State::kFalse;
+      changed = true;
+    }
+    if (!changed) break;
+  }
+  for (std::size_t d = 0; d < definitions_.size(); ++d) {
+    definitions_[d].live = reach_[d] != State::kFalse;
+  }
+}
+
+void MacroTable::settle_certain(const VisibleFiles& visible_of) {
+  // Whether a definition is read in every file that sees its own (kTrue), in rounds as
+  // settle_live's, from what that settled.
+  std::vector<State> sure = reach_;
+  sure.resize(definitions_.size(), State::kUnknown);
+  for (int round = 0; round < 64; ++round) {
+    bool changed = false;
+    for (std::size_t d = 0; d < definitions_.size(); ++d) {
+      const MacroDefinition& definition = definitions_[d];
+      if (sure[d] != State::kUnknown || definition.condition == kUnknownCondition) continue;
+      const Truth truth = truth_of(conditions_[definition.condition], definition.name,
+                                   definition.file, sure, visible_of);
+      if (truth == Truth::kUnknown) continue;
+      sure[d] = truth == Truth::kTrue ? State::kTrue : State::kFalse;
+      changed = true;
+    }
+    if (!changed) break;
+  }
   for (std::size_t d = 0; d < definitions_.size(); ++d) {
     MacroDefinition& definition = definitions_[d];
-    definition.live = reach[d] != State::kFalse;
     definition.certain = sure[d] == State::kTrue;
     // What is left matters file by file: a name the branch needs undefined is defined
     // where the file reads it (zlib's ZLIB_INTERNAL in its own sources).
@@ -492,6 +582,14 @@ void MacroTable::settle(std::span<const std::string> defined,
     definition.needs =
         definition.needs.first(static_cast<std::size_t>(kept - definition.needs.begin()));
   }
+}
+
+Truth MacroTable::truth(std::uint32_t condition) const {
+  if (condition == kNoCondition) return Truth::kTrue;
+  if (condition >= conditions_.size() || reach_.size() != definitions_.size()) {
+    return Truth::kUnknown;
+  }
+  return truth_of(conditions_[condition], {}, std::nullopt, {}, VisibleFiles());
 }
 
 bool MacroTable::defined_live_anywhere(std::string_view name) const {
@@ -529,7 +627,7 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
   if (list.empty()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
-    if (!d.live || d.file == file) return false;
+    if (!d.live || d.file == file || d.beside_function) return false;
     // A branch that needs its own name undefined gives a default (`#if !defined(X)` around
     // `#define X`): the default itself does not count against it.
     for (const Need& need : d.needs) {

@@ -19,18 +19,29 @@
 
 namespace corvane::reader {
 
+// The branch an #include (or #include_next, #import) directive stands in.
+struct IncludeBranch {
+  std::uint32_t line = 0;  // of the token after the directive's name, as IncludeDirective's
+  // The conditions of the branches around it, as MacroDraft::condition names them.
+  std::uint32_t condition = kNoCondition;
+  bool never = false;  // in a branch of `#if 0`, or after `#if 1`: read by no compiler
+};
+
 // The #define directives of one file and the conditions they stand under.
 struct FileMacros {
   std::vector<MacroDraft> definitions;
   // Each an expression over the tokens of the file's conditions (with `defined`, `!`,
   // `(`, `)` and `&&` joining them), as MacroDefinition::condition names them.
   std::vector<std::vector<Token>> conditions;
+  std::vector<IncludeBranch> includes;  // in text order
 };
 
 // The #define directives of one file, in text order, taken from its lexed tokens in every
 // branch but those of `#if 0` and after `#if 1` (no other condition is decided here), with
-// the conditions around each. `file` is the input's number. The views of replacements and
-// conditions point into `tokens`' text until MacroTable::add copies them.
+// the conditions around each, and the branch of each #include; a definition beside a
+// function of its name in another branch of its #if is marked (beside_function). `file` is the
+// input's number. The views of replacements and conditions point into `tokens`' text until
+// MacroTable::add copies them.
 [[nodiscard]] FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file);
 
 // Returns the definition read from one #define line: `tokens` from the macro's name to the
@@ -58,8 +69,10 @@ class MacroTable {
   ~MacroTable() = default;
 
   // Adds the definitions of the next file (files are added in ascending number) and the
-  // conditions they name; their spellings are copied into the table.
-  void add(const FileMacros& macros);
+  // conditions they name; their spellings are copied into the table. Returns the table's
+  // index of the file's first condition: its condition c is the table's condition
+  // returned + c.
+  std::uint32_t add(const FileMacros& macros);
 
   // Returns false when no definition is named `name`; true when one may be.
   [[nodiscard]] bool may_define(std::string_view name) const { return sketch_[sketch_of(name)]; }
@@ -75,6 +88,16 @@ class MacroTable {
       const VisibleFiles& visible_of = [](std::uint32_t) {
         return std::span<const std::uint32_t>();
       });
+  // settle() in two steps, so that what the first decides can shape the include graph the
+  // second reads: first which definitions some file reads (`live`), which needs no graph,
+  // then which each file that sees them reads for certain (`certain`).
+  void settle_live(std::span<const std::string> defined, std::span<const std::string> undefined);
+  void settle_certain(const VisibleFiles& visible_of);
+
+  // Returns the truth of the table's condition `condition` (kNoCondition: true;
+  // kUnknownCondition: not known) in the inputs' own configuration, in no file in
+  // particular, as settle_live() leaves it: kFalse when no file reads its branch.
+  [[nodiscard]] Truth truth(std::uint32_t condition) const;
 
   // Returns the index of the live definition of `name` that input `file` sees before its
   // own: the first in a file of `visible`; kNoMacro when there is none (a file outside
@@ -113,9 +136,22 @@ class MacroTable {
   [[nodiscard]] const MacroDefinition& at(std::uint32_t index) const { return definitions_[index]; }
 
  private:
+  // What is known of a definition's condition in the inputs' own configuration.
+  enum class State : std::int8_t { kUnknown, kFalse, kTrue };
+  // Returns the truth of `condition` for a definition named `self` (undefined in its own
+  // conditions) with the states known so far: in `file` as its reader knows it, or in every
+  // file (nullopt), where `sure` is not needed.
+  [[nodiscard]] Truth truth_of(std::span<const Token> condition, std::string_view self,
+                               std::optional<std::uint32_t> file, std::span<const State> sure,
+                               const VisibleFiles& visible_of) const;
+
   MacroStore store_;  // the definitions' parts and the conditions
   std::deque<MacroDefinition> definitions_;
   std::vector<std::span<const Token>> conditions_;
+  // Kept from settle_live() for the steps after it: the -D and -U names, and whether any
+  // file reads each definition (kFalse: none does).
+  std::vector<std::string> defined_, undefined_;
+  std::vector<State> reach_;
   // A quick first test of a name, before the map: false when no definition's name hashes
   // to its bit (most names in code are no macro's).
   [[nodiscard]] static std::size_t sketch_of(std::string_view name) {

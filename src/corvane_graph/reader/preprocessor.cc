@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "corvane_graph/reader/condition.h"
 #include "corvane_graph/reader/expander.h"
@@ -21,6 +22,15 @@ bool names(const Token& token, std::string_view text) {
   return token.kind == TokenKind::kIdentifier && token.text == text;
 }
 
+// A name a group of undecided branches defines or undefines: its meaning of the file's own
+// before the group (nullopt: none, the table's or the command line's holds) and at the end
+// of the last branch that set it.
+struct Saved {
+  std::string_view name;
+  std::optional<Macro> before, last;
+  std::size_t branch = 0;  // the last branch that set it
+};
+
 // One #if ... #endif being read.
 struct Group {
   bool outer_active = true;        // the text around it is kept
@@ -34,6 +44,11 @@ struct Group {
   bool earlier_taken = false;      // a branch before was taken by the configuration
   bool outer_taken = true;         // the text around it is what the configuration reads
   bool taken = false;              // ... and so is the current branch
+  // While its branches are kept undecided: each name they #define or #undef, and the
+  // number of branches read so far.
+  std::vector<Saved> saved;
+  std::unordered_map<std::string_view, std::size_t> saved_at;  // in `saved`
+  std::size_t branches = 0;
 };
 
 class Reader {
@@ -127,6 +142,15 @@ class Reader {
                         [&](const auto& d) { return d.first == name; });
   }
 
+  // Returns true when `name`, which the file has neither defined nor undefined, is defined
+  // for certain in a file it includes: `#ifndef name` then `#define name` (a default) is
+  // false, as the compiler reads it once that file is in (`#ifndef pgprot_nx` after an
+  // arch header's `#define pgprot_nx pgprot_nx`).
+  [[nodiscard]] bool defined_so_far(std::string_view name) const {
+    return scope_.defined(name) < 0 && !scope_.own(name) &&
+           table_.certainly_defined_for(name, visible_);
+  }
+
   // Returns what `defined name` is in the inputs' own configuration: as the scope knows
   // it, else 1 for a name the compiler defines or a file the file includes defines for
   // certain, 0 for a name no input defines and no -D gives; -1 when unknown.
@@ -170,9 +194,65 @@ class Reader {
   }
 
   void end_group(const Token& at) {
-    const Group group = groups_.back();
+    end_branch(true);
+    const Group& group = groups_.back();
     if (group.marked && group.outer_active) marker(TokenKind::kBranchEnd, at, group);
     groups_.pop_back();
+  }
+
+  // Notes that `name` is about to change in each group of undecided branches around it:
+  // the innermost kMostTracked, each for its first kMostSaved names, so that hostile
+  // nesting stays linear (past them a name stays in force as the branch left it).
+  void save(std::string_view name) {
+    constexpr std::size_t kMostTracked = 8;
+    constexpr std::size_t kMostSaved = 1024;
+    std::size_t tracked = 0;
+    for (auto group = groups_.rbegin(); group != groups_.rend() && tracked < kMostTracked;
+         ++group) {
+      if (!group->marked || !group->outer_active || group->branches == 0) continue;
+      ++tracked;
+      const auto found = group->saved_at.find(name);
+      if (found != group->saved_at.end()) {
+        group->saved[found->second].branch = group->branches;
+      } else if (group->saved.size() < kMostSaved) {
+        const std::optional<Macro> before = scope_.own(name);
+        group->saved_at.emplace(name, group->saved.size());
+        group->saved.push_back({name, before, before, group->branches});
+      }
+    }
+  }
+
+  // Gives `name` the meaning `macro` again, in the scope and for the expansion.
+  void restore(std::string_view name, const std::optional<Macro>& macro) {
+    scope_.restore(name, macro);
+    changes_.push_back(
+        ScopeChange{kept_.size(), name, macro.value_or(Macro{}), true, macro.has_value()});
+  }
+
+  // Starts the next branch of the innermost group, when it is kept as one of several.
+  void start_branch() {
+    Group& group = groups_.back();
+    if (group.marked && group.outer_active && group.kept) ++group.branches;
+  }
+
+  // Ends the current branch of the innermost group (`last`: at its #endif). The branches of
+  // an undecided group exclude each other: each starts from the meanings before the group.
+  // After it, a name keeps what the last branch that set it made of it (the guess made when
+  // nothing decides), unless that is a macro beside a function of its name in another
+  // branch (MacroDefinition::beside_function): then the function is what a call finds.
+  void end_branch(bool last) {
+    Group& group = groups_.back();
+    if (!group.marked || !group.outer_active) return;
+    for (Saved& saved : group.saved) {
+      if (group.kept && saved.branch == group.branches) saved.last = scope_.own(saved.name);
+      if (!last) {
+        restore(saved.name, saved.before);
+        continue;
+      }
+      const bool beside = saved.last && saved.last->definition != nullptr &&
+                          saved.last->definition->beside_function;
+      restore(saved.name, beside ? saved.before : saved.last);
+    }
   }
 
   // Whether the directive after the one ending at `end` is `#define name`: an include
@@ -251,22 +331,27 @@ class Reader {
       Truth truth = Truth::kUnknown;
       if (word == "if") {
         const std::string_view guarded = negated_name(rest, end);
-        truth =
-            !guarded.empty() && defines_next(end, guarded) ? Truth::kTrue : condition(rest, end);
+        if (!guarded.empty() && defines_next(end, guarded)) {
+          truth = defined_so_far(guarded) ? Truth::kFalse : Truth::kTrue;
+        } else {
+          truth = condition(rest, end);
+        }
       } else if (rest < end && tokens_[rest].kind == TokenKind::kIdentifier) {
         const int known = scope_.defined(tokens_[rest].text);
         const bool positive = word == "ifdef";
         if (!positive && known != 1 && defines_next(end, tokens_[rest].text)) {
-          truth = Truth::kTrue;
+          truth = defined_so_far(tokens_[rest].text) ? Truth::kFalse : Truth::kTrue;
         } else if (known >= 0) {
           truth = (known == 1) == positive ? Truth::kTrue : Truth::kFalse;
         }
       }
       branch(truth, name);
+      start_branch();
       return;
     }
     if (word == "elif" || word == "else") {
       if (groups_.empty()) return;
+      end_branch(false);
       const Group& group = groups_.back();
       if (!group.outer_active || group.done) {
         groups_.back().kept = false;
@@ -274,6 +359,7 @@ class Reader {
       }
       note_configuration(word, rest, end);
       branch(word == "else" ? Truth::kTrue : condition(rest, end), name);
+      start_branch();
       return;
     }
     if (word == "endif") {
@@ -285,6 +371,7 @@ class Reader {
         tokens_[rest].kind == TokenKind::kIdentifier) {
       const std::string_view macro = tokens_[rest].text;
       Macro meaning;
+      bool keeps = false;
       if (word == "define") {
         meaning =
             scope_.own_definition(macro, tokens_[rest].line, tokens_.subspan(rest, end - rest));
@@ -297,14 +384,17 @@ class Reader {
         // inputs' own configuration reads (zlib's `#else #undef gzgetc` after an
         // `#ifdef Z_PREFIX_SET` that only a left-out branch defines); a #define in a branch
         // the configuration leaves out (`#ifdef Z_PREFIX` with Z_PREFIX defined nowhere)
-        // keeps it too.
+        // keeps it too. What is kept so is no meaning of the branch's own.
         if (word == "undef") {
-          meaning = groups_.back().taken ? Macro{} : scope_.lookup(macro);
-        } else if (meaning.definition != nullptr && !meaning.definition->live) {
-          meaning = scope_.lookup(macro);
+          keeps = !groups_.back().taken;
+        } else {
+          keeps = meaning.definition != nullptr && !meaning.definition->live;
         }
+        if (keeps) meaning = scope_.lookup(macro);
+        if (word == "undef" && !keeps) meaning = Macro{};
         meaning.certain = false;
       }
+      if (!keeps) save(macro);
       scope_.set(macro, meaning);
       changes_.push_back(ScopeChange{kept_.size(), macro, meaning});
     }

@@ -60,9 +60,14 @@ struct Preprocessed {
 //   first definition); from it on, that definition; after an #undef, none. A #define or
 //   #undef under an undecided condition is followed for expansion but leaves the name
 //   unknown to later conditions.
+// - The branches of an undecided condition exclude each other: each starts from the macros
+//   in force before the #if; after the #endif the last branch that set a name holds, unless
+//   its definition stands beside a function of its name (MacroDefinition::beside_function),
+//   which gives the name back its meaning before the #if.
 // - Conditions: a name is known when -D/-U or the file's own certain #define/#undef name
 //   it (and __cplusplus is undefined unless -D names it: the sources are C); `#ifndef X` (or `#if
-//   !defined X`) followed at once by `#define X` is taken; every other `defined` is unknown; macros
+//   !defined X`) followed at once by `#define X` is taken, unless a file of `visible` defines X
+//   for certain (then it is not); every other `defined` is unknown; macros
 //   of the table are expanded, and an invocation with an unknown argument makes an unknown value
 //   (so IS_ENABLED(CONFIG_X) stays undecided).
 // - Branch markers inside a macro's arguments: the first branch is kept, the others and

@@ -157,6 +157,54 @@ TEST(Preprocess, DecidesWhatItCan) {
   }
 }
 
+// The branches of one #if exclude each other: a macro one defines is not in force in the
+// others; after #endif the last that defined it holds, unless another branch declares a
+// function of its name, which calls then find (and so do the files that include it).
+TEST(Preprocess, TheBranchesOfOneGroupExcludeEachOther) {
+  const std::vector<Case> cases = {
+      {"#ifdef X\n#define f(a) g(a)\n#else\nf(1)\n#endif", "[ | f ( 1 ) ]"},
+      {"#ifdef X\n#define L(x) a(x)\n#else\n#define L(x) b(x)\n#endif\nL(1)", "[ | ] b ( 1 )"},
+      {"#ifdef X\n#define P 1\n#else\nP\n#endif\nP", "[ | P ] 1"},
+      {"#ifdef X\n#define R 1\n#elif defined(Y)\nR\n#define R 2\n#else\nR\n#endif\nR",
+       "[ | R | R ] 2"},
+      {"#ifdef X\n#ifdef Y\n#define S 1\n#endif\n#else\nS\n#endif\nS", "[ [ ] | S ] 1"},
+      {"#define Q 1\n#ifdef X\n#undef Q\n#else\nQ\n#endif\nQ", "[ | 1 ] 1"},
+      {"#ifdef X\n#define T 1\n#endif\nT", "[ ] 1"},
+      {"#ifdef X\nstatic void f(int a) { }\n#else\n#define f(a) do {} while (0)\n#endif\nf(1)",
+       "[ static void f ( int a ) { } | ] f ( 1 )"},
+      {"#ifdef X\n#define f(a) 0\n#else\nint *f(int a) { }\n#endif\nf(1)",
+       "[ | int * f ( int a ) { } ] f ( 1 )"},
+      // A call of the name in another branch is no function of that name.
+      {"#ifdef X\n#define f(a) 0\n#else\nint g(void) { return f(2); }\n#endif\nf(1)",
+       "[ | int g ( void ) { return f ( 2 ) ; } ] 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const Inputs inputs({c.source, "#define X 1\n#define Y 1\n"});
+    EXPECT_EQ(spelled(inputs.run(0).tokens), c.expected);
+  }
+  const Inputs headers(
+      {"#if __has_builtin(__builtin_isdigit)\n#define isdigit(c) __builtin_isdigit(c)\n#else\n"
+       "static inline int isdigit(int c) { return c; }\n#endif\n"
+       "#if __has_builtin(__builtin_isalpha)\n#define isalpha(c) __builtin_isalpha(c)\n#endif\n",
+       "isdigit(c) isalpha(c)"});
+  EXPECT_EQ(spelled(headers.run(1, {0}).tokens), "isdigit ( c ) __builtin_isalpha ( c )");
+}
+
+// `#ifndef NAME` (or `#if !defined(NAME)`) then `#define NAME`, a default, is false once a
+// file the file includes defines NAME for certain, as the compiler reads it; a definition
+// under an undecided condition there leaves the default in use.
+TEST(Preprocess, ADefaultGivesWayToADefinitionInSight) {
+  const Inputs inputs(
+      {"#define SKIP(s) report(s)\n", "#ifdef X\n#define SKIP(s) maybe(s)\n#endif\n",
+       "#ifndef SKIP\n#define SKIP(s) old(s)\n#endif\nSKIP(1)",
+       "#if !defined(SKIP)\n#define SKIP(s) old(s)\n#endif\nSKIP(1)", "#define X 1\n"});
+  EXPECT_EQ(spelled(inputs.run(2, {0}).tokens), "report ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(3, {0}).tokens), "report ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(2).tokens), "old ( 1 )");
+  EXPECT_EQ(spelled(inputs.run(2, {1}).tokens), "old ( 1 )");
+}
+
 TEST(Preprocess, MarksTokensUnderUndecidedConditions) {
   const Inputs inputs({"#ifdef X\na\n#ifdef Y\nb\n#endif\n#endif\nc"});
   std::string marks;

@@ -49,6 +49,28 @@ std::vector<IncludeDirective> collect_includes(std::span<const Token> tokens) {
   return includes;
 }
 
+std::vector<IncludeDirective> includes_read(std::vector<IncludeDirective> includes,
+                                            std::span<const IncludeBranch> branches,
+                                            std::uint32_t first, const MacroTable& table) {
+  // Both are in text order, and a line holds one directive.
+  std::size_t b = 0;
+  const auto left_out = [&](const IncludeDirective& include) {
+    while (b < branches.size() && branches[b].line < include.line) ++b;
+    if (b == branches.size() || branches[b].line != include.line) return false;
+    const IncludeBranch& branch = branches[b];
+    if (branch.never) return true;
+    const std::uint32_t condition =
+        branch.condition < kUnknownCondition ? first + branch.condition : branch.condition;
+    return table.truth(condition) == Truth::kFalse;
+  };
+  std::vector<IncludeDirective> kept;
+  kept.reserve(includes.size());
+  for (IncludeDirective& include : includes) {
+    if (!left_out(include)) kept.push_back(std::move(include));
+  }
+  return kept;
+}
+
 FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
   const SourceText text = convert_source(raw);
   const Lexed lexed = lex(std::string_view(text.bytes.get(), text.length));

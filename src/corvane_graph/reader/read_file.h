@@ -26,6 +26,16 @@ struct FileDirectives {
 // Returns the #include directives among `tokens`, in text order, in every branch.
 [[nodiscard]] std::vector<IncludeDirective> collect_includes(std::span<const Token> tokens);
 
+// Returns `includes` (collect_includes of a file) less those that the inputs' configuration
+// leaves out: each whose branch (as `branches`, the file's FileMacros::includes, gives it by
+// line) stands in `#if 0` or under a condition `table` decides false (MacroTable::truth,
+// after settle_live). `first` is the table's index of the file's first condition, as
+// MacroTable::add returned it. An include that `branches` does not list is kept.
+[[nodiscard]] std::vector<IncludeDirective> includes_read(std::vector<IncludeDirective> includes,
+                                                          std::span<const IncludeBranch> branches,
+                                                          std::uint32_t first,
+                                                          const MacroTable& table);
+
 // Returns the directives of `raw`, the bytes of input `file` as stored.
 [[nodiscard]] FileDirectives read_directives(std::string_view raw, std::uint32_t file);
 

@@ -108,5 +108,55 @@ TEST(ReadSource, AgreesWithTheClassicScanOnTheExamples) {
   EXPECT_GE(compared, 4);
 }
 
+// An #include counts only where the inputs' configuration may read it: the includes of the
+// first file that survive, with the other files' macros and the command line settled.
+TEST(IncludesRead, ABranchLeftOutBringsNothing) {
+  struct Case {
+    std::string condition;  // the lines around `#include "x.h"`: before, then after
+    std::string after;
+    std::vector<std::string> defined, undefined;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"", "", {}, {}, true},
+      {"#ifdef NOWHERE\n", "#endif\n", {}, {}, false},
+      {"#ifndef NOWHERE\n", "#endif\n", {}, {}, true},
+      {"#ifdef ELSEWHERE\n", "#endif\n", {}, {}, true},  // another input may define it
+      {"#ifdef ELSEWHERE\n", "#endif\n", {}, {"ELSEWHERE"}, false},
+      {"#ifdef NOWHERE\n", "#endif\n", {"NOWHERE"}, {}, true},
+      {"#if !defined(NO_X) && defined(__GNUC__) && defined(NOWHERE)\n", "#endif\n", {}, {}, false},
+      {"#if defined(ELSEWHERE) || defined(NOWHERE)\n", "#endif\n", {}, {}, true},
+      {"#if NOWHERE_VERSION > 2\n", "#endif\n", {}, {}, false},
+      {"#ifdef __GNUC__\n", "#endif\n", {}, {}, true},
+      {"#ifndef __GNUC__\n", "#endif\n", {}, {}, false},
+      {"#ifdef NOWHERE\n#else\n", "#endif\n", {}, {}, true},
+      {"#ifndef NOWHERE\n#else\n", "#endif\n", {}, {}, false},
+      {"#if 0\n", "#endif\n", {}, {}, false},
+      {"#if 1\n#else\n", "#endif\n", {}, {}, false},
+      {"#ifdef DEAD\n", "#endif\n", {}, {}, false},  // defined only where nothing reads it
+      {"#ifndef GUARD_H\n#define GUARD_H\n", "#endif\n", {}, {}, true},
+      {"#ifdef NOWHERE\n#elif defined(ELSEWHERE)\n", "#endif\n", {}, {}, true},
+      {"#ifdef NOWHERE\n#if 1\n", "#endif\n#endif\n", {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.condition);
+    const std::string first =
+        "#include \"a.h\"\n" + c.condition + "#include \"x.h\"\n" + c.after + "#include \"z.h\"\n";
+    const std::string second = "#define ELSEWHERE 1\n#ifdef NOWHERE\n#define DEAD 1\n#endif\n";
+    FileDirectives one = read_directives(first, 0);
+    const FileDirectives two = read_directives(second, 1);
+    MacroTable table;
+    const std::uint32_t at = table.add(one.macros);
+    (void)table.add(two.macros);
+    table.settle_live(c.defined, c.undefined);
+    std::string kept;
+    for (const IncludeDirective& include :
+         includes_read(std::move(one.includes), one.macros.includes, at, table)) {
+      kept += include.path + ' ';
+    }
+    EXPECT_EQ(kept, c.kept ? "a.h x.h z.h " : "a.h z.h ");
+  }
+}
+
 }  // namespace
 }  // namespace corvane::reader

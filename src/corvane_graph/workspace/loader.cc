@@ -218,6 +218,10 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   };
   std::vector<Taken> taken;
   std::vector<std::vector<IncludeDirective>> includes;
+  // For each file taken, the branch of each #include and the table's index of its first
+  // condition: what decides, once the configuration is settled, which includes count.
+  std::vector<std::vector<reader::IncludeBranch>> branches;
+  std::vector<std::uint32_t> first_conditions;
   struct Directives {
     reader::FileDirectives directives;
     std::optional<FileIdentity> identity;
@@ -247,6 +251,8 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     if (!loaded.error.empty()) {
       taken.push_back({index, std::move(loaded.error), std::nullopt, 0});
       includes.emplace_back();
+      branches.emplace_back();
+      first_conditions.push_back(0);
       lost_ = true;
       return;
     }
@@ -257,8 +263,9 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     for (reader::MacroDraft& macro : loaded.directives.macros.definitions) {
       macro.file = number;
     }
-    macros_.add(loaded.directives.macros);
+    first_conditions.push_back(macros_.add(loaded.directives.macros));
     includes.push_back(std::move(loaded.directives.includes));
+    branches.push_back(std::move(loaded.directives.macros.includes));
     taken.push_back({index, {}, std::move(loaded.bytes), loaded.digest});
   };
   pipeline::run_in_order(paths.size(), window, first, keep, report_.err);
@@ -269,7 +276,9 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   std::vector<std::string> taken_paths;
   taken_paths.reserve(taken.size());
   for (const Taken& t : taken) taken_paths.push_back(paths[t.path].path);
-  includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  // Which definitions any file reads is settled first; an #include in a branch that this
+  // leaves out brings nothing, so the graph is made of the others; then what each file
+  // reads for certain, through that graph.
   // Whether the saved facts still hold: the same files, each with the directives it had.
   bool same_directives = reuse && saved->size() == taken.size();
   for (std::size_t i = 0; same_directives && i < taken.size(); ++i) {
@@ -280,9 +289,16 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   {
     std::vector<std::string> defined;
     for (const auto& [name, value] : settings_.defines) defined.push_back(name);
-    macros_.settle(defined, settings_.undefines,
-                   [&](std::uint32_t file) { return includes_->visible(file); });
+    macros_.settle_live(defined, settings_.undefines);
   }
+  for (std::size_t f = 0; f < includes.size(); ++f) {
+    includes[f] =
+        reader::includes_read(std::move(includes[f]), branches[f], first_conditions[f], macros_);
+  }
+  branches.clear();
+  includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  macros_.settle_certain([&](std::uint32_t file) { return includes_->visible(file); });
+  // The directives the graph was made of, for an index to make it again from.
   if (digests_) include_directives_ = std::move(includes);
   includes.clear();
 

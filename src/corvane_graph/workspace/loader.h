@@ -1,7 +1,8 @@
 // Reading a workspace's files into their facts: each input read, in input order, by the
 // classic scan or as C. As C it takes two passes: the first takes every file's macros and
-// includes, the configuration is settled and the include graph made, so that the second can
-// expand in each file the macros of the headers it includes, wherever they come in the input.
+// includes, the configuration is settled and the include graph made of the includes it may
+// read (one in a branch it leaves out brings nothing), so that the second can expand in each
+// file the macros of the headers it includes, wherever they come in the input.
 #pragma once
 
 #include <cstddef>
@@ -96,7 +97,8 @@ class WorkspaceReader {
   // Returns true when some file could not be read (it was reported).
   [[nodiscard]] bool lost() const { return lost_; }
 
-  // Returns which file includes which, when the files were read as C.
+  // Returns which file includes which, when the files were read as C: the includes that
+  // stand in no branch the inputs' configuration leaves out.
   [[nodiscard]] const IncludeGraph* includes() const { return includes_ ? &*includes_ : nullptr; }
 
   // Hands over which file includes which; read_again reads as the classic scan after it.

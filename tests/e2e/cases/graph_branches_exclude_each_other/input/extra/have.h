@@ -1,0 +1,1 @@
+#define HAVE_FAST_LOG 1

@@ -1,0 +1,1 @@
+#define copy_words(to, from) old_copy(to, from)
