@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,19 @@ class WorkspaceStateTest : public ::testing::Test {
         collector.paths(), collector.taken(), {}, 1,
         {.err = err_, .progress = false, .err_is_terminal = false, .clock = {}, .on_file = {}});
   }
-  [[nodiscard]] std::string path(const char* name) const { return dir_.file(name); }
+  // Returns the path the state knows the file `name` by, as the walk wrote it.
+  [[nodiscard]] std::string path(const char* name) const {
+    for (const GraphFile& f : state_->graph().files) {
+      if (f.path.ends_with(name) && (f.path.size() == std::strlen(name) ||
+                                     f.path[f.path.size() - std::strlen(name) - 1] == '/' ||
+                                     f.path[f.path.size() - std::strlen(name) - 1] == '\\')) {
+        return f.path;
+      }
+    }
+    // A file the state does not have: beside the others.
+    const std::string& any = state_->graph().files.front().path;
+    return any.substr(0, any.find_last_of("/\\") + 1) + name;
+  }
   // Returns the names `f` calls in the state's graph.
   [[nodiscard]] static std::vector<std::string> calls(const WorkspaceState& s, std::string_view f) {
     std::vector<std::string> names;
@@ -77,6 +90,8 @@ TEST(DirectiveDigestTest, ChangesWithADirectiveOrItsLineOnly) {
       directive_digest("#include <a.h>\n#define F(x) \\\n  h(x)\nint f(void) { return 1; }\n"),
       digest);                                       // a continuation line
   EXPECT_NE(directive_digest("\n" + text), digest);  // every directive a line down
+  EXPECT_EQ(directive_digest("#include <a.h>\r\n#define F(x) \\\r\n  g(x)\r\nint f(void);\r\n"),
+            digest);  // CR LF line ends
   EXPECT_EQ(directive_digest("int f(void) { return 1; }\n"), directive_digest(""));
 }
 

@@ -396,7 +396,9 @@ std::uint64_t directive_digest(std::string_view raw) {
   bool continued = false;  // the line before ended in a backslash
   for (std::uint32_t number = 1; !raw.empty(); ++number) {
     const std::size_t end = raw.find('\n');
-    const std::string_view line = raw.substr(0, end);
+    std::string_view line = raw.substr(0, end);
+    // A CR LF line end is a line end: an editor's text and the file on disk may differ in it.
+    if (line.ends_with('\r')) line.remove_suffix(1);
     const std::size_t first = line.find_first_not_of(" \t\f\v\r");
     if (continued || (first != std::string_view::npos && line[first] == '#')) {
       // The table knows a directive by its line too.

@@ -163,7 +163,8 @@ TEST(DotWriterTest, QuotesAnyBytesAsText) {
   EXPECT_EQ(dot_quoted_text("plain"), "plain");
   EXPECT_EQ(dot_quoted_text("a\"b\\c"), "a\\\"b\\\\c");
   EXPECT_EQ(dot_quoted_text("\n\x01\x7F\xC2\x9B"), "\\\\n\\\\x01\\\\x7f\\\\xc2\\\\x9b");
-  EXPECT_EQ(dot_quoted_text("src\\lib\\x.c"), "src\\\\lib\\\\\\\\x.c");
+  EXPECT_EQ(dot_quoted_text("src\\lib\\x.c"), "src\\\\lib\\\\x.c");
+  EXPECT_EQ(dot_quoted_text("src\\x1f.c"), "src\\\\\\\\x1f.c");
   EXPECT_EQ(dot_quoted_text("\xFF<b>"), "\xEF\xBF\xBD<b>");
   EXPECT_EQ(dot_quoted_text("&lt;script&gt;.c"), "&amp;lt;script&amp;gt;.c");
   EXPECT_EQ(dot_quoted_text("a&&b&#60;"), "a&amp;&amp;b&amp;#60;");

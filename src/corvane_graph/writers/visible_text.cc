@@ -18,11 +18,20 @@ std::size_t control_at(std::string_view bytes, std::size_t at) {
   return 0;
 }
 
-// Returns true when a backslash before the byte at `at` would read as an escape's start.
+// Returns true when `c` is a hexadecimal digit.
+bool hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Returns true when a backslash before the byte at `at` must be doubled: before another
+// backslash, before an escaped byte, or before an x and two hexadecimal digits. A backslash
+// before n, t or r stands alone, so that Windows paths (C:\users\root\temp) are written as
+// they are.
 bool starts_escape(std::string_view bytes, std::size_t at) {
   if (at == bytes.size()) return false;
   const char c = bytes[at];
-  return c == '\\' || c == 'n' || c == 't' || c == 'r' || c == 'x' || control_at(bytes, at) != 0;
+  if (c == '\\' || control_at(bytes, at) != 0) return true;
+  return c == 'x' && at + 2 < bytes.size() && hex_digit(bytes[at + 1]) && hex_digit(bytes[at + 2]);
 }
 
 // Appends the escape of the control byte `b` to `out`.

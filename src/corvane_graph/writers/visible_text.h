@@ -7,10 +7,12 @@
 // two bytes of each of U+0080-U+009F in UTF-8 (C2 80 to C2 9F, the C1 controls, CSI among
 // them, that a UTF-8 terminal obeys), as \xc2\x9b. Every other byte stands as it is, those
 // that are no UTF-8 too (the names of another encoding, as Shift_JIS). A backslash is
-// doubled only where what follows it would make it read as the start of an escape: before
-// \, n, t, r, x or an escaped byte; elsewhere (a Windows path's src\lib) it stands alone.
-// Read back from left to right, \\ is one backslash, \n, \t, \r and \xHH their bytes, and a
-// backslash before anything else itself.
+// doubled only before another backslash, an escaped byte, or an x and two hexadecimal
+// digits; elsewhere it stands alone, so that a Windows path (C:\users\root\new.c) is written
+// as it is. A control byte is never written as itself, so a reader that takes \\ as one
+// backslash and \xHH as its byte reads the text back; \n, \t and \r are a line feed, a tab
+// and a carriage return where the name holds one (a backslash that a name holds before an n,
+// a t or an r reads as itself in a Windows path).
 #pragma once
 
 #include <string>
