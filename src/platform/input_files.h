@@ -90,8 +90,8 @@ struct UnreadableDirectory {
 struct DirectoryListing {
   std::vector<ListedFile> files;                // sorted by the bytes of their paths
   std::vector<UnreadableDirectory> unreadable;  // sorted by the bytes of their paths
-  bool cut = false;                 // the walk stopped at a bound of its rules
-  std::size_t other_mounts = 0;     // directories on another file system, left out
+  bool cut = false;                             // the walk stopped at a bound of its rules
+  std::size_t other_mounts = 0;                 // directories on another file system, left out
 };
 
 // What a walk takes: all of the tree by default; a server that must not read a whole

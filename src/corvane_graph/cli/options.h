@@ -70,7 +70,7 @@ struct GraphOptions {
   std::vector<std::string> include_dirs;                      // -I DIR
   std::vector<std::string> exclude;  // --exclude: paths whose definitions no call binds to
   std::vector<std::string> prefer;   // --prefer: paths whose definitions calls bind to first
-  std::string index;  // --index: the file that keeps the inputs' facts between runs
+  std::string index;                 // --index: the file that keeps the inputs' facts between runs
 };
 
 enum class CommandAction { kRun, kHelp, kVersion, kReject };

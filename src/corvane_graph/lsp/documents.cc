@@ -15,8 +15,8 @@ std::shared_ptr<const WorkspaceState> Session::current() const {
 }
 
 std::shared_ptr<const WorkspaceState> Session::current_for_answer() const {
-  if (std::shared_ptr<const WorkspaceState> now = current(); now || gave_up_waiting_ ||
-                                                              !indexer_.joinable()) {
+  if (std::shared_ptr<const WorkspaceState> now = current();
+      now || gave_up_waiting_ || !indexer_.joinable()) {
     return now;
   }
   {
@@ -28,8 +28,8 @@ std::shared_ptr<const WorkspaceState> Session::current_for_answer() const {
   }
   std::unique_lock lock(index_mutex_);
   // Later requests do not wait again: the reading is long, and they get empty answers.
-  gave_up_waiting_ = !state_cv_.wait_for(
-      lock, kFirstReadingWait, [&] { return workspace_ != nullptr || stopping_.load(); });
+  gave_up_waiting_ = !state_cv_.wait_for(lock, kFirstReadingWait,
+                                         [&] { return workspace_ != nullptr || stopping_.load(); });
   return workspace_;
 }
 

@@ -38,7 +38,8 @@ struct Calls {
 // each read once.
 class Answer {
  public:
-  explicit Answer(const Session& session) : session_(session), state_(session.current_for_answer()) {}
+  explicit Answer(const Session& session)
+      : session_(session), state_(session.current_for_answer()) {}
 
   [[nodiscard]] bool ready() const { return state_ != nullptr; }
   [[nodiscard]] const CallGraph& graph() const { return state_->graph(); }
@@ -149,8 +150,8 @@ class Answer {
     for (FunctionId f = span.begin; f < span.end; ++f) {
       for (const Site& site : sites_of(f)) {
         if (site.via == kNoId) continue;
-        const Range range = text_of(file).range_of(site.line, site.column, g.names[site.via],
-                                                    session_.encoding_);
+        const Range range =
+            text_of(file).range_of(site.line, site.column, g.names[site.via], session_.encoding_);
         if (range.holds(p)) return macro_named(site.via, file);
       }
     }
@@ -175,8 +176,8 @@ class Answer {
 
   [[nodiscard]] Range macro_range(std::uint32_t m) {
     const MacroInfo& macro = graph().macros[m];
-    return text_of(macro.file).range_of(macro.line, 0, graph().names[macro.name],
-                                        session_.encoding_);
+    return text_of(macro.file)
+        .range_of(macro.line, 0, graph().names[macro.name], session_.encoding_);
   }
 
   // Returns the functions whose calls the macro `m`'s invocations made, with those sites.

@@ -326,8 +326,8 @@ void Session::initialize(JsonWriter& w, const Json& params) {
     const Result<std::string> real = real_path(path);
     if (!real.ok()) {
       // Said to the user once the client is ready: an empty index would say nothing.
-      folder_errors_.push_back("the workspace folder " + path + " is not read: " +
-                               real.error().text);
+      folder_errors_.push_back("the workspace folder " + path +
+                               " is not read: " + real.error().text);
       continue;
     }
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();

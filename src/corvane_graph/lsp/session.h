@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -183,7 +183,7 @@ class Session {
   mutable std::unordered_map<std::string, std::shared_ptr<const SiteText>> texts_;
   mutable std::deque<std::string> text_order_;
   mutable std::size_t text_bytes_ = 0;
-  std::string settings_error_;  // why the workspace's options were refused
+  std::string settings_error_;              // why the workspace's options were refused
   std::vector<std::string> folder_errors_;  // the folders that can't be read, and why
   WalkRules walk_rules_;                    // how each folder is walked
 
@@ -194,7 +194,7 @@ class Session {
   bool reload_wanted_ = false;  // a change needs the whole workspace read again
   std::condition_variable reload_cv_;
   mutable std::condition_variable state_cv_;  // a state came in
-  mutable bool gave_up_waiting_ = false;  // an answer waited for the first reading in vain
+  mutable bool gave_up_waiting_ = false;      // an answer waited for the first reading in vain
   // The files changed while a reading of the whole workspace runs: read again after it.
   std::unordered_set<std::string> changed_meanwhile_;
   bool reading_ = false;  // a reading of the whole workspace runs
@@ -203,7 +203,7 @@ class Session {
   mutable std::condition_variable progress_cv_;
   bool progress_answered_ = false;
   mutable bool answer_waiting_ = false;  // a request has waited for a reading
-  std::string progress_request_;  // the id of the create request
+  std::string progress_request_;         // the id of the create request
   std::atomic<bool> stopping_{false};
   std::thread indexer_;
   std::thread watcher_;

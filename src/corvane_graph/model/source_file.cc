@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-
 namespace corvane {
 
 std::uint32_t DistinctNames::intern(std::string_view name) {
@@ -120,9 +119,9 @@ void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& sca
   if (!scanned.includes.empty()) builder.add_includes(scanned.includes);
   for (const ScannedFile::Name& name : scanned.names) {
     if (name.definition) {
-      builder.add_definition(id_of(name), name.line, name.end_or_column,
-                             {name.is_static, name.conditional, via_of(name), name.left_out,
-                              name.column});
+      builder.add_definition(
+          id_of(name), name.line, name.end_or_column,
+          {name.is_static, name.conditional, via_of(name), name.left_out, name.column});
     } else if (ignore != nullptr && ignore->drops(id_of(name), scanned.text(name))) {
       continue;
     } else if (name.file_scope) {

@@ -135,7 +135,7 @@ class JsonText {
 
   const CallGraph& graph_;
   std::shared_ptr<const MacroInsides> insides_;  // which calls the trees fold into macros
-  const TextDecoder* decoder_;  // decodes names, or null to keep their bytes
+  const TextDecoder* decoder_;                   // decodes names, or null to keep their bytes
   SinkStream stream_;
   Writer w_;
   std::vector<bool> first_;  // per open object or array: nothing written in it yet

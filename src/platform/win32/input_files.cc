@@ -170,8 +170,7 @@ void walk(const std::string& dir, DirectoryListing& listing, const WalkRules& ru
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) below.emplace_back(name);
       } else if ((attributes & FILE_ATTRIBUTE_DEVICE) == 0 && has_source_suffix(name)) {
         // Which file it is would cost opening it; the read tells.
-        const std::uint64_t size =
-            (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
+        const std::uint64_t size = (std::uint64_t{entry.nFileSizeHigh} << 32) | entry.nFileSizeLow;
         if (listing.files.size() >= rules.max_files || size > rules.max_bytes - bytes) {
           listing.cut = true;
           return;
