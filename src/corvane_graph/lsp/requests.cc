@@ -397,43 +397,52 @@ void Session::prepare_call_hierarchy(JsonWriter& w, const Json& params) {
   w.EndArray();
 }
 
+namespace {
+
+// Writes one entry of a list of incoming or outgoing calls: under `key` ("from" or "to") the
+// item of the function `other`, and `ranges`.
+void put_calls(JsonWriter& w, Answer& answer, std::string_view key, FunctionId other,
+               const std::vector<Range>& ranges) {
+  w.StartObject();
+  w.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+  answer.put_item(w, other);
+  w.Key("fromRanges");
+  w.StartArray();
+  for (const Range& range : ranges) put_range(w, range);
+  w.EndArray();
+  w.EndObject();
+}
+
+// Returns the ranges of `sites` in `file`: of each site's own name, or with `by_macro` of the
+// macro invoked there.
+std::vector<Range> ranges_of(Answer& answer, FileId file, const std::vector<Site>& sites,
+                             bool by_macro = false) {
+  std::vector<Range> ranges;
+  ranges.reserve(sites.size());
+  for (Site site : sites) {
+    if (by_macro) site.name = site.via;
+    ranges.push_back(answer.site_range(file, site));
+  }
+  return ranges;
+}
+
+}  // namespace
+
 void Session::incoming_calls(JsonWriter& w, const Json& params) {
   Answer answer(*this);
   w.StartArray();
   const auto place = [&](std::string_view uri) { return place_of(uri); };
   if (answer.ready()) {
     // A macro's callers are the functions that invoke it, at each invocation.
-    if (const std::optional<std::uint32_t> m = item_macro(answer, params, place)) {
-      for (const Calls& calls : answer.macro_users(*m)) {
-        const FileId caller = answer.graph().functions[calls.function].file;
-        w.StartObject();
-        w.Key("from");
-        answer.put_item(w, calls.function);
-        w.Key("fromRanges");
-        w.StartArray();
-        for (const Site& site : calls.sites) {
-          put_range(w, answer.site_range(caller, {site.line, site.column, site.via}));
-        }
-        w.EndArray();
-        w.EndObject();
-      }
-      w.EndArray();
-      return;
-    }
-    const std::optional<FunctionId> f =
-        item_function(answer, params, [&](std::string_view uri) { return place_of(uri); });
-    if (f) {
-      for (const Calls& calls : answer.incoming(*f)) {
-        const FileId caller = answer.graph().functions[calls.function].file;
-        w.StartObject();
-        w.Key("from");
-        answer.put_item(w, calls.function);
-        w.Key("fromRanges");
-        w.StartArray();
-        for (const Site& site : calls.sites) put_range(w, answer.site_range(caller, site));
-        w.EndArray();
-        w.EndObject();
-      }
+    const std::optional<std::uint32_t> macro = item_macro(answer, params, place);
+    const std::optional<FunctionId> f = macro ? std::nullopt : item_function(answer, params, place);
+    const std::vector<Calls> callers = macro ? answer.macro_users(*macro)
+                                       : f   ? answer.incoming(*f)
+                                             : std::vector<Calls>();
+    for (const Calls& calls : callers) {
+      const FileId caller = answer.graph().functions[calls.function].file;
+      put_calls(w, answer, "from", calls.function,
+                ranges_of(answer, caller, calls.sites, macro.has_value()));
     }
   }
   w.EndArray();
@@ -444,35 +453,16 @@ void Session::outgoing_calls(JsonWriter& w, const Json& params) {
   w.StartArray();
   const auto place = [&](std::string_view uri) { return place_of(uri); };
   if (answer.ready()) {
-    // What a macro expands to: the functions its invocations call, from its #define.
     if (const std::optional<std::uint32_t> m = item_macro(answer, params, place)) {
-      const Range range = answer.macro_range(*m);
+      // What a macro expands to: the functions its invocations call, from its #define.
+      const std::vector<Range> at_define{answer.macro_range(*m)};
       for (const FunctionId callee : answer.macro_callees(*m)) {
-        w.StartObject();
-        w.Key("to");
-        answer.put_item(w, callee);
-        w.Key("fromRanges");
-        w.StartArray();
-        put_range(w, range);
-        w.EndArray();
-        w.EndObject();
+        put_calls(w, answer, "to", callee, at_define);
       }
-      w.EndArray();
-      return;
-    }
-    const std::optional<FunctionId> f =
-        item_function(answer, params, [&](std::string_view uri) { return place_of(uri); });
-    if (f) {
+    } else if (const std::optional<FunctionId> f = item_function(answer, params, place)) {
       const FileId file = answer.graph().functions[*f].file;
       for (const Calls& calls : answer.outgoing(*f)) {
-        w.StartObject();
-        w.Key("to");
-        answer.put_item(w, calls.function);
-        w.Key("fromRanges");
-        w.StartArray();
-        for (const Site& site : calls.sites) put_range(w, answer.site_range(file, site));
-        w.EndArray();
-        w.EndObject();
+        put_calls(w, answer, "to", calls.function, ranges_of(answer, file, calls.sites));
       }
     }
   }

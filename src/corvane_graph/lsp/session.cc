@@ -74,18 +74,16 @@ bool is_source_name(std::string_view path) {
 }
 
 void Session::show(int type, std::string_view text) {
-  notify("window/showMessage", [&](JsonWriter& w) {
-    w.StartObject();
-    w.Key("type");
-    w.Int(type);
-    put_field(w, "message", text);
-    w.EndObject();
-  });
+  message("window/showMessage", type, text);
   log(type, text);
 }
 
 void Session::log(int type, std::string_view text) {
-  notify("window/logMessage", [&](JsonWriter& w) {
+  message("window/logMessage", type, text);
+}
+
+void Session::message(std::string_view method, int type, std::string_view text) {
+  notify(method, [&](JsonWriter& w) {
     w.StartObject();
     w.Key("type");
     w.Int(type);
@@ -271,16 +269,7 @@ void Session::on_notification(std::string_view method, const Json& params) {
   try {
     if (method == "initialized") {
       for (const std::string& error : folder_errors_) show(1, error);
-      if (!settings_error_.empty()) {
-        notify("window/showMessage", [&](JsonWriter& w) {
-          w.StartObject();
-          w.Key("type");
-          w.Int(1);
-          put_field(w, "message", settings_error_);
-          w.EndObject();
-        });
-        log(1, settings_error_);
-      }
+      if (!settings_error_.empty()) show(1, settings_error_);
       start_indexing();
     } else if (method == "textDocument/didOpen") {
       did_open(params);

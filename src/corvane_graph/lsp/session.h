@@ -104,6 +104,8 @@ class Session {
   void log(int type, std::string_view text);
   // Shows `text` to the user (window/showMessage) and logs it.
   void show(int type, std::string_view text);
+  // Sends the message `text` of `type` as the notification `method`.
+  void message(std::string_view method, int type, std::string_view text);
 
   // Handlers; each writes its result.
   void initialize(JsonWriter& w, const Json& params);

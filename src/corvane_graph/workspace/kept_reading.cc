@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "corvane_graph/workspace/digest.h"
 #include "corvane_graph/workspace/messages.h"
 #include "corvane_graph/workspace/saved_index.h"
 #include "platform/cache_directory.h"
@@ -31,8 +32,7 @@ std::optional<SavedIndex> open_index(const std::string& path, std::uint64_t fing
 std::string default_index_path(std::string_view key) {
   const std::optional<std::string> dir = cache_directory("corvane-graph");
   if (!dir) return {};
-  std::uint64_t hash = 14695981039346656037U;
-  for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
+  const std::uint64_t hash = digest_bytes(key);
   static constexpr std::string_view kHex = "0123456789abcdef";
   std::string name;
   for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xFU];

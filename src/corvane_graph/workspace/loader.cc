@@ -6,6 +6,7 @@
 
 #include "corvane_graph/reader/read_file.h"
 #include "corvane_graph/sources/classic_scan.h"
+#include "corvane_graph/workspace/digest.h"
 #include "corvane_graph/workspace/messages.h"
 #include "corvane_graph/workspace/progress_pace.h"
 #include "corvane_graph/workspace/saved_index.h"
@@ -388,11 +389,7 @@ ScannedFile WorkspaceReader::read_again(std::uint32_t number, std::string_view t
 }
 
 std::uint64_t directive_digest(std::string_view raw) {
-  std::uint64_t hash = 14695981039346656037U;
-  const auto mix = [&](std::string_view bytes) {
-    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
-    hash = (hash ^ 0xFFU) * 1099511628211U;  // a line's end
-  };
+  std::uint64_t hash = kDigestStart;
   bool continued = false;  // the line before ended in a backslash
   for (std::uint32_t number = 1; !raw.empty(); ++number) {
     const std::size_t end = raw.find('\n');
@@ -401,11 +398,11 @@ std::uint64_t directive_digest(std::string_view raw) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     const std::size_t first = line.find_first_not_of(" \t\f\v\r");
     if (continued || (first != std::string_view::npos && line[first] == '#')) {
-      // The table knows a directive by its line too.
-      for (int shift = 0; shift < 32; shift += 8) {
-        hash = (hash ^ ((number >> shift) & 0xFFU)) * 1099511628211U;
-      }
-      mix(line);
+      // The table knows a directive by its line too; a byte no text holds ends the line.
+      const char place[] = {static_cast<char>(number), static_cast<char>(number >> 8),
+                            static_cast<char>(number >> 16), static_cast<char>(number >> 24)};
+      hash = digest_bytes(std::string_view(place, sizeof place), hash);
+      hash = digest_bytes("\xff", digest_bytes(line, hash));
       const std::size_t last = line.find_last_not_of(" \t\f\v\r");
       continued = last != std::string_view::npos && line[last] == '\\';
     }

@@ -1,5 +1,7 @@
 #include "corvane_graph/workspace/saved_index.h"
 
+#include "corvane_graph/workspace/digest.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -8,11 +10,6 @@ namespace {
 
 constexpr std::string_view kMagic{"CVGINDEX", 8};
 constexpr std::uint32_t kFormat = 1;
-
-std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037U) {
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
-  return hash;
-}
 
 class Encoder {
  public:
@@ -28,6 +25,17 @@ class Encoder {
     out_ += s;
   }
   void raw(std::string_view s) { out_ += s; }
+  void texts(const std::vector<std::string>& all) {
+    u64(all.size());
+    for (const std::string& s : all) text(s);
+  }
+  void pairs(const std::vector<std::pair<std::string, std::string>>& all) {
+    u64(all.size());
+    for (const auto& [first, second] : all) {
+      text(first);
+      text(second);
+    }
+  }
   [[nodiscard]] std::string& out() { return out_; }
 
  private:
@@ -190,21 +198,11 @@ std::uint64_t settings_fingerprint(const ReadSettings& settings, std::string_vie
   e.u8(settings.scan == ScanMode::kC ? 0 : 1);
   e.u8(settings.c_switch ? 1 : 0);
   e.u8(settings.expand ? 1 : 0);
-  e.u64(settings.defines.size());
-  for (const auto& [name, value] : settings.defines) {
-    e.text(name);
-    e.text(value);
-  }
-  e.u64(settings.undefines.size());
-  for (const std::string& name : settings.undefines) e.text(name);
-  e.u64(settings.definers.size());
-  for (const auto& [name, prefix] : settings.definers) {
-    e.text(name);
-    e.text(prefix);
-  }
-  e.u64(settings.include_dirs.size());
-  for (const std::string& dir : settings.include_dirs) e.text(dir);
-  return fnv1a(e.out());
+  e.pairs(settings.defines);
+  e.texts(settings.undefines);
+  e.pairs(settings.definers);
+  e.texts(settings.include_dirs);
+  return digest_bytes(e.out());
 }
 
 std::string encode_index(const SavedIndex& index) {
@@ -223,7 +221,7 @@ std::string encode_index(const SavedIndex& index) {
   }
   e.u64(index.includes.size());
   for (const std::vector<IncludeDirective>& includes : index.includes) put_includes(e, includes);
-  const std::uint64_t sum = fnv1a(e.out());
+  const std::uint64_t sum = digest_bytes(e.out());
   e.u64(sum);
   return std::move(e.out());
 }
@@ -245,7 +243,7 @@ DecodedIndex decode_index(std::string_view bytes) {
   }
   const std::string_view body = bytes.substr(0, bytes.size() - 8);
   Decoder sum(bytes.substr(bytes.size() - 8));
-  if (sum.u64() != fnv1a(body)) {
+  if (sum.u64() != digest_bytes(body)) {
     decoded.why = "corrupt or truncated (its checksum does not match)";
     return decoded;
   }

@@ -1,9 +1,0 @@
-int main(void)
-{
-#ifdef FAST
-    fast();
-#else
-    slow();
-#endif
-    return 0;
-}
