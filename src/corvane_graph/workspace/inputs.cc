@@ -1,7 +1,9 @@
 #include "corvane_graph/workspace/inputs.h"
 
+#include <unordered_set>
 #include <utility>
 
+#include "corvane_graph/model/include_graph.h"
 #include "corvane_graph/workspace/messages.h"
 #include "pipeline/run_in_order.h"
 #include "platform/input_files.h"
@@ -54,7 +56,81 @@ Collected collect_input(const std::string& input, const WalkRules& rules) {
   return collected;
 }
 
+// Returns true when `name` is one that a directory's walk takes: a C source or header.
+bool source_name(std::string_view name) {
+  return name.ends_with(".c") || name.ends_with(".h");
+}
+
+// Returns `name` in `directory`, or `name` alone when it is absolute or the directory is
+// the current one.
+std::string in_directory(std::string_view directory, std::string_view name) {
+  if (directory.empty() || name.starts_with('/')) return normalize_path(name);
+  std::string whole(directory);
+  whole += '/';
+  whole += name;
+  return normalize_path(whole);
+}
+
+// Returns the name that an #include in the file at `file` would give `target` (both
+// normalized): relative to the file's directory; empty when none can be written.
+std::string name_from(std::string_view file, std::string_view target) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string_view::npos) return std::string(target);
+  const std::string_view directory = file.substr(0, slash);
+  if (target.starts_with(directory) && target.size() > slash && target[slash] == '/') {
+    return std::string(target.substr(slash + 1));
+  }
+  if (file.starts_with('/') || target.starts_with('/')) return {};
+  std::string name;
+  std::size_t at = 0;
+  while (at <= directory.size()) {
+    std::size_t end = directory.find('/', at);
+    if (end == std::string_view::npos) end = directory.size();
+    if (directory.substr(at, end - at) == "..") return {};  // what it leaves is unknown
+    name += "../";
+    at = end + 1;
+  }
+  return name + std::string(target);
+}
+
 }  // namespace
+
+std::vector<IncludedInput> included_inputs(std::span<const std::string> paths,
+                                           std::span<const std::vector<IncludeDirective>> includes,
+                                           std::size_t from,
+                                           std::span<const std::string> directories,
+                                           TakenFiles& taken) {
+  std::vector<IncludedInput> found;
+  std::unordered_set<std::string> inputs;  // normalized, filled at the first name to look for
+  for (std::size_t i = from; i < includes.size() && i < paths.size(); ++i) {
+    for (const IncludeDirective& d : includes[i]) {
+      if (d.path.empty() || source_name(d.path)) continue;
+      if (inputs.empty()) {
+        for (const std::string& p : paths) inputs.insert(normalize_path(p));
+      }
+      std::vector<std::string> places;
+      if (!d.angled) {
+        const std::string_view path = paths[i];
+        const std::size_t slash = path.rfind('/');
+        places.push_back(in_directory(
+            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash), d.path));
+      }
+      for (const std::string& dir : directories) places.push_back(in_directory(dir, d.path));
+      for (std::string& place : places) {
+        if (inputs.contains(place)) break;  // an input already, or found before
+        const Result<PathFacts> facts = examine_path(place);
+        if (!facts || !facts->regular) continue;
+        inputs.insert(place);
+        if (facts->identity && !taken.insert(*facts->identity).second) break;
+        std::string back = name_from(place, normalize_path(paths[i]));
+        found.push_back(
+            {{std::move(place), facts->identity, facts->size, {}, facts->modified}, i, back});
+        break;
+      }
+    }
+  }
+  return found;
+}
 
 std::vector<std::string> split_list(std::string_view list, bool nul_separated,
                                     std::vector<std::size_t>& nul_lines) {

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "bytes/byte_sink.h"
+#include "corvane_graph/model/scan_kinds.h"
 #include "platform/file_identity.h"
 #include "platform/input_files.h"
 
@@ -48,6 +50,29 @@ using TakenFiles = std::unordered_set<FileIdentity, IdentityHash>;
 // reads it, so such a line is refused: its number goes to `nul_lines`.
 [[nodiscard]] std::vector<std::string> split_list(std::string_view list, bool nul_separated,
                                                   std::vector<std::size_t>& nul_lines);
+
+// A file that an input includes and that is to be read as an input too (included_inputs).
+struct IncludedInput {
+  InputPath input;
+  std::size_t includer = 0;  // the first input that includes it, an index in the paths given
+  // The includer's path as an #include in the file names it (relative to the file's
+  // directory), so that the file can be read where it stands, with what its includer sees;
+  // empty when no such name can be written.
+  std::string includer_name;
+};
+
+// Returns the files that the #include directives of some inputs name, when such a file is
+// not named as a C source or header (redis's `#include "commands.def"`, a table of
+// callbacks included into an initializer) and is no input yet: they are to be read as
+// inputs too, as a header is. `includes[i]` holds the directives of the input at
+// `paths[i]`; only those from `from` on are looked at. A quoted name is looked for beside
+// the including file, then in each of `directories` (-I, in order), an angled one in
+// `directories` only; the first regular file found is taken, unless `taken` holds it
+// already (it is then added there). The files come each once, in the order of their
+// includers and directives.
+[[nodiscard]] std::vector<IncludedInput> included_inputs(
+    std::span<const std::string> paths, std::span<const std::vector<IncludeDirective>> includes,
+    std::size_t from, std::span<const std::string> directories, TakenFiles& taken);
 
 // Gathers the paths of a run's inputs, reporting what can't be listed to `err`.
 class InputCollector {

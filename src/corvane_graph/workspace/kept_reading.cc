@@ -127,10 +127,13 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
   reading.includes = reader.release_includes();
 
   // The index is written again with what this reading found, unless it holds that already.
-  if (!unchanged_index(reading.files, index))
-    write_index(index_path,
-                index_of(reading.files, paths, reader.include_directives(), fingerprint),
+  if (!unchanged_index(reading.files, index)) {
+    // The files of other names that the inputs include were read after them.
+    std::vector<InputPath> all = paths;
+    all.insert(all.end(), reader.included_files().begin(), reader.included_files().end());
+    write_index(index_path, index_of(reading.files, all, reader.include_directives(), fingerprint),
                 report.err);
+  }
   return reading;
 }
 

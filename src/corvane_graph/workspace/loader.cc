@@ -144,6 +144,7 @@ void WorkspaceReader::load(const std::vector<InputPath>& paths, TakenFiles& take
     take(std::move(file));
   };
   const std::function<void(TakenFile &&)>& handed = report_.on_file ? counted : take;
+  included_.clear();
   if (settings_.scan == ScanMode::kClassic) {
     read_classic(paths, taken, handed, overlay, saved);
   } else {
@@ -233,8 +234,12 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   // A saved file's facts stand only if every file's directives are as they were saved.
   const bool reuse = saved != nullptr;
   if (reuse) digests_ = true;
+  // The inputs given, then the files of other names they include.
+  const auto input_at = [&](std::size_t index) -> const InputPath& {
+    return index < paths.size() ? paths[index] : included_[index - paths.size()];
+  };
   const auto first = [&](std::size_t index, pipeline::JobContext& job) {
-    const InputPath& input = paths[index];
+    const InputPath& input = input_at(index);
     return load_input<Directives>(input, index, total, pace, job, report_, overlay,
                                   [&](const InputBytes& file, Directives& loaded) {
                                     // The file number is given when the file is taken, in input
@@ -258,7 +263,8 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       return;
     }
     // A file whose identity was not known when it was listed is taken once all the same.
-    if (!paths[index].identity && loaded.identity && !taken_files.insert(*loaded.identity).second)
+    if (!input_at(index).identity && loaded.identity &&
+        !taken_files.insert(*loaded.identity).second)
       return;
     const auto number = static_cast<std::uint32_t>(taken.size());
     for (reader::MacroDraft& macro : loaded.directives.macros.definitions) {
@@ -270,20 +276,43 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     taken.push_back({index, {}, std::move(loaded.bytes), loaded.digest});
   };
   pipeline::run_in_order(paths.size(), window, first, keep, report_.err);
+  std::vector<std::string> taken_paths;
+  taken_paths.reserve(taken.size());
+  for (const Taken& t : taken) taken_paths.push_back(input_at(t.path).path);
+  // A file of another name than a source's that an input includes is read as an input
+  // too, after the others, and so in turn are those it includes.
+  for (std::size_t from = 0; from < taken.size();) {
+    std::vector<IncludedInput> found =
+        included_inputs(taken_paths, includes, from, settings_.include_dirs, taken_files);
+    from = taken.size();
+    if (found.empty()) break;
+    const std::size_t base = paths.size() + included_.size();
+    for (IncludedInput& f : found) included_.push_back(std::move(f.input));
+    pipeline::run_in_order(
+        found.size(), window,
+        [&](std::size_t index, pipeline::JobContext& job) { return first(base + index, job); },
+        [&](std::size_t index, Directives&& loaded) { keep(base + index, std::move(loaded)); },
+        report_.err);
+    // Its text is read as part of its includer's, so it sees what the includer sees: an
+    // include of the includer, first, stands for that.
+    for (std::size_t t = from; t < taken.size(); ++t) {
+      taken_paths.push_back(input_at(taken[t].path).path);
+      const IncludedInput& f = found[taken[t].path - base];
+      if (taken[t].skipped.empty() && !f.includer_name.empty()) {
+        includes[t].insert(includes[t].begin(), IncludeDirective{f.includer_name, false, 0});
+      }
+    }
+  }
   if (report_.progress && report_.err_is_terminal && !paths.empty()) {
     report(report_.err, {"\r\x1b[K"});
   }
-
-  std::vector<std::string> taken_paths;
-  taken_paths.reserve(taken.size());
-  for (const Taken& t : taken) taken_paths.push_back(paths[t.path].path);
   // Which definitions any file reads is settled first; an #include in a branch that this
   // leaves out brings nothing, so the graph is made of the others; then what each file
   // reads for certain, through that graph.
   // Whether the saved facts still hold: the same files, each with the directives it had.
   bool same_directives = reuse && saved->size() == taken.size();
   for (std::size_t i = 0; same_directives && i < taken.size(); ++i) {
-    const SavedFile* file = saved->find(paths[taken[i].path].path);
+    const SavedFile* file = saved->find(input_at(taken[i].path).path);
     same_directives = file != nullptr && taken[i].skipped.empty() && file->skipped.empty() &&
                       file->directives == taken[i].directives;
   }
@@ -317,7 +346,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     LoadedFile loaded;
     if (!t.skipped.empty()) return loaded;
     const auto number = static_cast<std::uint32_t>(index);
-    const InputPath& input = paths[t.path];
+    const InputPath& input = input_at(t.path);
     if (same_directives && !(overlay && overlay(input.path))) {
       if (const SavedFile* file = saved->unchanged(input)) {
         loaded.scanned = file->facts;
@@ -351,12 +380,13 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     if (!t.skipped.empty() || !loaded.error.empty()) {
       std::string reason = t.skipped;
       if (reason.empty()) reason = std::move(loaded.error);
-      take({paths[t.path].path, {}, std::move(reason), 0, t.path});
+      take({input_at(t.path).path, {}, std::move(reason), 0, t.path});
       if (t.skipped.empty()) lost_ = true;
       return;
     }
-    unexpanded.add(paths[t.path].path, loaded.scanned);
-    take({paths[t.path].path, std::move(loaded.scanned), {}, t.directives, t.path, loaded.saved});
+    unexpanded.add(input_at(t.path).path, loaded.scanned);
+    take(
+        {input_at(t.path).path, std::move(loaded.scanned), {}, t.directives, t.path, loaded.saved});
   };
   pipeline::run_in_order(taken.size(), window, second, add, report_.err);
   unexpanded.report_to(report_.err, preprocess_);

@@ -82,6 +82,11 @@ class WorkspaceReader {
             const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay = {},
             const SavedFacts* saved = nullptr);
 
+  // Returns the files of other names than a C source's or header's that the inputs of the
+  // last load include (included_inputs), read after them: TakenFile::input counts the
+  // paths given to load(), then these.
+  [[nodiscard]] const std::vector<InputPath>& included_files() const { return included_; }
+
   // Returns each file's #include directives as the include graph of the last load took them.
   [[nodiscard]] const std::vector<std::vector<IncludeDirective>>& include_directives() const {
     return include_directives_;
@@ -124,6 +129,7 @@ class WorkspaceReader {
   reader::MacroTable macros_;
   std::optional<IncludeGraph> includes_;
   std::vector<std::vector<IncludeDirective>> include_directives_;
+  std::vector<InputPath> included_;
   reader::PreprocessOptions preprocess_;
 };
 
