@@ -14,6 +14,7 @@
 #include "corvane_graph/lsp/server.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/macro_uses.h"
 #include "corvane_graph/model/name_filter.h"
 #include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
@@ -58,10 +59,15 @@ std::string normal_path(const std::string& path) {
   return normal;
 }
 
-// The definitions (or the undefined name) that a -f or --callers argument names.
+// The definitions (or the undefined name, or the macro) that a -f or --callers argument
+// names. A macro's name selects what it expands to, with `macro_only`; a name that is a
+// function and a macro selects the functions with the macro beside, or the macro when more
+// functions use it than call them.
 struct Selected {
   std::vector<FunctionId> functions;
   UndefinedId undefined = kNoId;
+  std::optional<MacroUses> macro;
+  bool macro_only = false;
 };
 
 class GraphRun {
@@ -86,9 +92,17 @@ class GraphRun {
   [[nodiscard]] NameFilter ignored_names();
   void warn_duplicates(const CallGraph& graph);
   [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
-                                               bool allow_undefined);
+                                               bool allow_undefined, const IncludeGraph* includes);
   void write(const CallGraph& graph, GraphFormat format, const Selected& selected,
              const TextDecoder* decoder, ByteSink& out);
+  // Returns the part of the graph -f, --callers and --depth ask for.
+  [[nodiscard]] Reach cut_reach(const CallGraph& graph, const Selected& selected) const {
+    if (selected.macro_only) {
+      return Reach::from_macro(graph, *selected.macro, !o_.callers.empty(), o_.depth);
+    }
+    return Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(),
+                       o_.depth);
+  }
 
   // Returns the JSON writer's options for this run.
   [[nodiscard]] JsonOptions json_options(const TextDecoder* decoder) const {
@@ -192,10 +206,31 @@ void GraphRun::warn_duplicates(const CallGraph& graph) {
 }
 
 std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::string& arg,
-                                         bool allow_undefined) {
+                                         bool allow_undefined, const IncludeGraph* includes) {
   Selected selected;
+  const auto macro = [&] {
+    // What a callees tree folds is no target of the macro: serverAssert expands to
+    // _serverAssert, not to __builtin_expect.
+    const std::vector<char> folded = MacroInsides(graph).folded_calls();
+    MacroUses uses = macro_uses(graph, arg, includes, folded);
+    if (uses.found()) selected.macro = std::move(uses);
+    return selected.macro.has_value();
+  };
+  // A name that is a function and a macro answers as the one more functions use (Linux's
+  // printk is a macro of 7,947 users and a selftest's function of 264 callers), the other
+  // mentioned.
   selected.functions = definitions_named(graph, arg);
-  if (!selected.functions.empty()) return selected;
+  if (!selected.functions.empty()) {
+    if (graph.call_via.empty() || !macro() || !selected.macro->leads()) return selected;
+    selected.macro_only = true;
+    selected.functions = selected.macro->targets;
+    return selected;
+  }
+  if (!graph.call_via.empty() && macro()) {
+    selected.macro_only = true;
+    selected.functions = selected.macro->targets;
+    return selected;
+  }
   const std::size_t colon = arg.rfind(':');
   if (colon != std::string::npos) {
     const std::string file = arg.substr(0, colon);
@@ -252,7 +287,10 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       options.locations = o_.locations;
       options.max_children = o_.max_children;
       options.macro_insides = o_.macro_insides;
-      if (selected.undefined != kNoId) {
+      if (selected.macro) options.macro = &*selected.macro;
+      if (selected.macro_only && !o_.callers.empty()) {
+        write_macro_callers_tree(graph, *selected.macro, options, out);
+      } else if (selected.undefined != kNoId) {
         write_undefined_callers_tree(graph, selected.undefined, options, out);
       } else if (!o_.callers.empty()) {
         write_callers_tree(graph, selected.functions, options, out);
@@ -266,8 +304,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
     case GraphFormat::kJson:
     case GraphFormat::kJsonLines: {
       // Cut as the tree and the picture are: to the part -f, --callers and --depth ask for.
-      const Reach reach =
-          Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth);
+      const Reach reach = cut_reach(graph, selected);
       JsonCut cut;
       cut.reach = &reach;
       cut.callers = !o_.callers.empty();
@@ -275,6 +312,7 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       cut.functions = selected.functions;
       cut.undefined = selected.undefined;
       cut.depth = o_.depth;
+      if (selected.macro) cut.macro = &*selected.macro;
       JsonOptions options = json_options(decoder);
       options.cut = &cut;
       // Paths are kept as given; the directory they are relative to lets a script that runs
@@ -303,16 +341,16 @@ void GraphRun::write(const CallGraph& graph, GraphFormat format, const Selected&
       DotStarts starts;
       starts.functions = selected.functions;
       starts.undefined = selected.undefined;
+      // A macro's callers are its users, not every caller of what it expands to.
+      if (selected.macro_only && !o_.callers.empty()) options.users = selected.macro->users;
       write_dot(graph, starts, options, out);
       break;
     }
     case GraphFormat::kSites: {
       // What a callees tree folds into macros is left out as there; callers are all kept.
       const bool fold = o_.callers.empty() && !o_.macro_insides;
-      write_sites(
-          graph,
-          Reach::from(graph, selected.functions, selected.undefined, !o_.callers.empty(), o_.depth),
-          out, fold ? MacroInsides(graph).folded_calls() : std::vector<char>());
+      write_sites(graph, cut_reach(graph, selected), out,
+                  fold ? MacroInsides(graph).folded_calls() : std::vector<char>());
       break;
     }
     case GraphFormat::kHtml: {
@@ -400,7 +438,7 @@ GraphExit GraphRun::execute() {
   Selected selected;
   const std::string& start = o_.callers.empty() ? o_.function : o_.callers;
   if (!start.empty()) {
-    std::optional<Selected> found = select(graph, start, !o_.callers.empty());
+    std::optional<Selected> found = select(graph, start, !o_.callers.empty(), includes);
     if (!found) return GraphExit::kIncomplete;
     selected = std::move(*found);
   }

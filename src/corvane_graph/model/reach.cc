@@ -1,7 +1,5 @@
 #include "corvane_graph/model/reach.h"
 
-#include <deque>
-
 namespace corvane {
 
 Reach Reach::from(const CallGraph& graph, std::span<const FunctionId> functions,
@@ -33,12 +31,47 @@ Reach Reach::from(const CallGraph& graph, std::span<const FunctionId> functions,
       for (const FunctionId f : graph.callers_of_undefined(undefined)) reach(f, 1);
     }
   }
+  r.walk(graph, queue);
+  return r;
+}
+
+Reach Reach::from_macro(const CallGraph& graph, const MacroUses& uses, bool callers,
+                        std::uint32_t depth) {
+  Reach r;
+  r.callers_ = callers;
+  r.depth_ = depth;
+  r.function_distance_.assign(graph.functions.size(), kNoId);
+  r.undefined_distance_.assign(graph.undefined.size(), kNoId);
+  std::deque<FunctionId> queue;
+  for (const FunctionId f : uses.targets) {
+    r.function_distance_[f] = 0;
+    if (!callers) queue.push_back(f);
+  }
+  for (const UndefinedId u : uses.undefined) r.undefined_distance_[u] = 0;
+  if (callers) {
+    r.macro_ = uses.name;
+    for (const FunctionId f : uses.users) {
+      if (depth == 0 || r.function_distance_[f] != kNoId) continue;
+      r.function_distance_[f] = 1;
+      queue.push_back(f);
+    }
+  }
+  r.walk(graph, queue);
+  return r;
+}
+
+void Reach::walk(const CallGraph& graph, std::deque<FunctionId>& queue) {
+  const auto reach = [&](FunctionId f, std::uint32_t d) {
+    if (function_distance_[f] != kNoId) return;
+    function_distance_[f] = d;
+    queue.push_back(f);
+  };
   while (!queue.empty()) {
     const FunctionId f = queue.front();
     queue.pop_front();
-    const std::uint32_t d = r.function_distance_[f];
-    if (depth != kNoId && d >= depth) continue;
-    if (callers) {
+    const std::uint32_t d = function_distance_[f];
+    if (depth_ != kNoId && d >= depth_) continue;
+    if (callers_) {
       for (const FunctionId caller : graph.callers_of(f)) reach(caller, d + 1);
       continue;
     }
@@ -46,12 +79,11 @@ Reach Reach::from(const CallGraph& graph, std::span<const FunctionId> functions,
       if (c.kind != CallKind::kDirect) continue;  // references and indirect calls lead nowhere
       if (c.target != kNoId) {
         reach(c.target, d + 1);
-      } else if (r.undefined_distance_[c.undefined] == kNoId) {
-        r.undefined_distance_[c.undefined] = d + 1;
+      } else if (undefined_distance_[c.undefined] == kNoId) {
+        undefined_distance_[c.undefined] = d + 1;
       }
     }
   }
-  return r;
 }
 
 bool Reach::keeps_undefined(FunctionId caller, UndefinedId u) const {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
 #include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/model/macro_uses.h"
 
 namespace corvane {
 
@@ -17,6 +19,27 @@ class Reach {
   // no start and no depth, the whole graph; with no start and a depth, from the roots.
   [[nodiscard]] static Reach from(const CallGraph& graph, std::span<const FunctionId> functions,
                                   UndefinedId undefined, bool callers, std::uint32_t depth);
+
+ private:
+  // Walks from the functions at 0 steps and those in `queue`, `depth` steps at most.
+  void walk(const CallGraph& graph, std::deque<FunctionId>& queue);
+
+ public:
+  // Returns the part within `depth` steps of what the macro `uses` expands to (its targets
+  // and undefined names, at 0 steps): following callees, as from them; following callers
+  // (`callers`), its users at 1 step, and not the other callers of its targets, then
+  // theirs. Calls into its targets are then taken only as the macro made them (macro()).
+  [[nodiscard]] static Reach from_macro(const CallGraph& graph, const MacroUses& uses, bool callers,
+                                        std::uint32_t depth);
+
+  // Returns the macro whose users a callers part was walked from, or kNoId.
+  [[nodiscard]] NameId macro() const { return macro_; }
+  // Returns true when `f` is a start (0 steps away).
+  [[nodiscard]] bool start(FunctionId f) const { return !whole_ && function_distance_[f] == 0; }
+  // Returns true when the undefined name `u` is a start.
+  [[nodiscard]] bool start_undefined(UndefinedId u) const {
+    return !whole_ && undefined_distance_[u] == 0;
+  }
 
   // Returns true when the whole graph is taken.
   [[nodiscard]] bool whole() const { return whole_; }
@@ -49,6 +72,7 @@ class Reach {
   std::vector<std::uint32_t> undefined_distance_;  // by undefined name, the same
   bool whole_ = false;
   bool callers_ = false;
+  NameId macro_ = kNoId;
   std::uint32_t depth_ = kNoId;
 };
 

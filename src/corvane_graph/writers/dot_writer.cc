@@ -29,7 +29,7 @@ Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptio
   s.function_distance.assign(graph.functions.size(), kUnreached);
   s.undefined_distance.assign(graph.undefined.size(), kUnreached);
   std::span<const FunctionId> from = starts.functions;
-  if (from.empty() && starts.undefined == kNoId) {
+  if (from.empty() && starts.undefined == kNoId && options.users.empty()) {
     if (options.depth == kNoId) {
       s.whole = true;
       s.function_distance.assign(graph.functions.size(), 0);
@@ -45,6 +45,12 @@ Selection select(const CallGraph& graph, const DotStarts& starts, const DotOptio
     queue.push_back(f);
   };
   for (const FunctionId f : from) reach(f, 0);
+  if (options.callers && !options.users.empty()) {
+    queue.clear();  // the starts' own callers are the users only
+    if (options.depth != 0) {
+      for (const FunctionId f : options.users) reach(f, 1);
+    }
+  }
   if (starts.undefined != kNoId) {
     s.undefined_distance[starts.undefined] = 0;
     if (options.depth != 0 && limit != nullptr) {

@@ -20,6 +20,9 @@ struct DotOptions {
   // The most edges drawn from a node in the walked direction, the most-called first (see
   // ChildLimit), the rest counted in one node "+N more"; kNoId: every edge.
   std::uint32_t max_children = kNoId;
+  // With `callers`: the callers of the starts to walk from, one step away, in place of all
+  // (the users of a macro that expands to them); empty: all.
+  std::span<const FunctionId> users;
 };
 
 // The functions (or one undefined name, with `callers` set) a picture is cut around; with

@@ -301,7 +301,7 @@ inline void JsonText::selection_members(const JsonCut& cut) {
     bytes_member("start", cut.start);
   }
   key("starts");
-  if (cut.functions.empty() && cut.undefined == kNoId) {
+  if (cut.functions.empty() && cut.undefined == kNoId && cut.macro == nullptr) {
     id_array(graph_.roots);
   } else {
     id_array(cut.functions);
@@ -317,6 +317,26 @@ inline void JsonText::selection_members(const JsonCut& cut) {
     null();
   } else {
     uint32(cut.depth);
+  }
+  if (cut.macro != nullptr) {
+    // Its definitions (in "macros", the most used first), the functions using it and what
+    // its calls bind to.
+    key("macro");
+    start_object();
+    name_member(cut.macro->name);
+    key("definitions");
+    start_array();
+    for (const std::uint32_t m : cut.macro->definitions) uint32(m);
+    end_array();
+    key("users");
+    id_array(cut.macro->users);
+    key("expands_to");
+    id_array(cut.macro->targets);
+    key("expands_to_undefined");
+    id_array(cut.macro->undefined);
+    key("functions");
+    id_array(cut.macro->functions);
+    end_object();
   }
 }
 

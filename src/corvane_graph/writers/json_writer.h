@@ -11,6 +11,7 @@
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/model/macro_uses.h"
 #include "corvane_graph/model/reach.h"
 #include "platform/text_decoder.h"
 
@@ -24,6 +25,8 @@ struct JsonCut {
   std::span<const FunctionId> functions;  // the definitions it named
   UndefinedId undefined = kNoId;          // or the undefined name
   std::uint32_t depth = kNoId;
+  // The macro of that name, when its expansions made calls: "macro" in "selection".
+  const MacroUses* macro = nullptr;
 };
 
 struct JsonOptions {

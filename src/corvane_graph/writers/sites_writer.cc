@@ -67,7 +67,13 @@ void write_sites(const CallGraph& graph, const Reach& reach, ByteSink& out,
         const Callee& c = graph.callees[k];
         if (c.kind != CallKind::kDirect || !reach.keeps(f, c)) continue;
         if (!left_out.empty() && left_out[k] != 0) continue;
+        // Walked from a macro's users, a call into what it expands to counts where the
+        // macro made it.
+        const bool through_macro =
+            reach.macro() != kNoId && !graph.call_via.empty() &&
+            (c.target != kNoId ? reach.start(c.target) : reach.start_undefined(c.undefined));
         for (std::uint32_t at = c.lines_begin; at < c.lines_end; ++at) {
+          if (through_macro && graph.call_via[at] != reach.macro()) continue;
           const std::uint32_t column = at < graph.call_columns.size() ? graph.call_columns[at] : 0;
           sites.push_back({graph.call_lines[at], column, f, k, at});
         }

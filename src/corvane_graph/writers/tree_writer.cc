@@ -20,6 +20,7 @@ namespace {
 struct Owner {
   std::uint32_t id = 0;
   bool undefined = false;
+  bool macro = false;  // the macro of TreeOptions::macro, whose children are its users
 };
 
 // Takes the bytes of a walk whose lines are counted, not kept.
@@ -42,6 +43,24 @@ constexpr FunctionId kMore = kNoId - 1;
 // as this one, so that no line of the tree is longer than some 600 bytes of glyphs.
 constexpr std::size_t kDeepestIndent = 100;
 
+// Returns the users of the macro of `options` that its callers tree draws: all, or with a
+// limit the first `max_children` of those making the most of its calls.
+std::vector<FunctionId> drawn_users(const TreeOptions& options) {
+  if (options.macro == nullptr) return {};
+  const MacroUses& m = *options.macro;
+  std::vector<std::size_t> order(m.users.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (options.max_children != kNoId) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return m.calls[a] > m.calls[b]; });
+    if (order.size() > options.max_children) order.resize(options.max_children);
+  }
+  std::vector<FunctionId> users;
+  users.reserve(order.size());
+  for (const std::size_t i : order) users.push_back(m.users[i]);
+  return users;
+}
+
 class TreeWalk {
  public:
   // `planned` holds, by function, the output line of its expansion as an earlier walk of
@@ -52,6 +71,7 @@ class TreeWalk {
       : graph_(graph),
         options_(options),
         limit_(limit),
+        macro_users_(drawn_users(options)),
         direct_(direct),
         out_(out),
         levels_(levels),
@@ -75,14 +95,22 @@ class TreeWalk {
     std::uint32_t count = 0;
   };
 
+  [[nodiscard]] std::uint32_t macro_left_out() const {
+    return static_cast<std::uint32_t>(options_.macro->users.size() - macro_users_.size());
+  }
+
   // The children of `o`; with a limit, the kept ones and then one for those left out.
   [[nodiscard]] std::span<const KeptChild> kept(Owner o) const {
     return o.undefined ? limit_->kept_of_undefined(o.id) : limit_->kept(o.id);
   }
   [[nodiscard]] std::uint32_t left_out(Owner o) const {
+    if (o.macro) return macro_left_out();
     return o.undefined ? limit_->left_out_of_undefined(o.id) : limit_->left_out(o.id);
   }
   [[nodiscard]] std::uint32_t count(Owner o) const {
+    if (o.macro) {
+      return static_cast<std::uint32_t>(macro_users_.size()) + (macro_left_out() > 0 ? 1 : 0);
+    }
     if (limit_ != nullptr) {
       return static_cast<std::uint32_t>(kept(o).size()) + (left_out(o) > 0 ? 1 : 0);
     }
@@ -92,6 +120,11 @@ class TreeWalk {
   }
   // Returns child `i` of `o`; a target of kMore stands for the children left out.
   [[nodiscard]] Child child(Owner o, std::uint32_t i) const {
+    if (o.macro) {
+      if (i >= macro_users_.size()) return Child{0, kMore};
+      const FunctionId f = macro_users_[i];
+      return {graph_.functions[f].name, f, kNoId};
+    }
     if (limit_ != nullptr) {
       const std::span<const KeptChild> k = kept(o);
       return i < k.size() ? Child{k[i].name, k[i].target, k[i].call} : Child{0, kMore};
@@ -134,6 +167,28 @@ class TreeWalk {
     }
     out_.put('>');
   }
+  // Writes " <PATH:LINE,LINE...>": where `user` makes the calls of the macro of `options`.
+  void macro_place(FunctionId user) {
+    out_.write(" <");
+    write_visible(out_, graph_.files[graph_.functions[user].file].path);
+    std::vector<std::uint32_t> lines;
+    for (const Callee& c : graph_.calls_of(user)) {
+      const std::span<const NameId> vias = graph_.vias_of(c);
+      const std::span<const std::uint32_t> at = graph_.lines_of(c);
+      for (std::size_t i = 0; i < vias.size(); ++i) {
+        if (vias[i] == options_.macro->name) lines.push_back(at[i]);
+      }
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    char separator = ':';
+    for (const std::uint32_t line : lines) {
+      out_.put(separator);
+      out_.write(std::to_string(line));
+      separator = ',';
+    }
+    out_.put('>');
+  }
   // Writes "PATH:LINE>", the end of a place mark: `file`'s path and `line`.
   void place(FileId file, std::uint32_t line) {
     write_visible(out_, graph_.files[file].path);
@@ -150,10 +205,13 @@ class TreeWalk {
   // Writes the node line of `name` at `depth` and, when it is to be expanded, pushes its
   // list onto the stack.
   void node(std::size_t depth, Child child, bool undefined_root);
+  // Writes the line of the macro at the start of its callers tree and pushes its users.
+  void macro_node();
 
   const CallGraph& graph_;
   const TreeOptions& options_;
-  const ChildLimit* limit_;  // null: every child drawn
+  const ChildLimit* limit_;              // null: every child drawn
+  std::vector<FunctionId> macro_users_;  // the users of options_.macro drawn
   const call_facts::DirectCalls& direct_;
   ByteSink& out_;
   const std::vector<std::uint32_t>& levels_;        // by function: where it is expanded
@@ -222,6 +280,10 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
   if (options_.callers && options_.locations && child.call != kNoId) {
     // A caller is shown where it makes the calls, which tells its definition too.
     call_place(target, child.call);
+  } else if (options_.callers && options_.locations && !stack_.empty() &&
+             stack_.back().owner.macro) {
+    // A user of the macro is shown where it uses it.
+    macro_place(target);
   } else if (defined_again_[name] != 0 || options_.locations) {
     // Which of the definitions this is: its file and line.
     const Function& fn = graph_.functions[target];
@@ -269,16 +331,36 @@ void TreeWalk::node(std::size_t depth, Child child, bool undefined_root) {
   stack_.push_back({owner, 0, n});
 }
 
+void TreeWalk::macro_node() {
+  const MacroUses& m = *options_.macro;
+  write_visible(out_, graph_.names[m.name]);
+  if (m.definitions.empty()) {
+    out_.write("()");
+  } else {
+    const MacroInfo& info = graph_.macros[m.definitions.front()];
+    out_.write("() <macro ");
+    place(info.file, info.line);
+  }
+  const std::uint32_t n = count(Owner{0, false, true});
+  if (n > 0 && options_.depth == 0) out_.write(" [...]");
+  end_line();
+  if (n > 0 && options_.depth != 0) stack_.push_back({Owner{0, false, true}, 0, n});
+}
+
 void TreeWalk::start(Owner root) {
   if (has_sibling_.empty()) has_sibling_.resize(2, 0);
   has_sibling_[0] = 0;
-  const NameId name =
-      root.undefined ? graph_.undefined[root.id].name : graph_.functions[root.id].name;
-  node(0, Child{name, root.id}, root.undefined);
+  if (root.macro) {
+    macro_node();
+  } else {
+    const NameId name =
+        root.undefined ? graph_.undefined[root.id].name : graph_.functions[root.id].name;
+    node(0, Child{name, root.id}, root.undefined);
+  }
   while (!stack_.empty()) {
     Frame& top = stack_.back();
     if (top.next == top.count) {
-      if (!top.owner.undefined) on_path_[top.owner.id] = 0;
+      if (!top.owner.undefined && !top.owner.macro) on_path_[top.owner.id] = 0;
       stack_.pop_back();
       continue;
     }
@@ -313,7 +395,10 @@ std::vector<std::uint32_t> shallowest_levels(const CallGraph& graph, std::span<c
     queue.push_back(f);
   };
   for (const Owner& o : starts) {
-    if (!o.undefined) {
+    if (o.macro) {
+      if (options.depth == 0) continue;
+      for (const FunctionId f : drawn_users(options)) reach(f, 1);
+    } else if (!o.undefined) {
       reach(o.id, 0);
     } else if (options.depth > 0 && limit != nullptr) {
       for (const KeptChild& k : limit->kept_of_undefined(o.id)) reach(k.target, 1);
@@ -376,6 +461,63 @@ void callers_summary(std::size_t callers, std::string_view name, std::size_t def
   out.put('\n');
 }
 
+// Writes the line that says what the macro `m` is: "NAME is a macro (PATH:LINE, ...)
+// expanding to F, G", or with `also` "NAME is also a macro (...) expanding to F, used in N
+// functions". At most `max_definitions` places are named, the rest counted.
+void macro_line(const CallGraph& graph, const MacroUses& m, bool also,
+                std::uint32_t max_definitions, ByteSink& out) {
+  write_visible(out, graph.names[m.name]);
+  out.write(also ? " is also a macro" : " is a macro");
+  if (!m.definitions.empty()) {
+    out.write(" (");
+    const std::size_t shown = std::min<std::size_t>(m.definitions.size(), max_definitions);
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (i > 0) out.write(", ");
+      const MacroInfo& info = graph.macros[m.definitions[i]];
+      write_visible(out, graph.files[info.file].path);
+      out.put(':');
+      out.write(std::to_string(info.line));
+    }
+    if (shown < m.definitions.size()) {
+      out.write(", +" + std::to_string(m.definitions.size() - shown) + " more");
+    }
+    out.put(')');
+  }
+  if (!m.targets.empty() || !m.undefined.empty()) {
+    out.write(" expanding to ");
+    bool first = true;
+    const auto name = [&](NameId n) {
+      if (!first) out.write(", ");
+      first = false;
+      write_visible(out, graph.names[n]);
+    };
+    for (const FunctionId f : m.targets) name(graph.functions[f].name);
+    for (const UndefinedId u : m.undefined) name(graph.undefined[u].name);
+  }
+  if (also) {
+    const std::size_t n = m.users.size();
+    out.write(", used in " + std::to_string(n) + (n == 1 ? " function" : " functions"));
+  } else if (!m.functions.empty()) {
+    // Fewer call the functions of the name: they are said, FILE:NAME asks for them.
+    const std::size_t n = m.function_callers;
+    out.write("; also a function with " + std::to_string(n) + (n == 1 ? " caller" : " callers"));
+    out.write(" (");
+    const std::size_t shown = std::min<std::size_t>(m.functions.size(), max_definitions);
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (i > 0) out.write(", ");
+      const Function& fn = graph.functions[m.functions[i]];
+      write_visible(out, graph.files[fn.file].path);
+      out.put(':');
+      out.write(std::to_string(fn.line));
+    }
+    if (shown < m.functions.size()) {
+      out.write(", +" + std::to_string(m.functions.size() - shown) + " more");
+    }
+    out.put(')');
+  }
+  out.put('\n');
+}
+
 }  // namespace
 
 void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
@@ -383,7 +525,17 @@ void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
   std::vector<Owner> owners;
   owners.reserve(starts.size());
   for (const FunctionId f : starts) owners.push_back({f, false});
-  walk_all(graph, owners, options, out, 0);
+  std::uint64_t lines = 0;
+  if (options.macro != nullptr) {
+    // The macro's own tree is that of what it expands to; a function of its name is drawn
+    // with the macro mentioned.
+    const bool also = std::any_of(starts.begin(), starts.end(), [&](FunctionId f) {
+      return graph.functions[f].name == options.macro->name;
+    });
+    macro_line(graph, *options.macro, also, options.max_children, out);
+    lines = 1;
+  }
+  walk_all(graph, owners, options, out, lines);
 }
 
 void write_callers_tree(const CallGraph& graph, std::span<const FunctionId> definitions,
@@ -401,15 +553,32 @@ void write_callers_tree(const CallGraph& graph, std::span<const FunctionId> defi
                    [&](const Owner& a, const Owner& b) { return count(a) > count(b); });
   std::size_t total = 0;
   for (const Owner& o : owners) total += count(o);
+  std::uint64_t lines = 1;
+  if (options.macro != nullptr) {
+    macro_line(graph, *options.macro, true, options.max_children, out);
+    lines = 2;
+  }
   callers_summary(total, graph.name_of(owners.front().id), owners.size(), out);
   const std::size_t left_out =
       owners.size() > options.max_children ? owners.size() - options.max_children : 0;
   owners.resize(owners.size() - left_out);
-  walk_all(graph, owners, callers, out, 1);
+  callers.macro = nullptr;  // mentioned; its users are not drawn
+  walk_all(graph, owners, callers, out, lines);
   if (left_out > 0) {
     out.write("(+" + std::to_string(left_out) +
               (left_out == 1 ? " more definition)\n" : " more definitions)\n"));
   }
+}
+
+void write_macro_callers_tree(const CallGraph& graph, const MacroUses& uses,
+                              const TreeOptions& options, ByteSink& out) {
+  TreeOptions callers = options;
+  callers.callers = true;
+  callers.macro = &uses;
+  macro_line(graph, uses, false, options.max_children, out);
+  callers_summary(uses.users.size(), graph.names[uses.name], 1, out);
+  const Owner root{0, false, true};
+  walk_all(graph, std::span(&root, 1), callers, out, 2);
 }
 
 void write_undefined_callers_tree(const CallGraph& graph, UndefinedId name,

@@ -8,6 +8,7 @@
 
 #include "bytes/byte_sink.h"
 #include "corvane_graph/model/call_graph.h"
+#include "corvane_graph/model/macro_uses.h"
 #include "texts/glyphs.h"
 
 namespace corvane {
@@ -25,6 +26,10 @@ struct TreeOptions {
   // Callees trees leave out the calls that are a macro's insides (see MacroInsides) unless
   // this is set (--expand-macros=all).
   bool macro_insides = false;
+  // A macro of the name asked for: a first line says where it is defined and what it
+  // expands to ("NAME is a macro (PATH:LINE) expanding to F"; "is also a macro", with the
+  // number of functions using it, when functions of the name are drawn); [see N] counts it.
+  const MacroUses* macro = nullptr;
 };
 
 // Writes the tree of each function of `starts` in turn to `out`. Marks: "(*)" after an
@@ -50,6 +55,14 @@ void write_tree(const CallGraph& graph, std::span<const FunctionId> starts,
 // rest counted on a last line "(+K more definitions)". [see N] counts the first line.
 void write_callers_tree(const CallGraph& graph, std::span<const FunctionId> definitions,
                         const TreeOptions& options, ByteSink& out);
+
+// Writes the callers tree of the macro `uses` names to `out`: its line "NAME is a macro
+// (PATH:LINE...) expanding to F...", its definitions the most used first, then "N callers
+// of NAME", then the tree: the macro, "NAME() <macro PATH:LINE>", with the functions that
+// use it below (at most `max_children`, those making the most of its calls first), and
+// their callers below them. `options.callers` is taken as set, `options.macro` as `uses`.
+void write_macro_callers_tree(const CallGraph& graph, const MacroUses& uses,
+                              const TreeOptions& options, ByteSink& out);
 
 // Writes the callers tree of the undefined name `name` to `out`, after its line "N callers
 // of NAME"; `options.callers` is taken as set.
