@@ -238,6 +238,11 @@ describe('macros', () => {
     assert.equal(`${defined.name} ${defined.kind}`, 'xmalloc 14');
     const users = await s.conn.sendRequest(lsp.CallHierarchyIncomingCallsRequest.type, { item: defined });
     assert.deepEqual(calls(users, 'from'), ['start@main.c 12:14-12:21']);
+    // workspace/symbol finds the macros too, at their #define.
+    const symbols = await s.conn.sendRequest(lsp.WorkspaceSymbolRequest.type, { query: 'LOG' });
+    assert.deepEqual(symbols.map((x) => `${x.name} ${x.kind} ${x.containerName ?? '-'}`),
+                     ['LOG 12 macro', 'log_write 12 -']);
+    assert.deepEqual(symbols[0].location, { uri: uriOf(join(root, 'lib/log.h')), range: range(3, 8, 3, 11) });
     assert.equal(await s.stop(), 0);
   });
 });

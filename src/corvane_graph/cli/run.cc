@@ -209,8 +209,8 @@ std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::stri
                                          bool allow_undefined, const IncludeGraph* includes) {
   Selected selected;
   const auto macro = [&] {
-    // What a callees tree folds is no target of the macro: serverAssert expands to
-    // _serverAssert, not to __builtin_expect.
+    // What a callees tree folds is a target of the macro only when nothing else is:
+    // serverAssert expands to _serverAssert, not to __builtin_expect.
     const std::vector<char> folded = MacroInsides(graph).folded_calls();
     MacroUses uses = macro_uses(graph, arg, includes, folded);
     if (uses.found()) selected.macro = std::move(uses);

@@ -549,34 +549,52 @@ void Session::workspace_symbol(JsonWriter& w, const Json& params) {
   if (answer.ready()) {
     const CallGraph& g = answer.graph();
     // The definitions whose names begin with the query, then those that hold it elsewhere,
-    // each group by name and then input order.
-    std::vector<std::pair<int, FunctionId>> found;
-    for (FunctionId f = 0; f < g.functions.size(); ++f) {
-      const std::string_view name = g.name_of(f);
-      if (query.size() > name.size()) continue;
-      if (holds_at(name, query, 0)) {
-        found.emplace_back(0, f);
-        continue;
-      }
+    // each group by name and then input order; the macros whose expansions made calls
+    // among them (a definition's kind after the functions').
+    struct Found {
+      int group = 0;
+      bool macro = false;
+      std::uint32_t id = 0;  // a function, or an index in CallGraph::macros
+    };
+    const auto name_of = [&](const Found& f) {
+      return f.macro ? std::string_view(g.names[g.macros[f.id].name]) : g.name_of(f.id);
+    };
+    const auto group_of = [&](std::string_view name) {
+      if (query.size() > name.size()) return -1;
+      if (holds_at(name, query, 0)) return 0;
       for (std::size_t at = 1; at + query.size() <= name.size(); ++at) {
-        if (holds_at(name, query, at)) {
-          found.emplace_back(1, f);
-          break;
-        }
+        if (holds_at(name, query, at)) return 1;
+      }
+      return -1;
+    };
+    std::vector<Found> found;
+    for (FunctionId f = 0; f < g.functions.size(); ++f) {
+      if (const int group = group_of(g.name_of(f)); group >= 0) found.push_back({group, false, f});
+    }
+    for (std::uint32_t m = 0; m < g.macros.size(); ++m) {
+      if (const int group = group_of(g.names[g.macros[m].name]); group >= 0) {
+        found.push_back({group, true, m});
       }
     }
-    std::stable_sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
-      if (a.first != b.first) return a.first < b.first;
-      return g.name_of(a.second) < g.name_of(b.second);
+    std::stable_sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+      if (a.group != b.group) return a.group < b.group;
+      return name_of(a) < name_of(b);
     });
     if (found.size() > kSymbolLimit) found.resize(kSymbolLimit);
-    for (const auto& [group, f] : found) {
+    for (const Found& f : found) {
       w.StartObject();
-      put_field(w, "name", g.name_of(f));
+      put_field(w, "name", name_of(f));
       w.Key("kind");
-      w.Int(kFunctionKind);
-      w.Key("location");
-      answer.put_location(w, g.functions[f].file, answer.definition_range(f));
+      if (f.macro) {
+        w.Int(g.macros[f.id].function_like ? kFunctionKind : kConstantKind);
+        put_field(w, "containerName", "macro");
+        w.Key("location");
+        answer.put_location(w, g.macros[f.id].file, answer.macro_range(f.id));
+      } else {
+        w.Int(kFunctionKind);
+        w.Key("location");
+        answer.put_location(w, g.functions[f.id].file, answer.definition_range(f.id));
+      }
       w.EndObject();
     }
   }

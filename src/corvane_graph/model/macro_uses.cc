@@ -15,8 +15,12 @@ MacroUses macro_uses(const CallGraph& graph, std::string_view name, const Includ
   // By target: the users that call it through the macro, and the last one counted.
   std::vector<std::uint32_t> target_users(graph.functions.size(), 0);
   std::vector<std::uint32_t> undefined_users(graph.undefined.size(), 0);
-  std::vector<FunctionId> targets;
-  std::vector<UndefinedId> undefined;
+  struct Target {
+    std::uint32_t id = 0;
+    bool inside = false;  // folded: a macro's insides
+  };
+  std::vector<Target> targets;
+  std::vector<Target> undefined;
   for (FunctionId f = 0; f < graph.functions.size(); ++f) {
     std::uint32_t made = 0;
     const Function& fn = graph.functions[f];
@@ -26,24 +30,35 @@ MacroUses macro_uses(const CallGraph& graph, std::string_view name, const Includ
       const auto n = static_cast<std::uint32_t>(std::count(vias.begin(), vias.end(), *id));
       if (n == 0) continue;
       made += n;
-      if (c.kind != CallKind::kDirect || (!folded.empty() && folded[k] != 0)) continue;
+      if (c.kind != CallKind::kDirect) continue;
       // A body holds one callee a name: each user counts once for each target.
+      const bool inside = !folded.empty() && folded[k] != 0;
       if (c.target != kNoId) {
-        if (target_users[c.target]++ == 0) targets.push_back(c.target);
+        if (target_users[c.target]++ == 0) targets.push_back({c.target, inside});
       } else if (c.undefined != kNoId) {
-        if (undefined_users[c.undefined]++ == 0) undefined.push_back(c.undefined);
+        if (undefined_users[c.undefined]++ == 0) undefined.push_back({c.undefined, inside});
       }
     }
     if (made == 0) continue;
     uses.users.push_back(f);
     uses.calls.push_back(made);
   }
+  // What a callees tree folds is taken only when nothing else is: serverAssert expands to
+  // _serverAssert, not to __builtin_expect; printk to _printk, the stub its own header
+  // defines.
   const std::size_t users = uses.users.size();
-  for (const FunctionId t : targets) {
-    if (std::size_t{target_users[t]} * 2 > users) uses.targets.push_back(t);
-  }
-  for (const UndefinedId u : undefined) {
-    if (std::size_t{undefined_users[u]} * 2 > users) uses.undefined.push_back(u);
+  for (const bool inside : {false, true}) {
+    for (const Target& t : targets) {
+      if (t.inside == inside && std::size_t{target_users[t.id]} * 2 > users) {
+        uses.targets.push_back(t.id);
+      }
+    }
+    for (const Target& u : undefined) {
+      if (u.inside == inside && std::size_t{undefined_users[u.id]} * 2 > users) {
+        uses.undefined.push_back(u.id);
+      }
+    }
+    if (!uses.targets.empty() || !uses.undefined.empty()) break;
   }
   uses.functions = definitions_named(graph, name);
   for (const FunctionId f : uses.functions) uses.function_callers += graph.callers_of(f).size();

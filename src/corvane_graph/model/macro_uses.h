@@ -35,7 +35,8 @@ struct MacroUses {
 
 // Returns the uses of the macro `name`; found() is false when no expansion of it made a
 // call or a reference in a body. The direct calls that `folded` (by call in
-// CallGraph::callees, when not empty) marks, a macro's insides, are no targets.
+// CallGraph::callees, when not empty) marks, a macro's insides, are targets only when no
+// other call is.
 // `includes` tells which definitions a user sees (in its own file or one it includes).
 [[nodiscard]] MacroUses macro_uses(const CallGraph& graph, std::string_view name,
                                    const IncludeGraph* includes, std::span<const char> folded = {});
