@@ -115,7 +115,10 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
   if (!index_path.empty() && !unchanged_index(kept, index)) {
     index.reset();
     saved.reset();
-    write_index(index_path, index_of(kept, paths, reader->include_directives(), fingerprint), err);
+    // The files of other names that the inputs include were read after them.
+    std::vector<InputPath> all = paths;
+    all.insert(all.end(), reader->included_files().begin(), reader->included_files().end());
+    write_index(index_path, index_of(kept, all, reader->include_directives(), fingerprint), err);
   }
   return std::make_shared<WorkspaceState>(std::move(reader), std::move(files), settings);
 }

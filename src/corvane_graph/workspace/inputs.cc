@@ -71,26 +71,39 @@ std::string in_directory(std::string_view directory, std::string_view name) {
   return normalize_path(whole);
 }
 
-// Returns the name that an #include in the file at `file` would give `target` (both
-// normalized): relative to the file's directory; empty when none can be written.
-std::string name_from(std::string_view file, std::string_view target) {
-  const std::size_t slash = file.rfind('/');
-  if (slash == std::string_view::npos) return std::string(target);
-  const std::string_view directory = file.substr(0, slash);
-  if (target.starts_with(directory) && target.size() > slash && target[slash] == '/') {
-    return std::string(target.substr(slash + 1));
-  }
-  if (file.starts_with('/') || target.starts_with('/')) return {};
-  std::string name;
+// Returns the '/'-separated parts of `path`.
+std::vector<std::string_view> parts_of(std::string_view path) {
+  std::vector<std::string_view> parts;
   std::size_t at = 0;
-  while (at <= directory.size()) {
-    std::size_t end = directory.find('/', at);
-    if (end == std::string_view::npos) end = directory.size();
-    if (directory.substr(at, end - at) == "..") return {};  // what it leaves is unknown
-    name += "../";
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    parts.push_back(path.substr(at, end - at));
     at = end + 1;
   }
-  return name + std::string(target);
+  return parts;
+}
+
+// Returns the name that an #include in the file at `file` would give `target` (both
+// normalized): relative to the file's directory; empty when none can be written (one path
+// is absolute and the other not, or a ".." is to be gone back over).
+std::string name_from(std::string_view file, std::string_view target) {
+  if (file.starts_with('/') != target.starts_with('/')) return {};
+  std::vector<std::string_view> from = parts_of(file);
+  from.pop_back();  // the file's own name
+  const std::vector<std::string_view> to = parts_of(target);
+  std::size_t common = 0;
+  while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+  std::string name;
+  for (std::size_t i = common; i < from.size(); ++i) {
+    if (from[i] == "..") return {};  // what it leaves is unknown
+    name += "../";
+  }
+  for (std::size_t i = common; i < to.size(); ++i) {
+    name += to[i];
+    if (i + 1 < to.size()) name += '/';
+  }
+  return name;
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ void write_index(const std::string& path, const SavedIndex& index, ByteSink& err
 [[nodiscard]] bool unchanged_index(std::span<const TakenFile> files,
                                    const std::optional<SavedIndex>& index);
 
-// Returns the index of `files`, each taken from the input `paths[file.input]`.
+// Returns the index of `files`, each taken from the input `paths[file.input]`: the paths
+// given to WorkspaceReader::load, then its included_files().
 [[nodiscard]] SavedIndex index_of(std::span<const TakenFile> files,
                                   const std::vector<InputPath>& paths,
                                   std::vector<std::vector<IncludeDirective>> includes,
