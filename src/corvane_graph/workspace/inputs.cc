@@ -56,11 +56,6 @@ Collected collect_input(const std::string& input, const WalkRules& rules) {
   return collected;
 }
 
-// Returns true when `name` is one that a directory's walk takes: a C source or header.
-bool source_name(std::string_view name) {
-  return name.ends_with(".c") || name.ends_with(".h");
-}
-
 // Returns `name` in `directory`, or `name` alone when it is absolute or the directory is
 // the current one.
 std::string in_directory(std::string_view directory, std::string_view name) {
@@ -107,6 +102,10 @@ std::string name_from(std::string_view file, std::string_view target) {
 }
 
 }  // namespace
+
+bool source_name(std::string_view name) {
+  return name.ends_with(".c") || name.ends_with(".h");
+}
 
 std::vector<IncludedInput> included_inputs(std::span<const std::string> paths,
                                            std::span<const std::vector<IncludeDirective>> includes,

@@ -51,6 +51,9 @@ using TakenFiles = std::unordered_set<FileIdentity, IdentityHash>;
 [[nodiscard]] std::vector<std::string> split_list(std::string_view list, bool nul_separated,
                                                   std::vector<std::size_t>& nul_lines);
 
+// Returns true when `name` is one that a directory's walk takes: a C source or header.
+[[nodiscard]] bool source_name(std::string_view name);
+
 // A file that an input includes and that is to be read as an input too (included_inputs).
 struct IncludedInput {
   InputPath input;

@@ -76,12 +76,22 @@ SavedIndex index_of(std::span<const TakenFile> files, const std::vector<InputPat
 
 namespace {
 
-// Returns true when `index` holds exactly `paths`, in their order, none changed since.
+// Returns true when `index` holds exactly `paths`, in their order, none changed since, and
+// after them the files of other names they included, none changed either.
 bool all_unchanged(const SavedIndex& index, const SavedFacts& facts,
                    const std::vector<InputPath>& paths) {
-  if (index.files.size() != paths.size()) return false;
+  if (index.files.size() < paths.size()) return false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (index.files[i].path != paths[i].path || facts.unchanged(paths[i]) == nullptr) return false;
+  }
+  for (std::size_t i = paths.size(); i < index.files.size(); ++i) {
+    if (source_name(index.files[i].path)) return false;  // an input no longer given
+    const Result<PathFacts> now = examine_path(index.files[i].path);
+    if (!now) return false;
+    if (facts.unchanged({index.files[i].path, now->identity, now->size, {}, now->modified}) ==
+        nullptr) {
+      return false;
+    }
   }
   return true;
 }

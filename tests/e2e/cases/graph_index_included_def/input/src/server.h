@@ -1,0 +1,2 @@
+struct client;
+typedef void handler(struct client *c);
