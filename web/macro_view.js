@@ -17,17 +17,14 @@ export function showMacro(page, m) {
 
   const expands = $('macro-expands');
   expands.replaceChildren();
-  for (const { node, lines } of use.targets) {
+  const targets = use.targets.map(({ node, lines }) => [node, plural(lines, 'call', 'calls')]);
+  if (use.left >= 0) targets.push([use.left, 'left as written']);
+  batched(expands, $('macro-expands-more'), targets, ([node, note]) => {
     const li = el('li');
-    li.append(nodeLink(g, node), ' ', el('span', 'muted', plural(lines, 'call', 'calls')));
-    expands.append(li);
-  }
-  if (use.left >= 0) {
-    const li = el('li');
-    li.append(nodeLink(g, use.left), ' ', el('span', 'muted', 'left as written'));
-    expands.append(li);
-  }
-  $('macro-expands-box').hidden = expands.childNodes.length === 0;
+    li.append(nodeLink(g, node), ' ', el('span', 'muted', note));
+    return li;
+  });
+  $('macro-expands-box').hidden = targets.length === 0;
 
   const defines = $('macro-defines');
   defines.replaceChildren();
