@@ -15,12 +15,12 @@
 
 #include "bytes/byte_reader.h"
 #include "bytes/byte_sink.h"
-#include "graph/link.h"
-#include "graph/read_parts.h"
-#include "graph/read_table.h"
+#include "corvane/table/link.h"
+#include "corvane/table/read_parts.h"
+#include "corvane/table/read_table.h"
+#include "corvane/tree/printer.h"
 #include "platform/intermediate_file.h"
 #include "texts/glyphs.h"
-#include "tree/printer.h"
 
 // Every allocation of the program is counted, so that a benchmark can show how many happen
 // while it runs.

@@ -259,7 +259,7 @@ try {
   // each child item of their trees (laying out its children, up to a batch of 200).
   const open = await page.evaluate(async () => {
     const g = JSON.parse(document.getElementById('graph-data').textContent);
-    // The data's columns (see web/page.js): base64 digits of five bits, lowest first.
+    // The data's columns (see web/decode.js): base64 digits of five bits, lowest first.
     const column = (text) => {
       const a = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
       const out = [];

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/name_lines.h"
+#include "corvane/table/name_lines.h"
 #include "scan/comments.h"
 #include "scan/names.h"
 #include "scan/punctuation.h"

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "bytes/byte_sink.h"
-#include "graph/def_table.h"
-#include "graph/link.h"
-#include "graph/name_node.h"
-#include "graph/read_parts.h"
+#include "corvane/table/def_table.h"
+#include "corvane/table/link.h"
+#include "corvane/table/name_node.h"
+#include "corvane/table/read_parts.h"
+#include "corvane/tree/printer.h"
 #include "support/reference_printer.h"
 #include "support/test_tables.h"
 #include "texts/glyphs.h"
-#include "tree/printer.h"
 
 namespace corvane {
 namespace {

@@ -16,9 +16,9 @@
 
 #include "bytes/byte_reader.h"
 #include "bytes/byte_sink.h"
-#include "graph/def_table.h"
-#include "graph/name_lines.h"
-#include "graph/read_parts.h"
+#include "corvane/table/def_table.h"
+#include "corvane/table/name_lines.h"
+#include "corvane/table/read_parts.h"
 #include "scan/comments.h"
 #include "scan/keywords.h"
 #include "scan/names.h"

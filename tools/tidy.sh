@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs clang-tidy with the checks of .clang-tidy over the product sources (src/*/*.cc and
-# src/corvane_graph/*/*.cc without the unit tests, and the platform's POSIX variant in
+# Runs clang-tidy with the checks of .clang-tidy over the product sources (src/*/*.cc,
+# src/corvane/*/*.cc and src/corvane_graph/*/*.cc without the unit tests, and the platform's POSIX variant in
 # src/platform/posix; the Windows variant has no compile commands in a host build) and fails
 # when it reports anything. Needs the compile commands of a configured build: BUILD_DIR,
 # default build/default (cmake --preset default).
@@ -13,7 +13,7 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   exit 2
 fi
 sources=()
-for f in src/*/*.cc src/corvane_graph/*/*.cc src/platform/posix/*.cc; do
+for f in src/*/*.cc src/corvane/*/*.cc src/corvane_graph/*/*.cc src/platform/posix/*.cc; do
   case $f in *_test.cc) ;; *) sources+=("$f") ;; esac
 done
 log=$(mktemp)

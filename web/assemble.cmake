@@ -1,11 +1,32 @@
-# Assembles the call graph page from web/page.html, page.css and page.js and writes it as a C++
-# source holding the page's text cut at its slots: the title, the graph's data and the
-# embedded sources.
+# Assembles the call graph page from web/page.html, page.css and the script's modules and
+# writes it as a C++ source holding the page's text cut at its slots: the title, the graph's
+# data and the embedded sources.
 #
 #   cmake -DWEB_DIR=<dir of page.*> -DOUTPUT=<file.cc> -P assemble.cmake
 #
 # The style and the script go into the page inline; the page's Content-Security-Policy allows
 # exactly these two by their SHA-256 hashes, so nothing else can run or be loaded.
+#
+# The script is written as ES modules (node's unit tests import them one by one); the page
+# holds them joined into one classic script, in the order below (each after those it
+# imports), their import lines dropped and their exports made plain declarations, all in
+# one function's scope. So every module's top-level names must differ, which is checked.
+set(page_modules
+    text.js
+    decode.js
+    search.js
+    grouping.js
+    macros.js
+    graph.js
+    address.js
+    elements.js
+    sources.js
+    tree.js
+    nav_lists.js
+    search_box.js
+    overview_view.js
+    macro_view.js
+    page.js)
 
 # Returns in `out` the base64 form of the bytes written in `hex`.
 function(hex_to_base64 hex out)
@@ -62,7 +83,35 @@ endfunction()
 
 file(READ "${WEB_DIR}/page.html" html)
 file(READ "${WEB_DIR}/page.css" css)
-file(READ "${WEB_DIR}/page.js" js)
+set(js "// The call graph page's script, joined from the modules of web/ by web/assemble.cmake.
+'use strict';
+
+(() => {
+")
+set(top_names "")
+foreach(module IN LISTS page_modules)
+  file(READ "${WEB_DIR}/${module}" text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  # Imports, whole statements of one line or more; then exports made declarations.
+  string(REGEX REPLACE "\nimport [^;]*;" "" text "\n${text}")
+  string(REGEX REPLACE "\nexport " "\n" text "${text}")
+  if(text MATCHES "\n(import|export)[ {]")
+    message(FATAL_ERROR "web/${module}: an import or export the join does not read")
+  endif()
+  string(REGEX MATCHALL "\n(const|let|function|async function|class) [A-Za-z_$][A-Za-z0-9_$]*"
+         declared "${text}")
+  foreach(declaration IN LISTS declared)
+    string(REGEX REPLACE ".* " "" name "${declaration}")
+    list(FIND top_names "${name}" seen)
+    if(NOT seen EQUAL -1)
+      message(FATAL_ERROR "web/${module}: ${name} is declared by another module too")
+    endif()
+    list(APPEND top_names "${name}")
+  endforeach()
+  string(REGEX REPLACE "^\n+" "" text "${text}")
+  string(APPEND js "\n${text}")
+endforeach()
+string(APPEND js "})();\n")
 # The HTML parser reads CR LF as LF; the hashes must be of the text it hands the browser.
 foreach(part html css js)
   string(REPLACE "\r\n" "\n" ${part} "${${part}}")
@@ -72,7 +121,7 @@ endforeach()
 string(TOLOWER "${css}" css_lower)
 string(TOLOWER "${js}" js_lower)
 if(css_lower MATCHES "</style" OR js_lower MATCHES "</script" OR js_lower MATCHES "<!--")
-  message(FATAL_ERROR "page.css or page.js holds text that would end its element")
+  message(FATAL_ERROR "page.css or the script holds text that would end its element")
 endif()
 foreach(placeholder @PAGE_CSS@ @PAGE_JS@ @PAGE_CSS_HASH@ @PAGE_JS_HASH@ @GRAPH_DATA@ @SOURCE_DATA@)
   string(FIND "${html}" "${placeholder}" first)
@@ -84,7 +133,7 @@ endforeach()
 set(slots TITLE GRAPH_DATA SOURCE_DATA)
 foreach(slot IN LISTS slots)
   if(css MATCHES "@${slot}@" OR js MATCHES "@${slot}@")
-    message(FATAL_ERROR "page.css or page.js holds the placeholder @${slot}@")
+    message(FATAL_ERROR "page.css or the script holds the placeholder @${slot}@")
   endif()
 endforeach()
 
@@ -132,7 +181,7 @@ while(NOT done)
   string(APPEND pieces "    {\n${literal}    , PageSlot::${kind}},\n")
 endwhile()
 
-set(source "// Generated from web/page.html, page.css and page.js by web/assemble.cmake; do not edit.
+set(source "// Generated from web/page.html, page.css and the script's modules by web/assemble.cmake; do not edit.
 #include \"corvane_graph/writers/page_template.h\"
 
 namespace corvane {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "graph/line_format.h"
-#include "graph/line_reader.h"
+#include "corvane/table/line_format.h"
+#include "corvane/table/line_reader.h"
 #include "platform/intermediate_file.h"
 #include "test_support.h"
 

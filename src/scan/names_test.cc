@@ -1,5 +1,5 @@
 #include "scan/names.h"
-#include "graph/name_lines.h"
+#include "corvane/table/name_lines.h"
 
 #include <gtest/gtest.h>
 

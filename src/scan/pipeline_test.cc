@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/name_lines.h"
+#include "corvane/table/name_lines.h"
 #include "platform/intermediate_file.h"
 #include "scan/names.h"
 #include "scan/scan_source.h"

@@ -1,5 +1,6 @@
-// ESLint's recommended rules for the project's JavaScript: the page's script (a classic
-// script in the browser), the browser tests and the page benchmark (ES modules under node).
+// ESLint's recommended rules for the project's JavaScript: the page's script (ES modules,
+// joined into one classic script of the page by web/assemble.cmake), the page's unit tests,
+// the browser tests and the page benchmark (ES modules under node).
 // Run from the top of the source tree (tests/browser/lint.mjs does), as the paths below are
 // relative to it.
 import js from '@eslint/js';
@@ -14,12 +15,12 @@ export default [
     files: ['web/*.js'],
     languageOptions: {
       ecmaVersion: 2022,
-      sourceType: 'script',
+      sourceType: 'module',
       globals: globals.browser,
     },
   },
   {
-    files: ['tests/browser/*.mjs', 'tests/lsp/*.mjs', 'bench/*.mjs'],
+    files: ['tests/browser/*.mjs', 'tests/web/*.mjs', 'tests/lsp/*.mjs', 'bench/*.mjs'],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'module',

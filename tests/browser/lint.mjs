@@ -1,5 +1,6 @@
 // Lints the project's JavaScript with the ESLint of the lock file and eslint.config.mjs: the
-// page's script, these tests, the language server's tests and the page benchmark. Any error or warning fails; without
+// page's modules and their unit tests, these tests, the language server's tests and the page
+// benchmark. Any error or warning fails; without
 // ESLint installed the test is skipped, or fails under CI (see missing.mjs).
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -23,10 +24,13 @@ const run = spawnSync(
     '0',
     'web/*.js',
     'tests/browser/*.mjs',
+    'tests/web/*.mjs',
     'tests/lsp/*.mjs',
     'bench/*.mjs',
   ],
   { cwd: root, stdio: 'inherit' },
 );
-if (run.status === 0) console.log('eslint: no problems in web/*.js, tests/browser/*.mjs, tests/lsp/*.mjs, bench/*.mjs');
+if (run.status === 0) console.log(
+    'eslint: no problems in web/*.js, tests/browser/*.mjs, tests/web/*.mjs, tests/lsp/*.mjs, bench/*.mjs',
+  );
 process.exit(run.status ?? 1);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Stands in for a test whose tool is not installed (its message is the argument): skipped
-# (exit status 77) on a developer's machine, failed under CI (CI set, and not to "false" or
-# "0"), as tests/browser/missing.mjs decides for the node scripts.
+# (exit status 77) on a developer's machine, failed under CI (CI set and not empty, "0" or
+# "false"), the rule tests/browser/missing.mjs keeps for the node scripts.
 case "${CI:-}" in
   '' | false | 0)
     echo "SKIPPED: $1"

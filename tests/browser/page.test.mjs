@@ -1050,6 +1050,44 @@ describe('what the reader of C tells beyond the calls', () => {
     await context.close();
   });
 
+  test("a macro's name is found by the search and shows where it is defined and who uses it", async () => {
+    const { page, context, trouble } = await open(facts, '#main');
+    await page.locator('#search').fill('wrap');
+    assert.deepEqual(await page.locator('#results [role=option]').allTextContents(), [
+      'WRAP macro <i>wrap</i>.h:2',
+      '<i>wrap</i>.h file, 0 functions',
+    ]);
+    await page.keyboard.press('Enter');
+    await shown(page);
+    assert.equal(await page.evaluate(() => location.hash), '#@:WRAP');
+    assert.equal(await page.locator('#selected').isHidden(), true);
+    assert.equal(await page.locator('#macro-title').textContent(), 'WRAP macro');
+    assert.equal(await page.title(), '\u2066WRAP\u2069 — \u2066browser\u2069');
+    assert.equal(await page.locator('#macro-where').textContent(), 'A macro, defined at <i>wrap</i>.h:2.');
+    assert.deepEqual(await page.locator('#macro-expands > li').allTextContents(), ['helper() 1 call']);
+    assert.equal(await page.locator('#macro-defines-box').isHidden(), true);
+    assert.equal(await page.locator('#macro-users-note').textContent(), '1 function, 1 call:');
+    assert.deepEqual(await page.locator('#macro-users > li').allTextContents(), ['main() → helper() m.c:3']);
+    await page.locator('#macro-users a.name').first().click();
+    assert.equal(await selectedTitle(page, 'main()'), 'main()');
+    assert.equal(await page.locator('#macro-view').isHidden(), true);
+    // A macro that makes definitions, reached by its address.
+    await page.goto(pathToFileURL(facts).href + '#@:DEFINE_HANDLER');
+    await shown(page);
+    assert.deepEqual(await page.locator('#macro-defines > li').allTextContents(), ['handler() m.c:20']);
+    assert.equal(await page.locator('#macro-expands-box').isHidden(), true);
+    assert.equal(await page.locator('#macro-users-note').textContent(), 'No function calls through it.');
+    await page.goto(pathToFileURL(facts).href + '#@:NONE');
+    await shown(page);
+    assert.deepEqual(await page.locator('#empty > *').allTextContents(), [
+      'No such macro',
+      'The graph has no macro named “NONE”.',
+    ]);
+    assert.equal(await page.locator('i').count(), 0);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('a page without these facts marks nothing', async () => {
     const { page, context, trouble } = await open(calcPages.fixture, '#main');
     assert.equal(await page.locator('.via, .cond, .badge').count(), 0);

@@ -1,15 +1,13 @@
 #!/bin/sh
 # Neovim, headless, runs call hierarchy requests through its built-in client against the
 # server on a copy of the example, and its answers are compared with neovim.expected.
-# Usage: neovim.sh CORVANE-GRAPH EXAMPLE-DIR WORK-DIR. Exits 77 (skipped) when there is no
-# nvim, unless CI=true.
+# Usage: neovim.sh CORVANE-GRAPH EXAMPLE-DIR WORK-DIR. Without nvim it exits 77 (skipped),
+# or fails under CI, as tests/browser/missing.sh decides.
 set -u
 graph=$1 example=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 if ! command -v nvim >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then echo "FAILED: no nvim (install Debian's neovim)"; exit 1; fi
-  echo "SKIPPED: no nvim (install Debian's neovim)"
-  exit 77
+  exec sh "$here/../browser/missing.sh" "no nvim (install Debian's neovim)"
 fi
 root=$work/neovim-workspace
 rm -rf "$root" && mkdir -p "$root" && cp "$example"/* "$root"/ || exit 1

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "graph/name_node.h"
+#include "corvane/table/name_node.h"
 #include "texts/glyphs.h"
 
 namespace corvane::reference {

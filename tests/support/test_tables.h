@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "bytes/byte_sink.h"
-#include "graph/def_table.h"
-#include "graph/link.h"
-#include "graph/read_table.h"
+#include "corvane/table/def_table.h"
+#include "corvane/table/link.h"
+#include "corvane/table/read_table.h"
 #include "platform/intermediate_file.h"
 
 namespace corvane::testing {
