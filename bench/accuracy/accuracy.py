@@ -178,7 +178,8 @@ def sources(base, cfg, work, source_dirs, steps):
     if all(glob.glob(os.path.join(t, cfg["top"])) for t in trees):
         return [unpacked(None, cfg, t) for t in trees]
     tarball = timed(steps, "fetch", tarball_of, cfg, work, source_dirs)
-    return [timed(steps, "unpack" if i == 0 else "unpack again", unpacked, tarball, cfg, t)
+    return [unpacked(tarball, cfg, t) if glob.glob(os.path.join(t, cfg["top"]))
+            else timed(steps, "unpack" if i == 0 else "unpack again", unpacked, tarball, cfg, t)
             for i, t in enumerate(trees)]
 
 
