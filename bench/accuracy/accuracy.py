@@ -358,8 +358,8 @@ def main():
     p.add_argument("-j", "--jobs", type=int, default=3, help="jobs of the builds and of clang")
     p.add_argument("--runs", type=int, default=3, help="corvane-graph runs, the best counted")
     p.add_argument("--fresh", action="store_true", help="ask clang again even when its answer is kept")
-    p.add_argument("--extra", default="", help="comma-separated further rows on the build's files: "
-                   "left-out (without what the answer marks left_out), classic (--scan=classic)")
+    p.add_argument("--extra", default="", help="comma-separated further rows: left-out (each answer "
+                   "without what it marks left_out), classic (--scan=classic on the build's files)")
     a = p.parse_args()
     binary = os.path.abspath(a.binary)
     if not os.access(binary, os.X_OK):
@@ -396,42 +396,37 @@ def main():
             f.write("".join(x + "\n" for x in plain_files))
         build_options, build_name = configuration(binary, db, top, cfg)
         runs = min(a.runs, cfg.get("runs", a.runs))
-        # (inputs, configuration's name, options, root, list, top or None, score as configured)
+        # (inputs, configuration's name, options, root, list, top or None)
         views = [
-            ("files", "none", [], plain_root, plain_listfile, None, False),
-            ("files", build_name, build_options, root, listfile, None, False),
-            ("whole", "none", [], plain_root, None, plain_top, False),
-            ("whole", build_name, build_options, root, None, top, False),
+            ("files", "none", [], plain_root, plain_listfile, None),
+            ("files", build_name, build_options, root, listfile, None),
+            ("whole", "none", [], plain_root, None, plain_top),
+            ("whole", build_name, build_options, root, None, top),
         ]
-        if "left-out" in extra:
-            views.append(("files", "none, left_out dropped", [], plain_root, plain_listfile, None, True))
         if "classic" in extra:
-            views.append(("files, classic", "none", ["--scan=classic"], plain_root, plain_listfile, None, False))
-        kept = {}
-        for inputs, config_name, options, view_root, view_list, view_top, configured in views:
+            views.append(("files, classic", "none", ["--scan=classic"], plain_root, plain_listfile, None))
+        for inputs, config_name, options, view_root, view_list, view_top in views:
             log(f"corvane-graph on {base}: {inputs}, configuration {config_name}")
-            key = (tuple(options), view_root, view_list, view_top)
-            if key in kept:
-                answer, seconds = kept[key]
-            else:
-                answer, seconds = answer_of(binary, options, view_root, view_list, runs, view_top)
-                if "left-out" in extra and inputs == "files" and not options:
-                    kept[key] = (answer, seconds)
-            figures, misses, wrong = score.score(truth, answer, configured)
-            slug = inputs.replace(", ", "-") + ("-build" if options and "classic" not in inputs else "-none")
-            slug += "-left-out" if configured else ""
-            score.write_lists(os.path.join(work, f"misses-{base}-{slug}.txt"), base,
-                              f"{inputs}, configuration {config_name}", misses, wrong, figures)
-            rows.append([
-                base, inputs, config_name,
-                f"{len(truth['units'])} / {len(answer['files'])}", str(figures["functions"]),
-                f"{figures['edges_a']} / {figures['edges_ab']}", percent(figures["recall_a"]),
-                percent(figures["recall_ab"]), percent(figures["precision"]), str(figures["unlinked"]),
-                str(figures["outside"]),
-                f"{percent(figures['functions_precision'])} / {percent(figures['functions_recall'])}",
-                f"{seconds:.3f}", f"{truth['seconds']:.1f}",
-            ])
-            del answer, misses, wrong
+            answer, seconds = answer_of(binary, options, view_root, view_list, runs, view_top)
+            # With left-out, each answer is scored again without what it marks left_out.
+            for configured in (False, True) if "left-out" in extra and "classic" not in inputs else (False,):
+                figures, misses, wrong = score.score(truth, answer, configured)
+                slug = inputs.replace(", ", "-") + ("-build" if options and "classic" not in inputs else "-none")
+                slug += "-left-out" if configured else ""
+                name = config_name + (", left_out dropped" if configured else "")
+                score.write_lists(os.path.join(work, f"misses-{base}-{slug}.txt"), base,
+                                  f"{inputs}, configuration {name}", misses, wrong, figures)
+                rows.append([
+                    base, inputs, name,
+                    f"{len(truth['units'])} / {len(answer['files'])}", str(figures["functions"]),
+                    f"{figures['edges_a']} / {figures['edges_ab']}", percent(figures["recall_a"]),
+                    percent(figures["recall_ab"]), percent(figures["precision"]), str(figures["unlinked"]),
+                    str(figures["outside"]),
+                    f"{percent(figures['functions_precision'])} / {percent(figures['functions_recall'])}",
+                    f"{seconds:.3f}", f"{truth['seconds']:.1f}",
+                ])
+                del misses, wrong
+            del answer
         t = steps.times
         times.append([base] + [f"{t[k]:.1f}" if k in t else "" for k in
                                ("fetch", "unpack", "unpack again", "build", "compile_commands.json", "truth")]
