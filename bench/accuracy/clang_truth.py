@@ -16,18 +16,23 @@ Each occurrence of a call is "written" when the callee's name and both ends of t
 in the text of the file (outside any macro, or in a macro's argument written at the
 invocation), else it was made by a macro's expansion. A second run of clang with -E -dD
 tells which lines of each file the build compiled and which macros the code base defines
-(for guessing the causes of wrong calls).
+(for guessing the causes of wrong calls). Calls of a function defined outside the measured
+units are kept apart, as outside calls; and every compile command of the build, measured or
+not, gives the files it compiles and reads (clang -M): the files the build links from.
 
 Writes one JSON document (see write()) that score.py reads.
 """
 
 import argparse
+import codecs
 import concurrent.futures
 import json
 import os
 import re
+import shlex
 import subprocess
 import sys
+import tempfile
 import time
 
 # Arguments that name outputs or dependency files, dropped with the value that follows.
@@ -39,8 +44,6 @@ def clang_arguments(entry, clang):
     """The entry's compiler arguments for clang, without outputs; the source stays."""
     args = entry.get("arguments")
     if args is None:
-        import shlex
-
         args = shlex.split(entry["command"])
     out = [clang]
     skip = False
@@ -53,7 +56,7 @@ def clang_arguments(entry, clang):
             continue
         if a in _DROP or a.startswith("-o") and len(a) > 2 and not a.startswith("-open"):
             continue
-        if a.startswith("-MF") or a.startswith("-MT") or a.startswith("-MQ"):
+        if a.startswith(("-MF", "-MT", "-MQ", "-Wp,-MD", "-Wp,-MMD")):
             continue
         out.append(a)
     # gcc-only warning flags must not stop clang; the warnings themselves are not wanted.
@@ -130,20 +133,58 @@ def _callee_ref(call):
     return None
 
 
-def _top_level_decls(text):
-    """The members of the translation unit's "inner" array, decoded one at a time."""
-    start = text.find('"inner":')
-    if start < 0:
-        return
-    pos = text.index("[", start) + 1
-    decoder = json.JSONDecoder()
-    n = len(text)
-    while pos < n:
-        while pos < n and text[pos] in " \t\r\n,":
-            pos += 1
-        if pos >= n or text[pos] == "]":
+def _top_level_decls(stream, chunk=1 << 23):
+    """The members of the translation unit's "inner" array, decoded one at a time from a
+    byte stream (a unit's dump can take gigabytes; one declaration at a time does not)."""
+    text = ""
+    pos = 0
+    eof = False
+    decode = codecs.getincrementaldecoder("utf-8")("replace").decode
+
+    def more():
+        nonlocal text, pos, eof
+        data = stream.read(max(chunk, len(text) - pos))
+        eof = not data
+        text = text[pos:] + decode(data, final=eof)
+        pos = 0
+
+    while True:
+        start = text.find('"inner":', pos)
+        if start >= 0:
+            pos = start + len('"inner":')
+            break
+        if eof:
             return
-        obj, pos = decoder.raw_decode(text, pos)
+        pos = max(0, len(text) - 8)
+        more()
+    while True:
+        while pos < len(text) and text[pos] in " \t\r\n[":
+            pos += 1
+        if pos < len(text) or eof:
+            break
+        more()
+    decoder = json.JSONDecoder()
+    while True:
+        while pos < len(text) and text[pos] in " \t\r\n,":
+            pos += 1
+        if pos >= len(text):
+            if eof:
+                return
+            more()
+            continue
+        if text[pos] == "]":
+            return
+        try:
+            obj, end = decoder.raw_decode(text, pos)
+        except json.JSONDecodeError:
+            if eof:
+                raise
+            more()
+            continue
+        if end >= len(text) and not eof:
+            more()  # a number or literal may go on in the next chunk
+            continue
+        pos = end
         yield obj
 
 
@@ -193,9 +234,9 @@ class _Unit:
         return name.decode("utf-8", "replace")
 
 
-def _walk_unit(text, unit):
+def _walk_unit(stream, unit):
     state = _LocState()
-    for decl in _top_level_decls(text):
+    for decl in _top_level_decls(stream):
         owner = None
         if decl.get("kind") == "FunctionDecl":
             loc = state.resolve(decl.get("loc"))
@@ -291,33 +332,84 @@ def _preprocessed(text, unit):
     return lines, macros
 
 
+def _dedup_calls(calls):
+    """One record per (caller, file, callee, written, macro): its first place is all that the
+    truth keeps of it."""
+    seen = set()
+    out = []
+    for c in calls:
+        key = (c[0], c[1], c[2], c[3], c[6])
+        if key not in seen:
+            seen.add(key)
+            out.append(c)
+    return out
+
+
 def analyse(entry, clang, root):
     """The findings of one compile command, as plain data for the parent process."""
     args = clang_arguments(entry, clang)
     directory = entry["directory"]
     unit = _Unit(directory, root)
     started = time.perf_counter()
-    dump = subprocess.run(
-        args + ["-fsyntax-only", "-Xclang", "-ast-dump=json"],
-        cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-    )
-    seconds = time.perf_counter() - started
-    if dump.returncode != 0:
-        return {"file": entry["file"], "error": dump.stderr.decode("utf-8", "replace")[-2000:]}
-    _walk_unit(dump.stdout.decode("utf-8", "replace"), unit)
+    with tempfile.TemporaryFile() as err:
+        dump = subprocess.Popen(args + ["-fsyntax-only", "-Xclang", "-ast-dump=json"], cwd=directory,
+                                stdout=subprocess.PIPE, stderr=err)
+        counted = _Counted(dump.stdout)
+        try:
+            _walk_unit(counted, unit)
+        finally:
+            dump.stdout.read()
+            dump.stdout.close()
+            status = dump.wait()
+        seconds = time.perf_counter() - started
+        if status != 0:
+            err.seek(0)
+            return {"file": entry["file"], "error": err.read().decode("utf-8", "replace")[-2000:]}
     pre = subprocess.run(args + ["-E", "-dD"], cwd=directory, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     compiled, macros = ({}, {}) if pre.returncode else _preprocessed(pre.stdout.decode("utf-8", "replace"), unit)
     return {
         "file": unit.relative(entry["file"]),
         "seconds": seconds,
-        "dump_bytes": len(dump.stdout),
+        "dump_bytes": counted.bytes,
         "definitions": unit.definitions,
         "static_names": sorted(unit.static_names),
-        "calls": unit.calls,
-        "references": unit.references,
-        "compiled": {f: sorted(s) for f, s in compiled.items()},
+        "calls": _dedup_calls(unit.calls),
+        "references": sorted({tuple(r[:3]) for r in unit.references}),
+        "compiled": {f: _ranges(sorted(s)) for f, s in compiled.items()},
         "macros": {n: sorted(f) for n, f in macros.items()},
     }
+
+
+class _Counted:
+    """A byte stream that counts what is read from it."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.bytes = 0
+
+    def read(self, n):
+        data = self.stream.read(n)
+        self.bytes += len(data)
+        return data
+
+
+def read_files(entry, clang, root, top):
+    """The files of the code base's top directory that one compile command compiles and
+    reads (clang -M), relative to the root (a measured part below the top) even when outside
+    it; None when clang cannot read it."""
+    args = clang_arguments(entry, clang)
+    r = subprocess.run(args + ["-M", "-MG"], cwd=entry["directory"], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
+    if r.returncode != 0:
+        return None
+    text = r.stdout.decode("utf-8", "replace").replace("\\\n", " ")
+    words = text.split(":", 1)[1].split() if ":" in text else []
+    out = set()
+    for w in words:
+        full = os.path.realpath(os.path.join(entry["directory"], w))
+        if full.startswith(top + os.sep):
+            out.add(os.path.relpath(full, root))
+    return sorted(out)
 
 
 def _ranges(lines):
@@ -330,8 +422,28 @@ def _ranges(lines):
     return out
 
 
-def combine(units):
-    """The truth document from the findings of every unit."""
+def _merge_ranges(ranges):
+    out = []
+    for lo, hi in sorted(ranges):
+        if out and lo <= out[-1][1] + 1:
+            out[-1][1] = max(out[-1][1], hi)
+        else:
+            out.append([lo, hi])
+    return out
+
+
+def fold(unit, compiled, macros):
+    """Moves a unit's compiled lines and macros into the running totals (so that a build of
+    hundreds of units does not hold every unit's copies)."""
+    for f, ranges in unit.pop("compiled", {}).items():
+        compiled.setdefault(f, []).extend(ranges)
+    for name, files in unit.pop("macros", {}).items():
+        macros.setdefault(name, set()).update(files)
+
+
+def combine(units, compiled=None, macros=None):
+    """The truth document from the findings of every unit (and the compiled lines and
+    macros fold() took from them)."""
     functions = {}  # (name, file) -> {name, file, line, static}
     external = {}  # name -> set of files of non-static definitions
     for u in units:
@@ -340,6 +452,7 @@ def combine(units):
             if not static:
                 external.setdefault(name, set()).add(rel)
     edges = {}
+    outside = set()
     for u in units:
         defs = u["definitions"]
         statics = set(u["static_names"])
@@ -351,7 +464,8 @@ def combine(units):
             else:
                 targets = tuple(sorted(external.get(callee, ())))
             if not targets:
-                continue  # a function the code base does not define
+                outside.add((caller, caller_file, callee))  # defined outside the measured units
+                continue
             key = (caller, caller_file, callee, targets)
             e = edges.get(key)
             if e is None:
@@ -367,21 +481,17 @@ def combine(units):
     for u in units:
         defs = u["definitions"]
         statics = set(u["static_names"])
-        for caller, caller_file, callee, file, line in u["references"]:
+        for caller, caller_file, callee, *_ in u["references"]:
             if callee in statics:
                 targets = (defs[callee][0],) if callee in defs else ()
             else:
                 targets = tuple(sorted(external.get(callee, ())))
             if targets:
                 references.add((caller, caller_file, callee, targets))
-    compiled = {}
+    compiled = {} if compiled is None else compiled
+    macros = {} if macros is None else macros
     for u in units:
-        for f, lines in u["compiled"].items():
-            compiled.setdefault(f, set()).update(lines)
-    macros = {}
-    for u in units:
-        for name, files in u.get("macros", {}).items():
-            macros.setdefault(name, set()).update(files)
+        fold(u, compiled, macros)
     return {
         "units": sorted({u["file"] for u in units}),
         "seconds": sum(u["seconds"] for u in units),
@@ -390,54 +500,80 @@ def combine(units):
         "edges": sorted(edges.values(), key=lambda e: (e["caller_file"], e["caller"], e["callee"])),
         "references": [{"caller": c, "caller_file": cf, "callee": n, "callee_files": list(t)}
                        for c, cf, n, t in sorted(references)],
-        "compiled_lines": {f: _ranges(sorted(s)) for f, s in sorted(compiled.items())},
+        "outside_calls": [list(k) for k in sorted(outside)],
+        "compiled_lines": {f: _merge_ranges(r) for f, r in sorted(compiled.items())},
         "macros": {n: sorted(f) for n, f in sorted(macros.items())},
     }
 
 
-def entries_under(compile_commands, root, under):
-    """The compile commands of sources below root/under, in their order, each once."""
+def entries_under(compile_commands, root, under, units=()):
+    """The compile commands of sources below root/under (and below one of the `units`
+    directories of that, when any are given), in their order, each once; and all the build's
+    compile commands of C sources."""
     with open(compile_commands) as f:
         entries = json.load(f)
     base = os.path.realpath(os.path.join(root, under)) if under else os.path.realpath(root)
+    bases = [os.path.join(base, u) for u in units] or [base]
     seen = set()
     out = []
+    every = []
     for e in entries:
         path = os.path.realpath(os.path.join(e["directory"], e["file"]))
-        if not path.startswith(base + os.sep) or not path.endswith(".c"):
+        if not path.endswith(".c"):
+            continue
+        every.append(e)
+        if not any(path.startswith(b + os.sep) for b in bases):
             continue
         args = tuple(clang_arguments(e, "clang"))
         if (path, args) in seen:
             continue
         seen.add((path, args))
         out.append(e)
-    return out
+    return out, every
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("compile_commands")
     p.add_argument("--root", required=True, help="the code base's top directory")
-    p.add_argument("--under", default="", help="measure only sources below this subdirectory")
+    p.add_argument("--under", default="", help="measure only sources below this subdirectory, the root of paths")
+    p.add_argument("--units", default="", help="comma-separated: measure only the units below these directories "
+                   "of the root (paths stay relative to the root)")
     p.add_argument("--clang", default="clang-14")
     p.add_argument("-j", "--jobs", type=int, default=3)
     p.add_argument("-o", "--output", required=True)
     a = p.parse_args()
     root = os.path.realpath(os.path.join(a.root, a.under)) if a.under else os.path.realpath(a.root)
-    entries = entries_under(a.compile_commands, a.root, a.under)
+    units_under = [u for u in a.units.split(",") if u]
+    entries, every = entries_under(a.compile_commands, a.root, a.under, units_under)
     if not entries:
         sys.exit(f"clang_truth: no compile command under {root}")
     started = time.perf_counter()
+    units = []
+    compiled = {}
+    macros = {}
+    linked = set()
     with concurrent.futures.ProcessPoolExecutor(max_workers=a.jobs) as pool:
-        units = list(pool.map(analyse, entries, [a.clang] * len(entries), [root] * len(entries)))
+        for u in pool.map(analyse, entries, [a.clang] * len(entries), [root] * len(entries)):
+            fold(u, compiled, macros)
+            units.append(u)
+        truth_seconds = time.perf_counter() - started
+        # The files every compile command reads, measured or not: where the build's linked
+        # definitions can stand (a build of several programs and libraries links them all).
+        top = os.path.realpath(a.root)
+        for files in pool.map(read_files, every, [a.clang] * len(every), [root] * len(every),
+                              [top] * len(every), chunksize=8):
+            linked.update(files or ())
     failed = [u for u in units if "error" in u]
     for u in failed:
         print(f"clang_truth: {u['file']} failed:\n{u['error']}", file=sys.stderr)
     if failed:
         sys.exit(1)
-    doc = combine(units)
+    doc = combine(units, compiled, macros)
     doc["root"] = root
-    doc["wall_seconds"] = time.perf_counter() - started
+    doc["linked_files"] = sorted(linked | set(doc["compiled_lines"]) | set(doc["units"]))
+    doc["wall_seconds"] = truth_seconds
+    doc["linked_seconds"] = time.perf_counter() - started - truth_seconds
     with open(a.output, "w") as f:
         json.dump(doc, f, indent=0)
         f.write("\n")

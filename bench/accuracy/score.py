@@ -115,19 +115,32 @@ def score(truth, answer_doc, configured=False):
         if not hit:
             misses.append((e, _miss_cause(e, key, got, functions, truth_functions)))
 
-    bound = right = 0
+    linked_files = set(truth.get("linked_files", ())) - seen_files
+    outside = {tuple(k) for k in truth.get("outside_calls", ())}
+
+    def linked(name, file):
+        return (name, file) in truth_functions or file in linked_files
+
+    bound = right = set_aside = 0
     wrong = []
+    unlinked = []
     for key, got in calls.items():
         caller = key[:2]
         if caller not in truth_functions or not got["files"]:
             continue
-        bound += 1
         edges = truth_calls.get(key, ())
+        not_linked = sorted(f for f in got["files"] if not linked(key[2], f))
+        if not_linked:
+            unlinked.append((key, got, not_linked))
         if any(got["files"] & set(e["callee_files"]) for e in edges):
             right += 1
+        elif not edges and key in outside and not not_linked and not got["files"] & seen_files:
+            set_aside += 1
+            continue
         else:
             wrong.append((key, got, _wrong_cause(key, got, edges, truth_functions, truth_names, references, compiled,
                                                  truth.get("macros", {}))))
+        bound += 1
 
     def ratio(n, d):
         return n / d if d else 1.0
@@ -140,6 +153,8 @@ def score(truth, answer_doc, configured=False):
         "recall_a": ratio(found_a, total_a),
         "recall_ab": ratio(found_ab, len(truth["edges"])),
         "precision": ratio(right, bound),
+        "unlinked": len(unlinked),
+        "outside": set_aside,
         "found_a": found_a,
         "found_ab": found_ab,
         "bound": bound,
@@ -148,6 +163,7 @@ def score(truth, answer_doc, configured=False):
         "functions_recall": ratio(len(found_functions), len(truth_functions)),
         "function_misses": function_misses,
         "function_wrong": function_wrong,
+        "unlinked_calls": unlinked,
     }
     return figures, misses, wrong
 
@@ -199,6 +215,10 @@ def write_lists(path, base, variant, misses, wrong, figures=None):
                 f.write(f"function-miss {file}:{line} {name}\n")
             for (name, file), line, cause in figures["function_wrong"]:
                 f.write(f"function-wrong {file}:{line} {name} {cause}\n")
+            f.write(f"# {base}, corvane-graph {variant}: calls bound to a definition the build does not link\n")
+            for key, got, files in sorted(figures["unlinked_calls"], key=lambda u: (u[0][1], min(u[1]["lines"] or [0]))):
+                line = min(got["lines"]) if got["lines"] else 0
+                f.write(f"unlinked {key[1]}:{line} {key[0]} -> {key[2]} ({', '.join(files)})\n")
         f.write(f"# {base}, corvane-graph {variant}: calls the compiler makes that were missed\n")
         for e, cause in sorted(misses, key=lambda m: (m[0]["at"][0] or "", m[0]["at"][1])):
             kind = "written" if e["written"] else "macro"
@@ -221,7 +241,7 @@ def main():
     with open(a.answer) as f:
         answer = json.load(f)
     figures, _, _ = score(truth, answer)
-    del figures["function_misses"], figures["function_wrong"]
+    del figures["function_misses"], figures["function_wrong"], figures["unlinked_calls"]
     json.dump(figures, sys.stdout, indent=1, sort_keys=True)
     print()
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Self-test of the accuracy bench: the scoring on a fixture with a known result, the
-binding of the truth's calls, and (when clang-14 is installed) the truth of a small file."""
+"""Self-test of the accuracy bench: the scoring on fixtures with a known result, the
+binding of the truth's calls, the reading of clang's dump in pieces, the build's
+configuration as options, and (when clang-14 is installed) the truth of a small file."""
 
+import io
 import json
 import os
 import shutil
@@ -13,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "testdata")
 sys.path.insert(0, HERE)
 
+import accuracy  # noqa: E402
 import clang_truth  # noqa: E402
 import score  # noqa: E402
 
@@ -72,6 +75,66 @@ class Scoring(unittest.TestCase):
         self.assertIn("miss b.c:3 g -> f (b.c) [written] bound to a.c", lines)
         self.assertIn("wrong b.c:6 g -> main (a.c) the call's lines are not compiled "
                       "(#if branch, or a macro's body)", lines)
+
+
+class Linkage(unittest.TestCase):
+    """Calls bound outside the measured part: set aside when the build links the file and the
+    truth sees the callee defined outside its units; counted when the build does not link
+    the definition."""
+
+    def test_set_aside_and_unlinked(self):
+        figures, _, wrong = score.score(load("linked/truth.json"), load("linked/answer.json"))
+        # main -> f is right though one of its candidates is tools/'s; lib_call (lib/ is
+        # linked, the callee outside the measured units) is set aside; helper (tools/) and
+        # g (no such call) are wrong.
+        self.assertEqual((figures["right"], figures["bound"], figures["outside"]), (1, 3, 1))
+        self.assertEqual(sorted(k[2] for k, _, _ in wrong), ["g", "helper"])
+        unlinked = {(k[2], tuple(files)) for k, _, files in figures["unlinked_calls"]}
+        self.assertEqual(unlinked, {("f", ("../tools/f.c",)), ("helper", ("../tools/helper.c",))})
+        self.assertEqual(figures["unlinked"], 2)
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "misses.txt")
+            score.write_lists(path, "fixture", "whole", [], wrong, figures)
+            with open(path) as f:
+                self.assertIn("unlinked a.c:4 main -> helper (../tools/helper.c)", f.read().splitlines())
+
+    def test_outside_calls_recorded(self):
+        unit = {"file": "a.c", "seconds": 0.0, "dump_bytes": 0, "definitions": {"main": ("a.c", 1, False)},
+                "static_names": [], "calls": [["main", "a.c", "printf", True, "a.c", 2, None]],
+                "references": [], "compiled": {"a.c": [[1, 3]], "a.h": [[1, 1]]}, "macros": {"M": ["a.h"]}}
+        doc = clang_truth.combine([unit])
+        self.assertEqual(doc["outside_calls"], [["main", "a.c", "printf"]])
+        self.assertEqual(doc["edges"], [])
+        self.assertEqual(doc["compiled_lines"], {"a.c": [[1, 3]], "a.h": [[1, 1]]})
+
+
+class Configuration(unittest.TestCase):
+    def test_shared_flags(self):
+        flags = accuracy.shared_flags(os.path.join(DATA, "compile_commands.json"), "/nonexistent/top",
+                                      {"under": "", "units": "kernel"})
+        self.assertEqual(flags, ["-I/nonexistent/top/include", "-D__KERNEL__"])
+
+    def test_kconfig(self):
+        self.assertEqual(accuracy.kconfig_flags(os.path.join(DATA, "kconfig.config")),
+                         ["-DCONFIG_PRINTK=1", "-DCONFIG_EXT4_FS_MODULE=1", "-DCONFIG_LOG_BUF_SHIFT=18",
+                          '-DCONFIG_DEFAULT_HOSTNAME="(none)"'])
+
+    def test_dependency_files_dropped(self):
+        entry = {"directory": "/d", "file": "a.c", "command": "clang -Wp,-MMD,.a.o.d -MD -MF a.d -c -o a.o a.c"}
+        self.assertEqual(clang_truth.clang_arguments(entry, "clang-14")[:2], ["clang-14", "a.c"])
+
+
+class Dump(unittest.TestCase):
+    def test_read_in_pieces(self):
+        decls = [{"kind": "TypedefDecl", "name": "\u00e9t\u00e9", "loc": {"offset": 1}},
+                 {"kind": "FunctionDecl", "name": "f", "inner": [{"kind": "CompoundStmt", "value": 1.5e3}]},
+                 {"kind": "VarDecl", "name": "n", "init": 12345678901234567890}]
+        text = json.dumps({"id": "0x1", "kind": "TranslationUnitDecl", "loc": {}, "range": {"begin": {}},
+                           "inner": decls}, indent=1, ensure_ascii=False).encode()
+        for chunk in (1, 3, 7, 64, 1 << 20):
+            got = list(clang_truth._top_level_decls(io.BytesIO(text), chunk))
+            self.assertEqual(got, decls, chunk)
+        self.assertEqual(list(clang_truth._top_level_decls(io.BytesIO(b'{"kind": "TranslationUnitDecl"}'))), [])
 
 
 class Binding(unittest.TestCase):
