@@ -388,13 +388,26 @@ GraphExit GraphRun::execute() {
     reader.load(paths, taken, add);
     if (reader.lost()) lose();
   } else {
-    kept = read_with_index(o_.index, paths, taken, settings.read, jobs_, report);
-    for (TakenFile& file : kept->files) add(std::move(file));
+    // A graph bound with names left out is not kept: the names are not the index's to know.
+    const std::uint64_t key = ignore_used != nullptr ? 0 : graph_key(settings, o_.defined_only);
+    kept = read_with_index(o_.index, paths, taken, settings.read, jobs_, report, key);
+    for (const TakenFile& file : kept->files) {
+      if (!file.skipped.empty()) {
+        builder.add_skipped(file.path, file.skipped);
+      } else {
+        add_scanned(builder, file.path, file.facts, ignore_used);
+      }
+    }
     if (kept->lost) lose();
+    if (!kept->graph) {
+      const IncludeGraph* includes = kept->includes ? &*kept->includes : nullptr;
+      kept->graph = builder.finish(binding_rules(settings, includes));
+      keep_index(o_.index, *kept, paths, settings.read, key, *kept->graph, s_.err);
+    }
   }
-  const IncludeGraph* includes =
-      kept ? (kept->includes ? &*kept->includes : nullptr) : reader.includes();
-  const CallGraph graph = builder.finish(binding_rules(settings, includes));
+  const CallGraph graph =
+      kept ? std::move(*kept->graph) : builder.finish(binding_rules(settings, reader.includes()));
+  if (kept) kept.reset();
   warn_duplicates(graph);
 
   Selected selected;

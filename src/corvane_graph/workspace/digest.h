@@ -2,6 +2,7 @@
 // after them; no defence against bytes made to collide.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +15,23 @@ inline constexpr std::uint64_t kDigestStart = 14695981039346656037U;
                                                    std::uint64_t hash = kDigestStart) {
   for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
   return hash;
+}
+
+// Returns a digest of `bytes` taken eight bytes at a time (a little-endian word each, the
+// last bytes alone): as quick as reading them, for large parts of a saved index. Any one
+// changed byte changes it.
+[[nodiscard]] inline std::uint64_t digest_words(std::string_view bytes) {
+  std::uint64_t hash = kDigestStart ^ bytes.size();
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) {
+      word = (word << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    hash = (hash ^ word) * 1099511628211U;
+    hash ^= hash >> 29;
+  }
+  return digest_bytes(bytes.substr(at), hash);
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "corvane_graph/workspace/index.h"
 
+#include <algorithm>
+
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/workspace/kept_reading.h"
 #include "corvane_graph/workspace/saved_index.h"
@@ -86,10 +88,16 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
                                                      const std::string& index_path) {
   ByteSink& err = report.err;
   const std::uint64_t fingerprint = settings_fingerprint(settings.read, kVersion);
-  std::optional<SavedIndex> index;
+  std::optional<OpenedIndex> opened;
+  if (!index_path.empty()) opened = open_index(index_path, fingerprint, err);
+  if (opened) {
+    if (std::string why; !opened->head.read_facts(why)) {
+      refuse_index(index_path, why, err);
+      opened.reset();
+    }
+  }
   std::optional<SavedFacts> saved;
-  if (!index_path.empty()) index = open_index(index_path, fingerprint, err);
-  if (index) saved.emplace(*index);
+  if (opened) saved.emplace(opened->head.index());
   auto reader = std::make_shared<WorkspaceReader>(settings.read, jobs, std::move(report));
   reader->digest_directives();
   WorkspaceState::Files files;
@@ -112,12 +120,22 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
         files.push_back(std::move(file));
       },
       overlay, saved ? &*saved : nullptr);
-  if (!index_path.empty() && !unchanged_index(kept, index)) {
-    index.reset();
-    saved.reset();
-    write_index(index_path, index_of(kept, paths, reader->include_directives(), fingerprint), err);
+  const bool write =
+      !index_path.empty() && !unchanged_index(kept, opened ? &opened->head.index() : nullptr);
+  saved.reset();
+  opened.reset();
+  const std::vector<std::vector<IncludeDirective>> includes =
+      write ? reader->include_directives() : std::vector<std::vector<IncludeDirective>>();
+  auto state = std::make_shared<WorkspaceState>(reader, std::move(files), settings);
+  if (write) {
+    // The graph is kept beside the facts, for a run of the command line on the same tree.
+    const bool editor_text =
+        overlay && std::any_of(kept.begin(), kept.end(),
+                               [](const TakenFile& f) { return f.skipped == "open in an editor"; });
+    write_index(index_path, fingerprint, kept, paths, includes, graph_key(settings, false),
+                editor_text ? nullptr : &state->graph(), err);
   }
-  return std::make_shared<WorkspaceState>(std::move(reader), std::move(files), settings);
+  return state;
 }
 
 }  // namespace corvane

@@ -12,21 +12,26 @@
 
 namespace corvane {
 
-std::optional<SavedIndex> open_index(const std::string& path, std::uint64_t fingerprint,
-                                     ByteSink& err) {
+void refuse_index(const std::string& path, std::string_view why, ByteSink& err) {
+  report(err, {message_line({shown(path), ": ", why, "; reading the sources"})});
+}
+
+std::optional<OpenedIndex> open_index(const std::string& path, std::uint64_t fingerprint,
+                                      ByteSink& err) {
   if (!examine_path(path)) return std::nullopt;  // none yet
   const auto refuse = [&](std::string_view why) {
-    report(err, {message_line({shown(path), ": ", why, "; reading the sources"})});
+    refuse_index(path, why, err);
     return std::nullopt;
   };
-  Result<WholeFile> file = read_whole_file(path);
+  Result<MappedFile> file = MappedFile::open(path);
   if (!file) return refuse(file.error().text);
-  DecodedIndex decoded = decode_index(file->contents.bytes());
-  if (!decoded.index) return refuse(decoded.why);
-  if (decoded.index->settings != fingerprint) {
+  std::string why;
+  std::optional<IndexHead> head = IndexHead::read(file->bytes(), why);
+  if (!head) return refuse(why);
+  if (head->index().settings != fingerprint) {
     return refuse("made with other options or another version");
   }
-  return std::move(decoded.index);
+  return OpenedIndex{std::move(*file), std::move(*head)};
 }
 
 std::string default_index_path(std::string_view key) {
@@ -39,10 +44,50 @@ std::string default_index_path(std::string_view key) {
   return *dir + "/" + name + ".index";
 }
 
-void write_index(const std::string& path, const SavedIndex& index, ByteSink& err) {
+std::uint64_t graph_key(const WorkspaceSettings& settings, bool drop_undefined) {
+  std::uint64_t key = digest_bytes(drop_undefined ? "defined-only\xff" : "all\xff");
+  for (const auto* globs : {&settings.exclude, &settings.prefer}) {
+    for (const std::string& glob : *globs) key = digest_bytes("\xff", digest_bytes(glob, key));
+    key = digest_bytes("\xfe", key);
+  }
+  return key | 1U;
+}
+
+bool all_unchanged(const SavedIndex& index, const std::vector<InputPath>& paths) {
+  if (index.files.size() != paths.size()) return false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const SavedFile& saved = index.files[i];
+    const InputPath& input = paths[i];
+    if (saved.path != input.path || !saved.skipped.empty() || input.modified == 0 ||
+        saved.size != input.size) {
+      return false;
+    }
+    if (saved.modified == input.modified) continue;
+    // Touched, perhaps not changed: the same bytes give the same facts.
+    if (saved.content == 0) return false;
+    ReadRules rules;
+    rules.expected = input.identity;
+    const Result<WholeFile> file = read_whole_file(input.path, rules);
+    if (!file || digest_words(file->contents.bytes()) != saved.content) return false;
+  }
+  return true;
+}
+
+void write_index(const std::string& path, std::uint64_t fingerprint,
+                 std::span<const TakenFile> files, const std::vector<InputPath>& paths,
+                 const std::vector<std::vector<IncludeDirective>>& includes, std::uint64_t key,
+                 const CallGraph* graph, ByteSink& err) {
+  std::vector<SavedFileView> views;
+  views.reserve(files.size());
+  for (const TakenFile& f : files) {
+    const InputPath& input = paths[f.input];
+    // A file that could not be read is kept as skipped, and read again next time.
+    views.push_back({f.path, input.size, f.skipped.empty() ? input.modified : 0, f.skipped,
+                     f.directives, f.skipped.empty() ? f.content : 0, &f.facts});
+  }
   Result<std::unique_ptr<OutputFile>> out = OutputFile::create(path);
   if (out) {
-    (*out)->write(encode_index(index));
+    (*out)->write(encode_index(fingerprint, views, includes, graph != nullptr ? key : 0, graph));
     if (const Result<void> done = (*out)->commit(); !done) out = done.error();
   }
   if (!out) {
@@ -50,58 +95,52 @@ void write_index(const std::string& path, const SavedIndex& index, ByteSink& err
   }
 }
 
-bool unchanged_index(std::span<const TakenFile> files, const std::optional<SavedIndex>& index) {
-  if (!index || index->files.size() != files.size()) return false;
+bool unchanged_index(std::span<const TakenFile> files, const SavedIndex* index) {
+  if (index == nullptr || index->files.size() != files.size()) return false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!files[i].saved || index->files[i].path != files[i].path) return false;
   }
   return true;
 }
 
-SavedIndex index_of(std::span<const TakenFile> files, const std::vector<InputPath>& paths,
-                    std::vector<std::vector<IncludeDirective>> includes,
-                    std::uint64_t fingerprint) {
-  SavedIndex index;
-  index.settings = fingerprint;
-  index.files.reserve(files.size());
-  for (const TakenFile& f : files) {
-    const InputPath& input = paths[f.input];
-    // A file that could not be read is kept as skipped, and read again next time.
-    index.files.push_back({f.path, input.size, f.skipped.empty() ? input.modified : 0, f.skipped,
-                           f.directives, f.facts});
-  }
-  index.includes = std::move(includes);
-  return index;
-}
-
-namespace {
-
-// Returns true when `index` holds exactly `paths`, in their order, none changed since.
-bool all_unchanged(const SavedIndex& index, const SavedFacts& facts,
-                   const std::vector<InputPath>& paths) {
-  if (index.files.size() != paths.size()) return false;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (index.files[i].path != paths[i].path || facts.unchanged(paths[i]) == nullptr) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 KeptReading read_with_index(const std::string& index_path, const std::vector<InputPath>& paths,
                             TakenFiles& taken, const ReadSettings& settings, std::size_t jobs,
-                            const ReadReport& report) {
+                            const ReadReport& report, std::uint64_t key) {
   const std::uint64_t fingerprint = settings_fingerprint(settings, kVersion);
-  std::optional<SavedIndex> index = open_index(index_path, fingerprint, report.err);
-  std::optional<SavedFacts> facts;
-  if (index) facts.emplace(*index);
+  std::optional<OpenedIndex> opened = open_index(index_path, fingerprint, report.err);
   KeptReading reading;
+  const bool unchanged = opened && all_unchanged(opened->head.index(), paths);
 
-  if (index && all_unchanged(*index, *facts, paths)) {
-    // Nothing to read: the facts and the includes are the index's own.
+  if (unchanged && key != 0 && opened->head.index().graph_key == key && opened->head.has_graph()) {
+    std::string why;
+    if (opened->head.read_graph(why)) {
+      reading.graph = std::move(opened->head.index().graph);
+      if (settings.scan == ScanMode::kC) {
+        // Said as a reading of the sources says it.
+        UnexpandedCount unexpanded;
+        for (const SavedFile& f : opened->head.index().files) unexpanded.add(f.path, f.facts);
+        unexpanded.report_to(report.err, reader::PreprocessOptions());
+      }
+      return reading;
+    }
+    refuse_index(index_path, why, report.err);
+    opened.reset();
+  }
+  if (opened) {
+    if (std::string why; !opened->head.read_facts(why)) {
+      refuse_index(index_path, why, report.err);
+      opened.reset();
+    }
+  }
+  SavedIndex* const index = opened ? &opened->head.index() : nullptr;
+
+  if (index != nullptr && unchanged) {
+    // Nothing to read: the facts and the includes are the index's own; the graph is bound
+    // again by other rules.
     for (std::size_t i = 0; i < index->files.size(); ++i) {
       SavedFile& f = index->files[i];
-      reading.files.push_back({std::move(f.path), std::move(f.facts), {}, f.directives, i});
+      TakenFile file{std::move(f.path), std::move(f.facts), {}, f.directives, i, true, f.content};
+      reading.files.push_back(std::move(file));
     }
     if (settings.scan == ScanMode::kC) {
       std::vector<std::string> names;
@@ -112,26 +151,34 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
         unexpanded.add(f.path, f.facts);
       }
       reading.includes.emplace(names, index->includes, settings.include_dirs);
-      // Said as a reading of the sources says it.
       unexpanded.report_to(report.err, reader::PreprocessOptions());
     }
+    reading.include_directives = std::move(index->includes);
+    reading.write = key != 0;
     return reading;
   }
 
+  std::optional<SavedFacts> facts;
+  if (index != nullptr) facts.emplace(*index);
   WorkspaceReader reader(settings, jobs, report);
   reader.digest_directives();
   reader.load(
       paths, taken, [&](TakenFile&& file) { reading.files.push_back(std::move(file)); }, {},
       facts ? &*facts : nullptr);
   reading.lost = reader.lost();
+  reading.include_directives = reader.include_directives();
   reading.includes = reader.release_includes();
-
   // The index is written again with what this reading found, unless it holds that already.
-  if (!unchanged_index(reading.files, index))
-    write_index(index_path,
-                index_of(reading.files, paths, reader.include_directives(), fingerprint),
-                report.err);
+  reading.write = key != 0 || !unchanged_index(reading.files, index);
   return reading;
+}
+
+void keep_index(const std::string& index_path, const KeptReading& reading,
+                const std::vector<InputPath>& paths, const ReadSettings& settings,
+                std::uint64_t key, const CallGraph& graph, ByteSink& err) {
+  if (!reading.write) return;
+  write_index(index_path, settings_fingerprint(settings, kVersion), reading.files, paths,
+              reading.include_directives, key, key != 0 ? &graph : nullptr, err);
 }
 
 }  // namespace corvane
