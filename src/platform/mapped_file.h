@@ -27,6 +27,10 @@ class MappedFile {
   // Returns the file's bytes, valid as long as the mapping.
   [[nodiscard]] std::string_view bytes() const { return {data_, size_}; }
 
+  // Gives back the memory of the whole pages within `part` (of bytes()), read through for
+  // now: they are read from the file again when touched.
+  void give_back(std::string_view part) const;
+
  private:
   MappedFile(const char* data, std::size_t size) : data_(data), size_(size) {}
   void release();

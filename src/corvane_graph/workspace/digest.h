@@ -2,8 +2,10 @@
 // after them; no defence against bytes made to collide.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace corvane {
@@ -19,19 +21,27 @@ inline constexpr std::uint64_t kDigestStart = 14695981039346656037U;
 
 // Returns a digest of `bytes` taken eight bytes at a time (a little-endian word each, the
 // last bytes alone): as quick as reading them, for large parts of a saved index. Any one
-// changed byte changes it.
-[[nodiscard]] inline std::uint64_t digest_words(std::string_view bytes) {
-  std::uint64_t hash = kDigestStart ^ bytes.size();
+// changed byte changes it. Continued from `hash`, it digests bytes that follow others of a
+// length divisible by eight.
+[[nodiscard]] inline std::uint64_t digest_words(std::string_view bytes, std::uint64_t hash) {
   std::size_t at = 0;
   for (; at + 8 <= bytes.size(); at += 8) {
     std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) {
-      word = (word << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    std::memcpy(&word, bytes.data() + at, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+      std::uint64_t swapped = 0;
+      for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFFU);
+      word = swapped;
     }
     hash = (hash ^ word) * 1099511628211U;
     hash ^= hash >> 29;
   }
   return digest_bytes(bytes.substr(at), hash);
+}
+
+// The same, of `bytes` alone.
+[[nodiscard]] inline std::uint64_t digest_words(std::string_view bytes) {
+  return digest_words(bytes, kDigestStart ^ bytes.size());
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "corvane_graph/workspace/kept_reading.h"
 
+#include <memory>
 #include <utility>
 
 #include "corvane_graph/workspace/digest.h"
@@ -113,8 +114,11 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
 
   if (unchanged && key != 0 && opened->head.index().graph_key == key && opened->head.has_graph()) {
     std::string why;
-    if (opened->head.read_graph(why)) {
+    const MappedFile& file = opened->file;
+    if (opened->head.read_graph(why, [&](std::string_view part) { file.give_back(part); })) {
       reading.graph = std::move(opened->head.index().graph);
+      // The graph's large arrays are read where the index is mapped: it stays with them.
+      reading.graph->storage = std::make_shared<MappedFile>(std::move(opened->file));
       if (settings.scan == ScanMode::kC) {
         // Said as a reading of the sources says it.
         UnexpandedCount unexpanded;

@@ -3,28 +3,60 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace corvane {
 namespace {
 
-static_assert(std::endian::native == std::endian::little ||
-              std::endian::native == std::endian::big);
-constexpr bool kLittle = std::endian::native == std::endian::little;
+// The first number of the form, as this machine writes it: another machine's order reads it
+// reversed.
+constexpr std::uint32_t kOrderMark = 0x01020304U;
+constexpr std::uint32_t kOtherOrder = 0x04030201U;
+constexpr std::size_t kAlign = 8;
 
-std::uint32_t swapped(std::uint32_t v) {
-  return ((v & 0xFFU) << 24) | ((v & 0xFF00U) << 8) | ((v >> 8) & 0xFF00U) | (v >> 24);
+static_assert(std::is_trivially_copyable_v<Function> && std::is_standard_layout_v<Function>);
+static_assert(std::is_trivially_copyable_v<Callee> && std::is_standard_layout_v<Callee>);
+static_assert(alignof(Function) <= kAlign && alignof(Callee) <= kAlign);
+
+// The bytes of `item` with its padding zero, as the form keeps it.
+template <typename T, typename Fields>
+void image(const T& item, char* out, Fields fields) {
+  std::memset(out, 0, sizeof(T));
+  fields([&](std::size_t offset,
+             const auto& field) { std::memcpy(out + offset, &field, sizeof field); },
+         item);
+}
+
+void function_fields(const auto& put, const Function& fn) {
+  put(offsetof(Function, name), fn.name);
+  put(offsetof(Function, file), fn.file);
+  put(offsetof(Function, line), fn.line);
+  put(offsetof(Function, column), fn.column);
+  put(offsetof(Function, end_line), fn.end_line);
+  put(offsetof(Function, callees_begin), fn.callees_begin);
+  put(offsetof(Function, callees_end), fn.callees_end);
+  put(offsetof(Function, is_static), fn.is_static);
+  put(offsetof(Function, conditional), fn.conditional);
+  put(offsetof(Function, via), fn.via);
+  put(offsetof(Function, left_out), fn.left_out);
+}
+
+void callee_fields(const auto& put, const Callee& c) {
+  put(offsetof(Callee, name), c.name);
+  put(offsetof(Callee, target), c.target);
+  put(offsetof(Callee, undefined), c.undefined);
+  put(offsetof(Callee, lines_begin), c.lines_begin);
+  put(offsetof(Callee, lines_end), c.lines_end);
+  put(offsetof(Callee, candidates_begin), c.candidates_begin);
+  put(offsetof(Callee, candidates_end), c.candidates_end);
+  put(offsetof(Callee, kind), c.kind);
 }
 
 class Out {
  public:
-  explicit Out(std::string& out) : out_(out) {}
-  void u32(std::uint32_t v) {
-    if constexpr (!kLittle) v = swapped(v);
-    char b[4];
-    std::memcpy(b, &v, 4);
-    out_.append(b, 4);
-  }
+  Out(std::string& out, std::size_t base) : out_(out), base_(base - out.size()) {}
+  void u32(std::uint32_t v) { out_.append(reinterpret_cast<const char*>(&v), 4); }  // NOLINT
   void text(std::string_view s) {
     u32(static_cast<std::uint32_t>(s.size()));
     out_ += s;
@@ -36,8 +68,7 @@ class Out {
     out_.resize(at + 4 * n);
     char* p = out_.data() + at;
     for (std::size_t i = 0; i < n; ++i, p += 4) {
-      auto v = static_cast<std::uint32_t>(get(i));
-      if constexpr (!kLittle) v = swapped(v);
+      const auto v = static_cast<std::uint32_t>(get(i));
       std::memcpy(p, &v, 4);
     }
   }
@@ -45,58 +76,88 @@ class Out {
     u32(static_cast<std::uint32_t>(all.size()));
     column(all.size(), [&](std::size_t i) { return all[i]; });
   }
-  void u8s(const std::vector<std::uint8_t>& all) {
+  // An array read in place: its count, the padding that aligns it, its items' bytes.
+  template <typename T, typename Image>
+  void in_place(const Column<T>& all, Image make) {
     u32(static_cast<std::uint32_t>(all.size()));
-    out_.append(reinterpret_cast<const char*>(all.data()), all.size());  // NOLINT: bytes
+    const auto pad =
+        static_cast<std::uint8_t>((kAlign - (base_ + out_.size() + 1) % kAlign) % kAlign);
+    out_ += static_cast<char>(pad);
+    out_.append(pad, '\0');
+    const std::size_t at = out_.size();
+    out_.resize(at + sizeof(T) * all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) make(all[i], out_.data() + at + i * sizeof(T));
+  }
+  template <typename T>
+  void in_place(const Column<T>& all) {
+    in_place(all, [](const T& v, char* p) { std::memcpy(p, &v, sizeof(T)); });
   }
 
  private:
   std::string& out_;
+  std::size_t base_;  // where out_'s first byte stands in the file
 };
 
 struct Unfit {};
 
+void fits(bool holds) {
+  if (!holds) throw Unfit{};
+}
+
 class In {
  public:
-  explicit In(std::string_view in) : in_(in) {}
+  In(std::string_view in, const ReadThrough& read_through) : in_(in), read_through_(read_through) {}
   std::uint32_t u32() {
     std::uint32_t v = 0;
     std::memcpy(&v, take(4).data(), 4);
-    if constexpr (!kLittle) v = swapped(v);
     return v;
   }
   std::string_view text() { return take(u32()); }
   // Returns a count of items of `item_bytes` each that what is left can hold.
   std::size_t count(std::size_t item_bytes) {
     const std::uint32_t n = u32();
-    if (n > in_.size() / item_bytes) throw Unfit{};
+    fits(n <= in_.size() / item_bytes);
     return n;
   }
-  // Reads a column of `n` numbers, handing each to `put(i, v)`.
   template <typename Put>
   void column(std::size_t n, Put put) {
     const char* p = take(4 * n).data();
     for (std::size_t i = 0; i < n; ++i, p += 4) {
       std::uint32_t v = 0;
       std::memcpy(&v, p, 4);
-      if constexpr (!kLittle) v = swapped(v);
       put(i, v);
     }
   }
   void u32s(std::vector<std::uint32_t>& all) {
     all.resize(count(4));
-    if constexpr (kLittle) {
-      std::memcpy(all.data(), take(4 * all.size()).data(), 4 * all.size());
-    } else {
-      column(all.size(), [&](std::size_t i, std::uint32_t v) { all[i] = v; });
-    }
+    std::memcpy(all.data(), take(4 * all.size()).data(), 4 * all.size());
   }
-  void u8s(std::vector<std::uint8_t>& all) {
-    all.resize(count(1));
-    std::memcpy(all.data(), take(all.size()).data(), all.size());
+  // An array read in place, after `check(bytes of item i, i)` holds for each of its items;
+  // copied out when it does not stand aligned.
+  template <typename T, typename Check>
+  Column<T> in_place(Check check) {
+    const std::size_t n = count(sizeof(T));
+    take(static_cast<std::uint8_t>(take(1)[0]));
+    const std::string_view bytes = take(n * sizeof(T));
+    for (std::size_t i = 0; i < n; ++i) check(bytes.data() + i * sizeof(T), i);
+    if (read_through_) read_through_(bytes);
+    if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(T) != 0) {  // NOLINT
+      std::vector<T> copy(n);
+      std::memcpy(copy.data(), bytes.data(), bytes.size());
+      return Column<T>(std::move(copy));
+    }
+    return Column<T>::view(reinterpret_cast<const T*>(bytes.data()), n);  // NOLINT: in place
+  }
+  template <typename T>
+  Column<T> in_place_below(std::size_t limit, bool none = false) {
+    return in_place<T>([&](const char* p, std::size_t) {
+      T v;
+      std::memcpy(&v, p, sizeof v);
+      fits(v < limit || (none && v == static_cast<T>(kNoId)));
+    });
   }
   std::string_view take(std::size_t n) {
-    if (n > in_.size()) throw Unfit{};
+    fits(n <= in_.size());
     const std::string_view part = in_.substr(0, n);
     in_.remove_prefix(n);
     return part;
@@ -105,22 +166,26 @@ class In {
 
  private:
   std::string_view in_;
+  const ReadThrough& read_through_;
 };
 
-void fits(bool holds) {
-  if (!holds) throw Unfit{};
+std::uint32_t u32_at(const char* p, std::size_t offset) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p + offset, 4);
+  return v;
 }
 
 // Checks that each of `ids` is below `n`, or kNoId where `none` allows it.
-void below(const std::vector<std::uint32_t>& ids, std::size_t n, bool none = false) {
+template <typename Ids>
+void below(const Ids& ids, std::size_t n, bool none = false) {
   for (const std::uint32_t id : ids) fits(id < n || (none && id == kNoId));
 }
 
 // Checks that `offsets` rise from 0 to `n` in `count` + 1 steps (or are empty when `empty`).
-void offsets_of(const std::vector<std::uint32_t>& offsets, std::size_t count, std::size_t n,
-                bool empty = false) {
+template <typename Offsets>
+void offsets_of(const Offsets& offsets, std::size_t count, std::size_t n, bool empty = false) {
   if (empty && offsets.empty()) return;
-  fits(offsets.size() == count + 1 && offsets.front() == 0 && offsets.back() == n);
+  fits(offsets.size() == count + 1 && offsets[0] == 0 && offsets[offsets.size() - 1] == n);
   for (std::size_t i = 1; i < offsets.size(); ++i) fits(offsets[i - 1] <= offsets[i]);
 }
 
@@ -130,12 +195,18 @@ void range(std::uint32_t begin, std::uint32_t end, std::size_t n) {
 
 }  // namespace
 
-void encode_graph(const CallGraph& g, std::string& bytes) {
-  Out out(bytes);
+void encode_graph(const CallGraph& g, std::size_t base, std::string& bytes) {
+  Out out(bytes, base);
+  out.u32(kOrderMark);
+  // The counts the arrays in place are checked against, before them.
   out.u32(static_cast<std::uint32_t>(g.names.size()));
+  out.u32(static_cast<std::uint32_t>(g.files.size()));
+  out.u32(static_cast<std::uint32_t>(g.undefined.size()));
+  out.u32(static_cast<std::uint32_t>(g.candidate_ids.size()));
+  out.u32(static_cast<std::uint32_t>(g.callees.size()));
+  out.u32(static_cast<std::uint32_t>(g.call_lines.size()));
   for (NameId n = 0; n < g.names.size(); ++n) out.text(g.names[n]);
 
-  out.u32(static_cast<std::uint32_t>(g.files.size()));
   for (const GraphFile& f : g.files) {
     out.text(f.path);
     out.text(f.reason);
@@ -143,41 +214,22 @@ void encode_graph(const CallGraph& g, std::string& bytes) {
     out.u32(f.unowned_calls);
     out.u32s(f.includes);
   }
-
-  const auto& fns = g.functions;
-  out.u32(static_cast<std::uint32_t>(fns.size()));
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].name; });
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].file; });
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].line; });
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].column; });
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].end_line; });
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].callees_begin; });
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].callees_end; });
-  out.column(fns.size(), [&](std::size_t i) { return fns[i].via; });
-  out.column(fns.size(), [&](std::size_t i) {
-    return (fns[i].is_static ? 1U : 0U) | (fns[i].conditional ? 2U : 0U) |
-           (fns[i].left_out ? 4U : 0U);
+  out.in_place(g.functions, [](const Function& fn, char* p) {
+    image(fn, p, [](const auto& put, const Function& f) { function_fields(put, f); });
   });
+  out.in_place(g.callees, [](const Callee& c, char* p) {
+    image(c, p, [](const auto& put, const Callee& x) { callee_fields(put, x); });
+  });
+  out.in_place(g.call_lines);
+  out.in_place(g.call_columns);
+  out.in_place(g.call_via);
+  out.in_place(g.call_conditional);
+  out.in_place(g.caller_offsets);
+  out.in_place(g.caller_ids);
+  out.in_place(g.first_definition);
 
-  const auto& cs = g.callees;
-  out.u32(static_cast<std::uint32_t>(cs.size()));
-  out.column(cs.size(), [&](std::size_t i) { return cs[i].name; });
-  out.column(cs.size(), [&](std::size_t i) { return cs[i].target; });
-  out.column(cs.size(), [&](std::size_t i) { return cs[i].undefined; });
-  out.column(cs.size(), [&](std::size_t i) { return cs[i].lines_begin; });
-  out.column(cs.size(), [&](std::size_t i) { return cs[i].lines_end; });
-  out.column(cs.size(), [&](std::size_t i) { return cs[i].candidates_begin; });
-  out.column(cs.size(), [&](std::size_t i) { return cs[i].candidates_end; });
-  out.column(cs.size(), [&](std::size_t i) { return static_cast<std::uint32_t>(cs[i].kind); });
-
-  out.u32s(g.call_lines);
-  out.u32s(g.call_columns);
-  out.u32s(g.call_via);
-  out.u8s(g.call_conditional);
   out.u32s(g.unexpanded_calls);
   out.u32s(g.candidate_ids);
-  out.u32s(g.caller_offsets);
-  out.u32s(g.caller_ids);
   out.u32s(g.referrer_offsets);
   out.u32s(g.referrer_ids);
   out.u32s(g.unowned_references);
@@ -190,7 +242,6 @@ void encode_graph(const CallGraph& g, std::string& bytes) {
   out.column(ms.size(), [&](std::size_t i) { return ms[i].function_like ? 1U : 0U; });
 
   const auto& us = g.undefined;
-  out.u32(static_cast<std::uint32_t>(us.size()));
   out.column(us.size(), [&](std::size_t i) { return us[i].name; });
   out.column(us.size(), [&](std::size_t i) { return us[i].callers_begin; });
   out.column(us.size(), [&](std::size_t i) { return us[i].callers_end; });
@@ -204,7 +255,6 @@ void encode_graph(const CallGraph& g, std::string& bytes) {
   out.column(ds.size(), [&](std::size_t i) { return ds[i].functions_begin; });
   out.column(ds.size(), [&](std::size_t i) { return ds[i].functions_end; });
   out.u32s(g.duplicate_ids);
-  out.u32s(g.first_definition);
 
   const auto& decl = g.declarations;
   out.u32(static_cast<std::uint32_t>(decl.size()));
@@ -212,68 +262,91 @@ void encode_graph(const CallGraph& g, std::string& bytes) {
   out.column(decl.size(), [&](std::size_t i) { return decl[i].second; });
 }
 
-std::optional<CallGraph> decode_graph(std::string_view bytes) {
+std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
+                                      const ReadThrough& read_through) {
   try {
-    In in(bytes);
+    In in(bytes, read_through);
+    const std::uint32_t order = in.u32();
+    if (order == kOtherOrder) {
+      why = "made on a machine of another byte order";
+      return std::nullopt;
+    }
+    fits(order == kOrderMark);
     CallGraph g;
     const std::size_t name_count = in.count(4);
+    const std::size_t files = in.count(20);
+    const std::size_t undefined = in.count(16);
+    const std::size_t candidates = in.count(4);
+    const std::size_t callees = in.count(32);
+    const std::size_t calls = in.count(13);
     for (std::size_t n = 0; n < name_count; ++n) {
       // Names are saved once each, in the order of their numbers.
       fits(g.names.intern(in.text()) == n);
     }
+    const std::size_t names = g.names.size();
 
-    g.files.resize(in.count(16));
+    g.files.resize(files);
     for (GraphFile& f : g.files) {
       f.path = in.text();
       f.reason = in.text();
       f.lines = in.u32();
       f.unowned_calls = in.u32();
       in.u32s(f.includes);
-      below(f.includes, g.files.size());
+      below(f.includes, files);
     }
 
-    auto& fns = g.functions;
-    fns.resize(in.count(36));
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].name = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].file = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].line = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].column = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].end_line = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].callees_begin = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].callees_end = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) { fns[i].via = v; });
-    in.column(fns.size(), [&](std::size_t i, std::uint32_t v) {
-      fits(v < 8);
-      fns[i].is_static = (v & 1U) != 0;
-      fns[i].conditional = (v & 2U) != 0;
-      fns[i].left_out = (v & 4U) != 0;
+    // Each item of an array in place is checked as it is passed: every number that indexes
+    // another array lies inside it, every flag is 0 or 1.
+    g.functions = in.in_place<Function>([&](const char* p, std::size_t) {
+      fits(u32_at(p, offsetof(Function, name)) < names &&
+           u32_at(p, offsetof(Function, file)) < files);
+      const std::uint32_t via = u32_at(p, offsetof(Function, via));
+      fits(via < names || via == kNoId);
+      for (const std::size_t flag : {offsetof(Function, is_static), offsetof(Function, conditional),
+                                     offsetof(Function, left_out)}) {
+        fits(static_cast<unsigned char>(p[flag]) <= 1);
+      }
+      range(u32_at(p, offsetof(Function, callees_begin)),
+            u32_at(p, offsetof(Function, callees_end)), callees);
     });
-
-    auto& cs = g.callees;
-    cs.resize(in.count(32));
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) { cs[i].name = v; });
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) { cs[i].target = v; });
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) { cs[i].undefined = v; });
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) { cs[i].lines_begin = v; });
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) { cs[i].lines_end = v; });
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) { cs[i].candidates_begin = v; });
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) { cs[i].candidates_end = v; });
-    in.column(cs.size(), [&](std::size_t i, std::uint32_t v) {
-      fits(v <= static_cast<std::uint32_t>(CallKind::kReference));
-      cs[i].kind = static_cast<CallKind>(v);
+    const std::size_t functions = g.functions.size();
+    g.callees = in.in_place<Callee>([&](const char* p, std::size_t) {
+      fits(u32_at(p, offsetof(Callee, name)) < names);
+      const std::uint32_t target = u32_at(p, offsetof(Callee, target));
+      const std::uint32_t u = u32_at(p, offsetof(Callee, undefined));
+      fits((target == kNoId || target < functions) && (u == kNoId || u < undefined));
+      range(u32_at(p, offsetof(Callee, lines_begin)), u32_at(p, offsetof(Callee, lines_end)),
+            calls);
+      range(u32_at(p, offsetof(Callee, candidates_begin)),
+            u32_at(p, offsetof(Callee, candidates_end)), candidates);
+      fits(static_cast<unsigned char>(p[offsetof(Callee, kind)]) <=
+           static_cast<unsigned char>(CallKind::kReference));
     });
+    fits(g.callees.size() == callees);
+    g.call_lines = in.in_place<std::uint32_t>([](const char*, std::size_t) {});
+    fits(g.call_lines.size() == calls);
+    g.call_columns = in.in_place<std::uint32_t>([](const char*, std::size_t) {});
+    g.call_via = in.in_place_below<NameId>(names, true);
+    g.call_conditional = in.in_place<std::uint8_t>([](const char*, std::size_t) {});
+    fits(g.call_columns.size() == calls && g.call_via.size() == calls &&
+         g.call_conditional.size() == calls);
+    g.caller_offsets = in.in_place<std::uint32_t>([](const char*, std::size_t) {});
+    g.caller_ids = in.in_place_below<FunctionId>(functions);
+    offsets_of(g.caller_offsets, functions, g.caller_ids.size());
+    g.first_definition = in.in_place_below<FunctionId>(functions, true);
+    fits(g.first_definition.size() <= names);
 
-    in.u32s(g.call_lines);
-    in.u32s(g.call_columns);
-    in.u32s(g.call_via);
-    in.u8s(g.call_conditional);
     in.u32s(g.unexpanded_calls);
+    below(g.unexpanded_calls, calls);
     in.u32s(g.candidate_ids);
-    in.u32s(g.caller_offsets);
-    in.u32s(g.caller_ids);
+    fits(g.candidate_ids.size() == candidates);
+    below(g.candidate_ids, functions);
     in.u32s(g.referrer_offsets);
     in.u32s(g.referrer_ids);
+    offsets_of(g.referrer_offsets, functions, g.referrer_ids.size(), true);
+    below(g.referrer_ids, functions);
     in.u32s(g.unowned_references);
+    fits(g.unowned_references.size() == functions || g.unowned_references.empty());
 
     auto& ms = g.macros;
     ms.resize(in.count(16));
@@ -281,15 +354,22 @@ std::optional<CallGraph> decode_graph(std::string_view bytes) {
     in.column(ms.size(), [&](std::size_t i, std::uint32_t v) { ms[i].file = v; });
     in.column(ms.size(), [&](std::size_t i, std::uint32_t v) { ms[i].line = v; });
     in.column(ms.size(), [&](std::size_t i, std::uint32_t v) { ms[i].function_like = v != 0; });
+    for (const MacroInfo& m : ms) fits(m.name < names && m.file < files);
 
     auto& us = g.undefined;
-    us.resize(in.count(16));
+    us.resize(undefined);
     in.column(us.size(), [&](std::size_t i, std::uint32_t v) { us[i].name = v; });
     in.column(us.size(), [&](std::size_t i, std::uint32_t v) { us[i].callers_begin = v; });
     in.column(us.size(), [&](std::size_t i, std::uint32_t v) { us[i].callers_end = v; });
     in.column(us.size(), [&](std::size_t i, std::uint32_t v) { us[i].macro = v; });
     in.u32s(g.undefined_caller_ids);
+    for (const UndefinedName& u : us) {
+      fits(u.name < names && (u.macro == kNoId || u.macro < ms.size()));
+      range(u.callers_begin, u.callers_end, g.undefined_caller_ids.size());
+    }
+    below(g.undefined_caller_ids, functions);
     in.u32s(g.roots);
+    below(g.roots, functions);
 
     auto& ds = g.duplicates;
     ds.resize(in.count(12));
@@ -297,56 +377,21 @@ std::optional<CallGraph> decode_graph(std::string_view bytes) {
     in.column(ds.size(), [&](std::size_t i, std::uint32_t v) { ds[i].functions_begin = v; });
     in.column(ds.size(), [&](std::size_t i, std::uint32_t v) { ds[i].functions_end = v; });
     in.u32s(g.duplicate_ids);
-    in.u32s(g.first_definition);
-
-    auto& decl = g.declarations;
-    decl.resize(in.count(8));
-    in.column(decl.size(), [&](std::size_t i, std::uint32_t v) { decl[i].first = v; });
-    in.column(decl.size(), [&](std::size_t i, std::uint32_t v) { decl[i].second = v; });
-    fits(in.done());
-
-    // Every number that indexes an array lies inside it.
-    const std::size_t names = g.names.size();
-    const std::size_t files = g.files.size();
-    const std::size_t functions = fns.size();
-    const std::size_t calls = g.call_lines.size();
-    for (const Function& fn : fns) {
-      fits(fn.name < names && fn.file < files && (fn.via == kNoId || fn.via < names));
-      range(fn.callees_begin, fn.callees_end, cs.size());
-    }
-    for (const Callee& c : cs) {
-      fits(c.name < names && (c.target == kNoId || c.target < functions) &&
-           (c.undefined == kNoId || c.undefined < us.size()));
-      range(c.lines_begin, c.lines_end, calls);
-      range(c.candidates_begin, c.candidates_end, g.candidate_ids.size());
-    }
-    fits(g.call_columns.size() == calls && g.call_via.size() == calls &&
-         g.call_conditional.size() == calls);
-    below(g.call_via, names, true);
-    below(g.unexpanded_calls, calls);
-    below(g.candidate_ids, functions);
-    offsets_of(g.caller_offsets, functions, g.caller_ids.size());
-    below(g.caller_ids, functions);
-    offsets_of(g.referrer_offsets, functions, g.referrer_ids.size(), true);
-    below(g.referrer_ids, functions);
-    fits(g.unowned_references.size() == functions || g.unowned_references.empty());
-    for (const MacroInfo& m : ms) fits(m.name < names && m.file < files);
-    for (const UndefinedName& u : us) {
-      fits(u.name < names && (u.macro == kNoId || u.macro < ms.size()));
-      range(u.callers_begin, u.callers_end, g.undefined_caller_ids.size());
-    }
-    below(g.undefined_caller_ids, functions);
-    below(g.roots, functions);
     for (const DuplicateName& d : ds) {
       fits(d.name < names);
       range(d.functions_begin, d.functions_end, g.duplicate_ids.size());
     }
     below(g.duplicate_ids, functions);
-    fits(g.first_definition.size() <= names);
-    below(g.first_definition, functions, true);
+
+    auto& decl = g.declarations;
+    decl.resize(in.count(8));
+    in.column(decl.size(), [&](std::size_t i, std::uint32_t v) { decl[i].first = v; });
+    in.column(decl.size(), [&](std::size_t i, std::uint32_t v) { decl[i].second = v; });
     for (const auto& [name, file] : decl) fits(name < names && file < files);
+    fits(in.done());
     return g;
   } catch (const Unfit&) {
+    why = "corrupt (its parts do not fit together)";
     return std::nullopt;
   }
 }

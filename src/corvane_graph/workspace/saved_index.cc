@@ -248,7 +248,9 @@ std::string encode_index(std::uint64_t settings, std::span<const SavedFileView> 
   Encoder facts;
   for (const SavedFileView& f : files) put_facts(facts, *f.facts);
   std::string graph_bytes;
-  if (graph != nullptr) encode_graph(*graph, graph_bytes);
+  if (graph != nullptr) {
+    encode_graph(*graph, kHeaderBytes + head.out().size() + facts.out().size(), graph_bytes);
+  }
 
   Encoder e;
   e.raw(kMagic);
@@ -351,17 +353,24 @@ bool IndexHead::read_facts(std::string& why) {
   return true;
 }
 
-bool IndexHead::read_graph(std::string& why) {
+bool IndexHead::read_graph(std::string& why, const ReadThrough& read_through) {
   if (graph_.bytes.empty()) {
     why = "no graph";
     return false;
   }
-  if (digest_words(graph_.bytes) != graph_.sum) {
+  // Digested a stretch at a time, each given back once read through.
+  constexpr std::size_t kStretch = std::size_t{16} << 20;
+  std::uint64_t sum = kDigestStart ^ graph_.bytes.size();
+  for (std::size_t at = 0; at < graph_.bytes.size(); at += kStretch) {
+    const std::string_view stretch = graph_.bytes.substr(at, kStretch);
+    sum = digest_words(stretch, sum);
+    if (read_through) read_through(stretch);
+  }
+  if (sum != graph_.sum) {
     why = "corrupt or truncated (its checksum does not match)";
     return false;
   }
-  index_.graph = decode_graph(graph_.bytes);
-  if (!index_.graph) why = "corrupt (its parts do not fit together)";
+  index_.graph = decode_graph(graph_.bytes, why, read_through);
   return index_.graph.has_value();
 }
 

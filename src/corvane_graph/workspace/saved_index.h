@@ -24,6 +24,7 @@
 #include "corvane_graph/model/scan_kinds.h"
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/workspace/inputs.h"
+#include "corvane_graph/workspace/saved_graph.h"
 #include "corvane_graph/workspace/settings.h"
 
 namespace corvane {
@@ -97,8 +98,9 @@ class IndexHead {
 
   // Reads the facts into index().files; false when they are corrupt (`why` says so).
   [[nodiscard]] bool read_facts(std::string& why);
-  // Reads the graph into index().graph; false when it is corrupt or there is none.
-  [[nodiscard]] bool read_graph(std::string& why);
+  // Reads the graph into index().graph, its large arrays in place (see saved_graph.h);
+  // false when it is corrupt or there is none. `read_through` is given each stretch read.
+  [[nodiscard]] bool read_graph(std::string& why, const ReadThrough& read_through = {});
 
  private:
   struct Part {

@@ -42,6 +42,17 @@ Result<MappedFile> MappedFile::open(const std::string& path) {
   return MappedFile(static_cast<const char*>(at), static_cast<std::size_t>(size));
 }
 
+void MappedFile::give_back(std::string_view part) const {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(part.data());  // NOLINT: an address
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + part.size()) / page * page;
+  if (data_ == nullptr || last <= first) return;
+  // Advice only: pages it does not drop cost memory, nothing else.
+  static_cast<void>(::madvise(reinterpret_cast<void*>(first), last - first,  // NOLINT
+                              MADV_DONTNEED));
+}
+
 void MappedFile::release() {
   if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);  // NOLINT: munmap's type
   data_ = nullptr;

@@ -52,6 +52,10 @@ Result<MappedFile> MappedFile::open(const std::string& path) {
   return MappedFile(static_cast<const char*>(at), static_cast<std::size_t>(size.QuadPart));
 }
 
+void MappedFile::give_back(std::string_view /*part*/) const {
+  // The system trims a view's pages from memory as it needs: nothing to do.
+}
+
 void MappedFile::release() {
   if (data_ != nullptr) ::UnmapViewOfFile(data_);
   data_ = nullptr;
