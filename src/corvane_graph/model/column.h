@@ -62,6 +62,13 @@ class Column {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
+  // Makes a view a built column, its items copied from where they lie.
+  void own() {
+    if (data_ == owned_.data()) return;
+    owned_.assign(data_, data_ + size_);
+    sync();
+  }
+
   // Changes, on a built column only (a view's items may lie in memory that can't be written).
   [[nodiscard]] T* data() { return const_cast<T*>(data_); }  // NOLINT: a built column's own
   [[nodiscard]] T* begin() { return data(); }

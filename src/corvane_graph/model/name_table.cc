@@ -59,8 +59,19 @@ std::string_view NameTable::store(std::string_view name) {
   return {at, name.size()};
 }
 
+void NameTable::reserve(std::size_t count) {
+  names_.reserve(count);
+  hashes_.reserve(count);
+  std::size_t size = slots_.empty() ? 64 : slots_.size();
+  while ((count + 1) * 2 > size) size *= 2;
+  if (size > slots_.size()) rehash(size);
+}
+
 void NameTable::grow() {
-  const std::size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+  rehash(slots_.empty() ? 64 : slots_.size() * 2);
+}
+
+void NameTable::rehash(std::size_t size) {
   slots_.assign(size, Slot{});
   const std::size_t mask = size - 1;
   for (NameId id = 0; id < names_.size(); ++id) {

@@ -37,6 +37,9 @@ class NameTable {
   // Returns the bytes of name `id`; they stay valid as long as the table.
   [[nodiscard]] std::string_view operator[](NameId id) const { return names_[id]; }
 
+  // Makes room for `count` names in all, so that interning that many grows nothing.
+  void reserve(std::size_t count);
+
   // Returns the number of distinct names.
   [[nodiscard]] std::size_t size() const { return names_.size(); }
 
@@ -47,6 +50,7 @@ class NameTable {
   [[nodiscard]] std::size_t slot_of(std::string_view name, std::size_t hash) const;
   std::string_view store(std::string_view name);
   void grow();
+  void rehash(std::size_t size);
 
   std::vector<std::unique_ptr<char[]>> chunks_;  // the names' bytes; chunks never move
   char* chunk_next_ = nullptr;                   // the first free byte of the last chunk

@@ -19,29 +19,51 @@ inline constexpr std::uint64_t kDigestStart = 14695981039346656037U;
   return hash;
 }
 
-// Returns a digest of `bytes` taken eight bytes at a time (a little-endian word each, the
-// last bytes alone): as quick as reading them, for large parts of a saved index. Any one
-// changed byte changes it. Continued from `hash`, it digests bytes that follow others of a
-// length divisible by eight.
-[[nodiscard]] inline std::uint64_t digest_words(std::string_view bytes, std::uint64_t hash) {
-  std::size_t at = 0;
-  for (; at + 8 <= bytes.size(); at += 8) {
+// Returns a digest of `bytes` for large parts of a saved index, as quick as reading them:
+// each stretch of kDigestStretch bytes digested in four lanes of little-endian words (the
+// last bytes alone), the stretches' digests then digested in turn. Any one changed byte
+// changes it. `after` is given each stretch once it is digested.
+inline constexpr std::size_t kDigestStretch = std::size_t{16} << 20;
+
+template <typename After>
+[[nodiscard]] std::uint64_t digest_words(std::string_view bytes, After after) {
+  const auto word_at = [](const char* p) {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + at, 8);
+    std::memcpy(&word, p, 8);
     if constexpr (std::endian::native == std::endian::big) {
       std::uint64_t swapped = 0;
       for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFFU);
       word = swapped;
     }
+    return word;
+  };
+  const auto step = [](std::uint64_t hash, std::uint64_t word) {
     hash = (hash ^ word) * 1099511628211U;
-    hash ^= hash >> 29;
+    return hash ^ (hash >> 29);
+  };
+  std::uint64_t sum = kDigestStart ^ bytes.size();
+  for (std::size_t begin = 0; begin < bytes.size() || begin == 0; begin += kDigestStretch) {
+    const std::string_view stretch = bytes.substr(begin, kDigestStretch);
+    std::uint64_t lanes[4] = {kDigestStart, kDigestStart + 1, kDigestStart + 2, kDigestStart + 3};
+    std::size_t at = 0;
+    for (; at + 32 <= stretch.size(); at += 32) {
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        lanes[lane] = step(lanes[lane], word_at(stretch.data() + at + 8 * lane));
+      }
+    }
+    std::uint64_t hash = lanes[0];
+    for (std::size_t lane = 1; lane < 4; ++lane) hash = step(hash, lanes[lane]);
+    hash = digest_bytes(stretch.substr(at), hash);
+    sum = step(sum, hash);
+    after(stretch);
+    if (bytes.empty()) break;
   }
-  return digest_bytes(bytes.substr(at), hash);
+  return sum;
 }
 
-// The same, of `bytes` alone.
+// The same, without a word after each stretch.
 [[nodiscard]] inline std::uint64_t digest_words(std::string_view bytes) {
-  return digest_words(bytes, kDigestStart ^ bytes.size());
+  return digest_words(bytes, [](std::string_view) {});
 }
 
 }  // namespace corvane

@@ -279,6 +279,7 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
     const std::size_t candidates = in.count(4);
     const std::size_t callees = in.count(32);
     const std::size_t calls = in.count(13);
+    g.names.reserve(name_count);
     for (std::size_t n = 0; n < name_count; ++n) {
       // Names are saved once each, in the order of their numbers.
       fits(g.names.intern(in.text()) == n);
@@ -394,6 +395,18 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
     why = "corrupt (its parts do not fit together)";
     return std::nullopt;
   }
+}
+
+void own_columns(CallGraph& g) {
+  g.functions.own();
+  g.callees.own();
+  g.call_lines.own();
+  g.call_columns.own();
+  g.call_via.own();
+  g.call_conditional.own();
+  g.caller_offsets.own();
+  g.caller_ids.own();
+  g.first_definition.own();
 }
 
 }  // namespace corvane

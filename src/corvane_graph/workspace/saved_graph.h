@@ -30,4 +30,8 @@ using ReadThrough = std::function<void(std::string_view)>;
 [[nodiscard]] std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
                                                     const ReadThrough& read_through = {});
 
+// Copies the arrays of `graph` read in place, so that it no longer needs the bytes it was
+// read from.
+void own_columns(CallGraph& graph);
+
 }  // namespace corvane

@@ -358,14 +358,10 @@ bool IndexHead::read_graph(std::string& why, const ReadThrough& read_through) {
     why = "no graph";
     return false;
   }
-  // Digested a stretch at a time, each given back once read through.
-  constexpr std::size_t kStretch = std::size_t{16} << 20;
-  std::uint64_t sum = kDigestStart ^ graph_.bytes.size();
-  for (std::size_t at = 0; at < graph_.bytes.size(); at += kStretch) {
-    const std::string_view stretch = graph_.bytes.substr(at, kStretch);
-    sum = digest_words(stretch, sum);
+  // Each stretch is given back once digested.
+  const std::uint64_t sum = digest_words(graph_.bytes, [&](std::string_view stretch) {
     if (read_through) read_through(stretch);
-  }
+  });
   if (sum != graph_.sum) {
     why = "corrupt or truncated (its checksum does not match)";
     return false;
@@ -378,7 +374,10 @@ DecodedIndex decode_index(std::string_view bytes) {
   DecodedIndex decoded;
   std::optional<IndexHead> head = IndexHead::read(bytes, decoded.why);
   if (!head || !head->read_facts(decoded.why)) return decoded;
-  if (head->has_graph() && !head->read_graph(decoded.why)) return decoded;
+  if (head->has_graph()) {
+    if (!head->read_graph(decoded.why)) return decoded;
+    own_columns(*head->index().graph);
+  }
   decoded.index = std::move(head->index());
   return decoded;
 }

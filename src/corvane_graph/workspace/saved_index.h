@@ -81,7 +81,7 @@ struct DecodedIndex {
   std::string why;
 };
 
-// Reads every part of the index `bytes`.
+// Reads every part of the index `bytes`; the graph is copied out of them.
 [[nodiscard]] DecodedIndex decode_index(std::string_view bytes);
 
 // An index of which the head was read: its files without their facts, and its other parts
