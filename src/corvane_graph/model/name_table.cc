@@ -59,14 +59,6 @@ std::string_view NameTable::store(std::string_view name) {
   return {at, name.size()};
 }
 
-void NameTable::reserve(std::size_t count) {
-  names_.reserve(count);
-  hashes_.reserve(count);
-  std::size_t size = slots_.empty() ? 64 : slots_.size();
-  while ((count + 1) * 2 > size) size *= 2;
-  if (size > slots_.size()) rehash(size);
-}
-
 void NameTable::grow() {
   rehash(slots_.empty() ? 64 : slots_.size() * 2);
 }

@@ -279,11 +279,7 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
     const std::size_t candidates = in.count(4);
     const std::size_t callees = in.count(32);
     const std::size_t calls = in.count(13);
-    g.names.reserve(name_count);
-    for (std::size_t n = 0; n < name_count; ++n) {
-      // Names are saved once each, in the order of their numbers.
-      fits(g.names.intern(in.text()) == n);
-    }
+    g.names.add_distinct(name_count, [&] { return in.text(); });
     const std::size_t names = g.names.size();
 
     g.files.resize(files);
