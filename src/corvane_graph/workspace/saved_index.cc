@@ -219,7 +219,7 @@ std::string encode_index(const SavedIndex& index) {
 namespace {
 
 // The parts' lengths and checksums, after the magic and the version; and their checksum.
-constexpr std::size_t kHeaderBytes = kMagic.size() + 4 + 6 * 8 + 8;
+constexpr std::size_t kHeaderBytes = kMagic.size() + 4 + std::size_t{6} * 8 + 8;
 
 }  // namespace
 
