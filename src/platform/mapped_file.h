@@ -1,5 +1,6 @@
 // A file's bytes mapped read-only into memory: the pages are read as they are touched, so a
-// large file of which a part is read costs that part.
+// large file of which a part is read costs that part. (On Windows, where a mapped file
+// can't be replaced while it is mapped, the file is read whole instead.)
 #pragma once
 
 #include <cstddef>

@@ -130,7 +130,8 @@ class In {
   }
   void u32s(std::vector<std::uint32_t>& all) {
     all.resize(count(4));
-    std::memcpy(all.data(), take(4 * all.size()).data(), 4 * all.size());
+    const std::string_view bytes = take(4 * all.size());
+    if (!all.empty()) std::memcpy(all.data(), bytes.data(), bytes.size());
   }
   // An array read in place, after `check(bytes of item i, i)` holds for each of its items;
   // copied out when it does not stand aligned.
@@ -143,7 +144,7 @@ class In {
     if (read_through_) read_through_(bytes);
     if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(T) != 0) {  // NOLINT
       std::vector<T> copy(n);
-      std::memcpy(copy.data(), bytes.data(), bytes.size());
+      if (n != 0) std::memcpy(copy.data(), bytes.data(), bytes.size());
       return Column<T>(std::move(copy));
     }
     return Column<T>::view(reinterpret_cast<const T*>(bytes.data()), n);  // NOLINT: in place

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
+#include <new>
 
 #include "platform/win32/system_reason.h"
 
@@ -18,6 +21,8 @@ SystemError last_error() {
 
 }  // namespace
 
+// A file mapped on Windows can't be replaced until its view ends, which would keep a later
+// run from writing a new index in its place: the file is read whole instead.
 Result<MappedFile> MappedFile::open(const std::string& path) {
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -33,31 +38,41 @@ Result<MappedFile> MappedFile::open(const std::string& path) {
     ::CloseHandle(file);
     return MappedFile(nullptr, 0);
   }
-  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) {
+  if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX / 2) {
     ::CloseHandle(file);
     return system_error(EFBIG);
   }
-  const HANDLE mapping = ::CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) {
-    SystemError error = last_error();
+  const auto total = static_cast<std::size_t>(size.QuadPart);
+  char* const data = new (std::nothrow) char[total];
+  if (data == nullptr) {
     ::CloseHandle(file);
-    return error;
+    return system_error(ENOMEM);
   }
-  const void* const at = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-  SystemError error = at == nullptr ? last_error() : SystemError{};
-  // The view keeps the file and the mapping.
-  ::CloseHandle(mapping);
+  std::size_t got = 0;
+  while (got < total) {
+    const auto want =
+        static_cast<DWORD>(std::min<std::size_t>(total - got, std::numeric_limits<DWORD>::max()));
+    DWORD read = 0;
+    const BOOL done = ::ReadFile(file, data + got, want, &read, nullptr);
+    if (!done || read == 0) {
+      // A file that ends early (cut while it was read) is an error of its own.
+      SystemError error = done ? system_error(EIO) : last_error();
+      ::CloseHandle(file);
+      delete[] data;
+      return error;
+    }
+    got += read;
+  }
   ::CloseHandle(file);
-  if (at == nullptr) return error;
-  return MappedFile(static_cast<const char*>(at), static_cast<std::size_t>(size.QuadPart));
+  return MappedFile(data, total);
 }
 
 void MappedFile::give_back(std::string_view /*part*/) const {
-  // The system trims a view's pages from memory as it needs: nothing to do.
+  // The bytes were read, not mapped: nothing to give back.
 }
 
 void MappedFile::release() {
-  if (data_ != nullptr) ::UnmapViewOfFile(data_);
+  delete[] data_;
   data_ = nullptr;
   size_ = 0;
 }
