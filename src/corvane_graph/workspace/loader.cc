@@ -129,8 +129,8 @@ Loaded load_input(const InputPath& input, std::size_t index, const std::string& 
 struct LoadedFile {
   ScannedFile scanned;
   std::uint64_t directives = 0;
-  bool saved = false;  // the facts are the saved ones
-  std::uint64_t content = 0;
+  bool saved = false;                    // the facts are the saved ones
+  std::uint64_t content = 0;             // digest_words of its bytes, with `directives`
   std::optional<FileIdentity> identity;  // the file read, where the system told
   std::string error;                     // the reason; empty when the file was read and scanned
 };
