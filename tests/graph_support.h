@@ -86,14 +86,16 @@ inline void rederive(CallGraph& g) {
       }
     }
   }
-  const auto flatten = [](const std::vector<std::vector<FunctionId>>& lists,
-                          std::vector<std::uint32_t>& offsets, std::vector<FunctionId>& ids) {
-    offsets.assign(1, 0);
-    ids.clear();
+  const auto flatten = [](const std::vector<std::vector<FunctionId>>& lists, auto& offsets,
+                          auto& ids) {
+    std::vector<std::uint32_t> starts(1, 0);
+    std::vector<FunctionId> all;
     for (const std::vector<FunctionId>& l : lists) {
-      ids.insert(ids.end(), l.begin(), l.end());
-      offsets.push_back(static_cast<std::uint32_t>(ids.size()));
+      all.insert(all.end(), l.begin(), l.end());
+      starts.push_back(static_cast<std::uint32_t>(all.size()));
     }
+    offsets = std::move(starts);
+    ids = std::move(all);
   };
   flatten(callers, g.caller_offsets, g.caller_ids);
   flatten(referrers, g.referrer_offsets, g.referrer_ids);

@@ -1070,7 +1070,8 @@ describe('what the reader of C tells beyond the calls', () => {
     assert.deepEqual(await page.locator('#macro-users > li').allTextContents(), ['main() → helper() m.c:3']);
     await page.locator('#macro-users a.name').first().click();
     assert.equal(await selectedTitle(page, 'main()'), 'main()');
-    assert.equal(await page.locator('#macro-view').isHidden(), true);
+    // The macro's view goes once the function's is shown: waited for, not taken at once.
+    await page.locator('#macro-view').waitFor({ state: 'hidden' });
     // A macro that makes definitions, reached by its address.
     await page.goto(pathToFileURL(facts).href + '#@:DEFINE_HANDLER');
     await shown(page);

@@ -204,6 +204,21 @@ describe('the server answers what the batch run writes', () => {
       assert.deepEqual(complaints(s), []);
       await same(s, root);
       assert.equal(await s.stop(), 0);
+      // From the index as it stands, nothing changed since: the saved graph answers; an
+      // edit then reads the workspace, in the background.
+      s = await start(root, { index });
+      assert.deepEqual(complaints(s), []);
+      await same(s, root);
+      const edited = join(root, 'm004/m004.c');
+      const text = readFileSync(edited, 'utf8').replace('return m004_twice(x);',
+                                                         'return m004_twice(x) + m002_run(x);');
+      const readings = s.readings();
+      writeFileSync(edited, text);
+      await s.conn.sendNotification(lsp.DidOpenTextDocumentNotification.type, {
+        textDocument: { uri: uriOf(edited), languageId: 'c', version: 1, text } });
+      await s.reading(readings);
+      await same(s, root);
+      assert.equal(await s.stop(), 0);
       // A broken index is said so in the log, and the sources are read.
       writeFileSync(index, 'not an index');
       s = await start(root, { index });

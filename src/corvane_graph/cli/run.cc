@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -91,8 +92,9 @@ class GraphRun {
       const std::vector<InputPath>& paths) const;
   [[nodiscard]] NameFilter ignored_names();
   void warn_duplicates(const CallGraph& graph);
-  [[nodiscard]] std::optional<Selected> select(const CallGraph& graph, const std::string& arg,
-                                               bool allow_undefined, const IncludeGraph* includes);
+  [[nodiscard]] std::optional<Selected> select(
+      const CallGraph& graph, const std::string& arg, bool allow_undefined,
+      const std::function<const IncludeGraph*()>& includes);
   void write(const CallGraph& graph, GraphFormat format, const Selected& selected,
              const TextDecoder* decoder, ByteSink& out);
   // Returns the part of the graph -f, --callers and --depth ask for.
@@ -206,13 +208,14 @@ void GraphRun::warn_duplicates(const CallGraph& graph) {
 }
 
 std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::string& arg,
-                                         bool allow_undefined, const IncludeGraph* includes) {
+                                         bool allow_undefined,
+                                         const std::function<const IncludeGraph*()>& includes) {
   Selected selected;
   const auto macro = [&] {
     // What a callees tree folds is a target of the macro only when nothing else is:
     // serverAssert expands to _serverAssert, not to __builtin_expect.
     const std::vector<char> folded = MacroInsides(graph).folded_calls();
-    MacroUses uses = macro_uses(graph, arg, includes, folded);
+    MacroUses uses = macro_uses(graph, arg, includes(), folded);
     if (uses.found()) selected.macro = std::move(uses);
     return selected.macro.has_value();
   };
@@ -426,14 +429,31 @@ GraphExit GraphRun::execute() {
     reader.load(paths, taken, add);
     if (reader.lost()) lose();
   } else {
-    kept = read_with_index(o_.index, paths, taken, settings.read, jobs_, report);
-    for (TakenFile& file : kept->files) add(std::move(file));
+    // A graph bound with names left out is not kept: the names are not the index's to know.
+    const std::uint64_t key = ignore_used != nullptr ? 0 : graph_key(settings, o_.defined_only);
+    kept = read_with_index(o_.index, paths, taken, settings.read, jobs_, report, key);
+    for (const TakenFile& file : kept->files) {
+      if (!file.skipped.empty()) {
+        builder.add_skipped(file.path, file.skipped);
+      } else {
+        add_scanned(builder, file.path, file.facts, ignore_used);
+      }
+    }
     if (kept->lost) lose();
+    if (!kept->graph) {
+      const IncludeGraph* includes = kept->includes ? &*kept->includes : nullptr;
+      kept->graph = builder.finish(binding_rules(settings, includes));
+      keep_index(o_.index, *kept, settings.read, key, *kept->graph, s_.err);
+    }
   }
-  const IncludeGraph* includes =
-      kept ? (kept->includes ? &*kept->includes : nullptr) : reader.includes();
-  const CallGraph graph = builder.finish(binding_rules(settings, includes));
+  const CallGraph graph =
+      kept ? std::move(*kept->graph) : builder.finish(binding_rules(settings, reader.includes()));
+  // The facts are not needed past the graph; which file includes which may be.
+  if (kept) kept->files = {};
   warn_duplicates(graph);
+  const auto includes = [&]() -> const IncludeGraph* {
+    return kept ? includes_of(*kept, settings.read) : reader.includes();
+  };
 
   Selected selected;
   const std::string& start = o_.callers.empty() ? o_.function : o_.callers;

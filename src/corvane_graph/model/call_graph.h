@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/model/column.h"
 #include "corvane_graph/model/name_table.h"
 #include "corvane_graph/model/scan_kinds.h"
 
@@ -94,22 +96,22 @@ struct DuplicateName {
 struct CallGraph {
   NameTable names;
   std::vector<GraphFile> files;
-  std::vector<Function> functions;  // input order: file by file, text order within a file
-  std::vector<Callee> callees;
-  std::vector<std::uint32_t> call_lines;
-  std::vector<std::uint32_t> call_columns;  // the column of each call, beside its line
-  std::vector<NameId> call_via;  // beside call_lines: the macro that made the call, or kNoId
+  Column<Function> functions;  // input order: file by file, text order within a file
+  Column<Callee> callees;
+  Column<std::uint32_t> call_lines;
+  Column<std::uint32_t> call_columns;  // the column of each call, beside its line
+  Column<NameId> call_via;             // beside call_lines: the macro that made the call, or kNoId
   // Beside call_lines: kConditional in code a condition may exclude, with kLeftOut in code
   // the inputs' own configuration leaves out; 0 elsewhere.
-  std::vector<std::uint8_t> call_conditional;
+  Column<std::uint8_t> call_conditional;
   static constexpr std::uint8_t kConditional = 1;
   static constexpr std::uint8_t kLeftOut = 2;
   // Ascending indexes beside call_lines of the calls that are macro invocations left as
   // written past the bounds of expansion (the macro's name kept as the call).
   std::vector<std::uint32_t> unexpanded_calls;
   std::vector<FunctionId> candidate_ids;
-  std::vector<std::uint32_t> caller_offsets;    // functions.size() + 1 entries
-  std::vector<FunctionId> caller_ids;           // ascending within each function; direct calls only
+  Column<std::uint32_t> caller_offsets;         // functions.size() + 1 entries
+  Column<FunctionId> caller_ids;                // ascending within each function; direct calls only
   std::vector<std::uint32_t> referrer_offsets;  // functions.size() + 1 entries
   std::vector<FunctionId> referrer_ids;         // functions referring to each, ascending
   std::vector<std::uint32_t> unowned_references;  // by function: references outside any body
@@ -119,27 +121,29 @@ struct CallGraph {
   std::vector<FunctionId> roots;          // called by no function (itself included), input order
   std::vector<DuplicateName> duplicates;  // in order of first definition
   std::vector<FunctionId> duplicate_ids;
-  std::vector<FunctionId> first_definition;  // by name: the first definition, or kNoId
+  Column<FunctionId> first_definition;  // by name: the first definition, or kNoId
   // The functions the inputs declare at file scope without a body (prototypes): each name
   // with each file that declares it, sorted.
   std::vector<std::pair<NameId, FileId>> declarations;
+  // What the columns read in place lie in (a saved index's mapping), when they do.
+  std::shared_ptr<const void> storage;
 
   // Returns the calls of `f`'s body, one per distinct name.
   [[nodiscard]] std::span<const Callee> calls_of(FunctionId f) const {
     const Function& fn = functions[f];
-    return std::span(callees).subspan(fn.callees_begin, fn.callees_end - fn.callees_begin);
+    return callees.all().subspan(fn.callees_begin, fn.callees_end - fn.callees_begin);
   }
   // Returns the lines of every call of `c`, in text order.
   [[nodiscard]] std::span<const std::uint32_t> lines_of(const Callee& c) const {
-    return std::span(call_lines).subspan(c.lines_begin, c.lines_end - c.lines_begin);
+    return call_lines.all().subspan(c.lines_begin, c.lines_end - c.lines_begin);
   }
   // Returns the columns of every call of `c`, beside lines_of(c).
   [[nodiscard]] std::span<const std::uint32_t> columns_of(const Callee& c) const {
-    return std::span(call_columns).subspan(c.lines_begin, c.lines_end - c.lines_begin);
+    return call_columns.all().subspan(c.lines_begin, c.lines_end - c.lines_begin);
   }
   // Returns the macros that made the calls of `c`, beside lines_of(c) (kNoId: written so).
   [[nodiscard]] std::span<const NameId> vias_of(const Callee& c) const {
-    return std::span(call_via).subspan(c.lines_begin, c.lines_end - c.lines_begin);
+    return call_via.all().subspan(c.lines_begin, c.lines_end - c.lines_begin);
   }
   // Returns the other definitions `c` could have bound to.
   [[nodiscard]] std::span<const FunctionId> candidates_of(const Callee& c) const {
@@ -154,8 +158,7 @@ struct CallGraph {
   }
   // Returns the functions that call `f`, ascending, each once.
   [[nodiscard]] std::span<const FunctionId> callers_of(FunctionId f) const {
-    return std::span(caller_ids)
-        .subspan(caller_offsets[f], caller_offsets[f + 1] - caller_offsets[f]);
+    return caller_ids.all().subspan(caller_offsets[f], caller_offsets[f + 1] - caller_offsets[f]);
   }
   // Returns the functions that call the undefined name `u`, ascending.
   [[nodiscard]] std::span<const FunctionId> callers_of_undefined(UndefinedId u) const {

@@ -60,7 +60,10 @@ std::string_view NameTable::store(std::string_view name) {
 }
 
 void NameTable::grow() {
-  const std::size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+  rehash(slots_.empty() ? 64 : slots_.size() * 2);
+}
+
+void NameTable::rehash(std::size_t size) {
   slots_.assign(size, Slot{});
   const std::size_t mask = size - 1;
   for (NameId id = 0; id < names_.size(); ++id) {

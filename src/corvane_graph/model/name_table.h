@@ -37,6 +37,23 @@ class NameTable {
   // Returns the bytes of name `id`; they stay valid as long as the table.
   [[nodiscard]] std::string_view operator[](NameId id) const { return names_[id]; }
 
+  // Adds the `count` names that `next()` gives in turn, each new and none the same as
+  // another, numbered in that order: quicker than interning each, for names known to be
+  // distinct (a saved graph's). A name given twice is found by its first number.
+  template <typename Next>
+  void add_distinct(std::size_t count, Next next) {
+    names_.reserve(names_.size() + count);
+    hashes_.reserve(hashes_.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view name = next();
+      names_.push_back(store(name));
+      hashes_.push_back(hash_of(name));
+    }
+    std::size_t size = slots_.empty() ? 64 : slots_.size();
+    while ((names_.size() + 1) * 2 > size) size *= 2;
+    rehash(size);
+  }
+
   // Returns the number of distinct names.
   [[nodiscard]] std::size_t size() const { return names_.size(); }
 
@@ -47,6 +64,7 @@ class NameTable {
   [[nodiscard]] std::size_t slot_of(std::string_view name, std::size_t hash) const;
   std::string_view store(std::string_view name);
   void grow();
+  void rehash(std::size_t size);
 
   std::vector<std::unique_ptr<char[]>> chunks_;  // the names' bytes; chunks never move
   char* chunk_next_ = nullptr;                   // the first free byte of the last chunk

@@ -1,5 +1,7 @@
 #include "corvane_graph/workspace/index.h"
 
+#include <algorithm>
+
 #include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/workspace/kept_reading.h"
 #include "corvane_graph/workspace/saved_index.h"
@@ -19,6 +21,15 @@ WorkspaceState::WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Fi
     }
   }
   graph_ = builder.finish(binding_rules(settings, reader_ ? reader_->includes() : nullptr));
+  index_files();
+}
+
+WorkspaceState::WorkspaceState(Files files, CallGraph graph)
+    : files_(std::move(files)), graph_(std::move(graph)) {
+  index_files();
+}
+
+void WorkspaceState::index_files() {
   by_path_.reserve(files_.size());
   for (FileId id = 0; id < files_.size(); ++id) {
     if (!files_[id]->removed) by_path_.emplace(files_[id]->path, id);
@@ -86,10 +97,40 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
                                                      const std::string& index_path) {
   ByteSink& err = report.err;
   const std::uint64_t fingerprint = settings_fingerprint(settings.read, kVersion);
-  std::optional<SavedIndex> index;
+  std::optional<OpenedIndex> opened;
+  if (!index_path.empty()) opened = open_index(index_path, fingerprint, err);
+  if (opened && unchanged_inputs(opened->head.index(), paths) &&
+      opened->head.index().graph_key == graph_key(settings, false) && opened->head.has_graph() &&
+      !(overlay && std::any_of(paths.begin(), paths.end(),
+                               [&](const InputPath& p) { return overlay(p.path).has_value(); }))) {
+    // Nothing changed: the state is the saved graph's, read in place; a reading is made
+    // when a file changes.
+    std::string why;
+    const MappedFile& mapped = opened->file;
+    if (opened->head.read_graph(why, [&](std::string_view part) { mapped.give_back(part); })) {
+      CallGraph graph = std::move(*opened->head.index().graph);
+      graph.storage = std::make_shared<MappedFile>(std::move(opened->file));
+      WorkspaceState::Files files;
+      files.reserve(paths.size());
+      for (SavedFile& saved_file : opened->head.index().files) {
+        auto file = std::make_shared<IndexedFile>();
+        file->path = std::move(saved_file.path);
+        file->directives = saved_file.directives;
+        files.push_back(std::move(file));
+      }
+      return std::make_shared<WorkspaceState>(std::move(files), std::move(graph));
+    }
+    refuse_index(index_path, why, err);
+    opened.reset();
+  }
+  if (opened) {
+    if (std::string why; !opened->head.read_facts(why)) {
+      refuse_index(index_path, why, err);
+      opened.reset();
+    }
+  }
   std::optional<SavedFacts> saved;
-  if (!index_path.empty()) index = open_index(index_path, fingerprint, err);
-  if (index) saved.emplace(*index);
+  if (opened) saved.emplace(opened->head.index());
   auto reader = std::make_shared<WorkspaceReader>(settings.read, jobs, std::move(report));
   reader->digest_directives();
   WorkspaceState::Files files;
@@ -112,15 +153,23 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
         files.push_back(std::move(file));
       },
       overlay, saved ? &*saved : nullptr);
-  if (!index_path.empty() && !unchanged_index(kept, index)) {
-    index.reset();
-    saved.reset();
+  const bool write =
+      !index_path.empty() && !unchanged_index(kept, opened ? &opened->head.index() : nullptr);
+  saved.reset();
+  opened.reset();
+  auto state = std::make_shared<WorkspaceState>(reader, std::move(files), settings);
+  if (write) {
+    // The graph is kept beside the facts, for a run of the command line on the same tree.
+    const bool editor_text =
+        overlay && std::any_of(kept.begin(), kept.end(),
+                               [](const TakenFile& f) { return f.skipped == "open in an editor"; });
     // The files of other names that the inputs include were read after them.
-    std::vector<InputPath> all = paths;
-    all.insert(all.end(), reader->included_files().begin(), reader->included_files().end());
-    write_index(index_path, index_of(kept, all, reader->include_directives(), fingerprint), err);
+    std::vector<InputPath> inputs = paths;
+    inputs.insert(inputs.end(), reader->included_files().begin(), reader->included_files().end());
+    write_index(index_path, fingerprint, kept, inputs, reader->include_directives(),
+                graph_key(settings, false), editor_text ? nullptr : &state->graph(), err);
   }
-  return std::make_shared<WorkspaceState>(std::move(reader), std::move(files), settings);
+  return state;
 }
 
 }  // namespace corvane

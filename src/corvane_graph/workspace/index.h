@@ -44,6 +44,10 @@ class WorkspaceState {
   WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Files files,
                  const WorkspaceSettings& settings);
 
+  // Makes the state of `files` from `graph`, saved bound by the workspace's rules: with no
+  // reading kept, a change to any file asks for every file to be read again.
+  WorkspaceState(Files files, CallGraph graph);
+
   // Returns the graph of the whole workspace.
   [[nodiscard]] const CallGraph& graph() const { return graph_; }
 
@@ -76,6 +80,8 @@ class WorkspaceState {
                                   const WorkspaceSettings& settings) const;
 
  private:
+  void index_files();
+
   std::shared_ptr<const WorkspaceReader> reader_;
   Files files_;
   CallGraph graph_;

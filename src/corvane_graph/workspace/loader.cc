@@ -130,6 +130,7 @@ struct LoadedFile {
   ScannedFile scanned;
   std::uint64_t directives = 0;
   bool saved = false;                    // the facts are the saved ones
+  std::uint64_t content = 0;             // digest_words of its bytes, with `directives`
   std::optional<FileIdentity> identity;  // the file read, where the system told
   std::string error;                     // the reason; empty when the file was read and scanned
 };
@@ -168,6 +169,7 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
         LoadedFile loaded;
         loaded.scanned = file->facts;
         loaded.directives = file->directives;
+        loaded.content = file->content;
         loaded.saved = true;
         return loaded;
       }
@@ -175,8 +177,10 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
     return load_input<LoadedFile>(paths[index], index, total, pace, job, report_, overlay,
                                   [&](const InputBytes& file, LoadedFile& loaded) {
                                     loaded.scanned = scan_file(file.bytes(), c_switch);
-                                    if (digests_)
+                                    if (digests_) {
                                       loaded.directives = directive_digest(file.bytes());
+                                      loaded.content = digest_words(file.bytes());
+                                    }
                                   });
   };
   const auto add = [&](std::size_t index, LoadedFile&& loaded) {
@@ -187,8 +191,13 @@ void WorkspaceReader::read_classic(const std::vector<InputPath>& paths, TakenFil
     }
     // A file whose identity was not known when it was listed is taken once all the same.
     if (!paths[index].identity && loaded.identity && !taken.insert(*loaded.identity).second) return;
-    take(
-        {paths[index].path, std::move(loaded.scanned), {}, loaded.directives, index, loaded.saved});
+    take({paths[index].path,
+          std::move(loaded.scanned),
+          {},
+          loaded.directives,
+          index,
+          loaded.saved,
+          loaded.content});
   };
   // One job runs here, one file after another; more run on that many workers.
   const pipeline::Window window{
@@ -217,6 +226,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     std::string skipped;               // why it was not read; empty when it was
     std::optional<std::string> bytes;  // standard input's, kept for the second pass
     std::uint64_t directives = 0;
+    std::uint64_t content = 0;
   };
   std::vector<Taken> taken;
   std::vector<std::vector<IncludeDirective>> includes;
@@ -230,6 +240,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     std::string error;
     std::optional<std::string> bytes;
     std::uint64_t digest = 0;
+    std::uint64_t content = 0;
   };
   // A saved file's facts stand only if every file's directives are as they were saved.
   const bool reuse = saved != nullptr;
@@ -245,7 +256,10 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
                                     // The file number is given when the file is taken, in input
                                     // order.
                                     loaded.directives = reader::read_directives(file.bytes(), 0);
-                                    if (digests_) loaded.digest = directive_digest(file.bytes());
+                                    if (digests_) {
+                                      loaded.digest = directive_digest(file.bytes());
+                                      loaded.content = digest_words(file.bytes());
+                                    }
                                     // What may not give the same bytes twice (standard input, a
                                     // pipe, a device: anything whose size was not known) is kept
                                     // for the second pass, and so is an overlay's text.
@@ -255,7 +269,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   };
   const auto keep = [&](std::size_t index, Directives&& loaded) {
     if (!loaded.error.empty()) {
-      taken.push_back({index, std::move(loaded.error), std::nullopt, 0});
+      taken.push_back({index, std::move(loaded.error), std::nullopt, 0, 0});
       includes.emplace_back();
       branches.emplace_back();
       first_conditions.push_back(0);
@@ -273,7 +287,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     first_conditions.push_back(macros_.add(loaded.directives.macros));
     includes.push_back(std::move(loaded.directives.includes));
     branches.push_back(std::move(loaded.directives.macros.includes));
-    taken.push_back({index, {}, std::move(loaded.bytes), loaded.digest});
+    taken.push_back({index, {}, std::move(loaded.bytes), loaded.digest, loaded.content});
   };
   pipeline::run_in_order(paths.size(), window, first, keep, report_.err);
   std::vector<std::string> taken_paths;
@@ -348,7 +362,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     const auto number = static_cast<std::uint32_t>(index);
     const InputPath& input = input_at(t.path);
     if (same_directives && !(overlay && overlay(input.path))) {
-      if (const SavedFile* file = saved->unchanged(input)) {
+      if (const SavedFile* file = saved->unchanged(input, t.content)) {
         loaded.scanned = file->facts;
         loaded.saved = true;
         return loaded;
@@ -385,8 +399,13 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       return;
     }
     unexpanded.add(input_at(t.path).path, loaded.scanned);
-    take(
-        {input_at(t.path).path, std::move(loaded.scanned), {}, t.directives, t.path, loaded.saved});
+    take({input_at(t.path).path,
+          std::move(loaded.scanned),
+          {},
+          t.directives,
+          t.path,
+          loaded.saved,
+          t.content});
   };
   pipeline::run_in_order(taken.size(), window, second, add, report_.err);
   unexpanded.report_to(report_.err, preprocess_);

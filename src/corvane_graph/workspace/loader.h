@@ -42,6 +42,7 @@ struct TakenFile {
   std::uint64_t directives = 0;  // directive_digest of its bytes, when the reader keeps them
   std::size_t input = 0;         // its place among the paths given to load()
   bool saved = false;            // its facts are those saved before: it was not read again
+  std::uint64_t content = 0;     // digest_words of its bytes, with `directives`
 };
 
 class SavedFacts;

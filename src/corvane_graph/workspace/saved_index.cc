@@ -1,6 +1,7 @@
 #include "corvane_graph/workspace/saved_index.h"
 
 #include "corvane_graph/workspace/digest.h"
+#include "corvane_graph/workspace/saved_graph.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -9,7 +10,7 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kMagic{"CVGINDEX", 8};
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 
 class Encoder {
  public:
@@ -206,67 +207,178 @@ std::uint64_t settings_fingerprint(const ReadSettings& settings, std::string_vie
 }
 
 std::string encode_index(const SavedIndex& index) {
+  std::vector<SavedFileView> files;
+  files.reserve(index.files.size());
+  for (const SavedFile& f : index.files) {
+    files.push_back({f.path, f.size, f.modified, f.skipped, f.directives, f.content, &f.facts});
+  }
+  return encode_index(index.settings, files, index.includes, index.graph_key,
+                      index.graph ? &*index.graph : nullptr);
+}
+
+namespace {
+
+// The parts' lengths and checksums, after the magic and the version; and their checksum.
+constexpr std::size_t kHeaderBytes = kMagic.size() + 4 + std::size_t{6} * 8 + 8;
+
+}  // namespace
+
+std::string encode_index(std::uint64_t settings, std::span<const SavedFileView> files,
+                         const std::vector<std::vector<IncludeDirective>>& includes,
+                         std::uint64_t graph_key, const CallGraph* graph) {
+  Encoder head;
+  head.u64(settings);
+  head.u64(graph_key);
+  head.u64(files.size());
+  for (const SavedFileView& f : files) {
+    head.text(f.path);
+    head.u64(f.size);
+    head.u64(f.modified);
+    head.text(f.skipped);
+    head.u64(f.directives);
+    head.u64(f.content);
+    // What a warning of the reading says, for a run that reads no facts.
+    head.u32(f.facts->unexpanded);
+    head.u32(f.facts->unexpanded_line);
+    head.text(f.facts->unexpanded_macro);
+  }
+  head.u64(includes.size());
+  for (const std::vector<IncludeDirective>& i : includes) put_includes(head, i);
+
+  Encoder facts;
+  for (const SavedFileView& f : files) put_facts(facts, *f.facts);
+  std::string graph_bytes;
+  if (graph != nullptr) {
+    encode_graph(*graph, kHeaderBytes + head.out().size() + facts.out().size(), graph_bytes);
+  }
+
   Encoder e;
   e.raw(kMagic);
   e.u32(kFormat);
-  e.u64(index.settings);
-  e.u64(index.files.size());
-  for (const SavedFile& f : index.files) {
-    e.text(f.path);
-    e.u64(f.size);
-    e.u64(f.modified);
-    e.text(f.skipped);
-    e.u64(f.directives);
-    put_facts(e, f.facts);
+  for (const std::string_view part : {std::string_view(head.out()), std::string_view(facts.out()),
+                                      std::string_view(graph_bytes)}) {
+    e.u64(part.size());
+    e.u64(digest_words(part));
   }
-  e.u64(index.includes.size());
-  for (const std::vector<IncludeDirective>& includes : index.includes) put_includes(e, includes);
-  const std::uint64_t sum = digest_bytes(e.out());
-  e.u64(sum);
-  return std::move(e.out());
+  e.u64(digest_bytes(e.out()));
+  std::string out = std::move(e.out());
+  out.reserve(out.size() + head.out().size() + facts.out().size() + graph_bytes.size());
+  out += head.out();
+  out += facts.out();
+  out += graph_bytes;
+  return out;
 }
 
-DecodedIndex decode_index(std::string_view bytes) {
-  DecodedIndex decoded;
+std::optional<IndexHead> IndexHead::read(std::string_view bytes, std::string& why) {
   if (bytes.size() < kMagic.size() + 4 || bytes.substr(0, kMagic.size()) != kMagic) {
-    decoded.why = "not an index of corvane-graph";
-    return decoded;
+    why = "not an index of corvane-graph";
+    return std::nullopt;
   }
-  Decoder head(bytes.substr(kMagic.size()));
-  if (const std::uint32_t format = head.u32(); format != kFormat) {
-    decoded.why = "an index of another version (" + std::to_string(format) + ")";
-    return decoded;
+  Decoder header(bytes.substr(kMagic.size()));
+  if (const std::uint32_t format = header.u32(); format != kFormat) {
+    why = "an index of another version (" + std::to_string(format) + ")";
+    return std::nullopt;
   }
-  if (bytes.size() < kMagic.size() + 4 + 8) {
-    decoded.why = "truncated";
-    return decoded;
+  if (bytes.size() < kHeaderBytes) {
+    why = "truncated";
+    return std::nullopt;
   }
-  const std::string_view body = bytes.substr(0, bytes.size() - 8);
-  Decoder sum(bytes.substr(bytes.size() - 8));
-  if (sum.u64() != digest_bytes(body)) {
-    decoded.why = "corrupt or truncated (its checksum does not match)";
-    return decoded;
+  std::uint64_t lengths[3];
+  std::uint64_t sums[3];
+  for (int i = 0; i < 3; ++i) {
+    lengths[i] = header.u64();
+    sums[i] = header.u64();
   }
+  if (header.u64() != digest_bytes(bytes.substr(0, kHeaderBytes - 8))) {
+    why = "corrupt (its checksum does not match)";
+    return std::nullopt;
+  }
+  std::string_view rest = bytes.substr(kHeaderBytes);
+  std::string_view parts[3];
+  for (int i = 0; i < 3; ++i) {
+    if (lengths[i] > rest.size()) {
+      why = "truncated";
+      return std::nullopt;
+    }
+    parts[i] = rest.substr(0, static_cast<std::size_t>(lengths[i]));
+    rest.remove_prefix(parts[i].size());
+  }
+  if (!rest.empty() || digest_words(parts[0]) != sums[0]) {
+    why = "corrupt or truncated (its checksum does not match)";
+    return std::nullopt;
+  }
+  IndexHead head;
+  head.facts_ = {parts[1], sums[1]};
+  head.graph_ = {parts[2], sums[2]};
   try {
-    Decoder d(body.substr(kMagic.size() + 4));
-    SavedIndex index;
+    Decoder d(parts[0]);
+    SavedIndex& index = head.index_;
     index.settings = d.u64();
-    index.files.resize(d.count(48));
+    index.graph_key = d.u64();
+    index.files.resize(d.count(64));
     for (SavedFile& f : index.files) {
       f.path = d.text();
       f.size = d.u64();
       f.modified = d.u64();
       f.skipped = d.text();
       f.directives = d.u64();
-      f.facts = get_facts(d);
+      f.content = d.u64();
+      f.facts.unexpanded = d.u32();
+      f.facts.unexpanded_line = d.u32();
+      f.facts.unexpanded_macro = d.text();
     }
     index.includes.resize(d.count(8));
     for (std::vector<IncludeDirective>& includes : index.includes) includes = get_includes(d);
     if (!d.done()) throw Truncated{};
-    decoded.index = std::move(index);
   } catch (const Truncated&) {
-    decoded.why = "corrupt (its parts do not fit together)";
+    why = "corrupt (its parts do not fit together)";
+    return std::nullopt;
   }
+  return head;
+}
+
+bool IndexHead::read_facts(std::string& why) {
+  if (digest_words(facts_.bytes) != facts_.sum) {
+    why = "corrupt or truncated (its checksum does not match)";
+    return false;
+  }
+  try {
+    Decoder d(facts_.bytes);
+    for (SavedFile& f : index_.files) f.facts = get_facts(d);
+    if (!d.done()) throw Truncated{};
+  } catch (const Truncated&) {
+    why = "corrupt (its parts do not fit together)";
+    return false;
+  }
+  return true;
+}
+
+bool IndexHead::read_graph(std::string& why, const ReadThrough& read_through) {
+  if (graph_.bytes.empty()) {
+    why = "no graph";
+    return false;
+  }
+  // Each stretch is given back once digested.
+  const std::uint64_t sum = digest_words(graph_.bytes, [&](std::string_view stretch) {
+    if (read_through) read_through(stretch);
+  });
+  if (sum != graph_.sum) {
+    why = "corrupt or truncated (its checksum does not match)";
+    return false;
+  }
+  index_.graph = decode_graph(graph_.bytes, why, read_through);
+  return index_.graph.has_value();
+}
+
+DecodedIndex decode_index(std::string_view bytes) {
+  DecodedIndex decoded;
+  std::optional<IndexHead> head = IndexHead::read(bytes, decoded.why);
+  if (!head || !head->read_facts(decoded.why)) return decoded;
+  if (head->has_graph()) {
+    if (!head->read_graph(decoded.why)) return decoded;
+    own_columns(*head->index().graph);
+  }
+  decoded.index = std::move(head->index());
   return decoded;
 }
 
@@ -284,6 +396,13 @@ const SavedFile* SavedFacts::unchanged(const InputPath& input) const {
   const SavedFile* f = find(input.path);
   if (f == nullptr || !f->skipped.empty() || input.modified == 0) return nullptr;
   return f->size == input.size && f->modified == input.modified ? f : nullptr;
+}
+
+const SavedFile* SavedFacts::unchanged(const InputPath& input, std::uint64_t content) const {
+  if (const SavedFile* f = unchanged(input)) return f;
+  const SavedFile* f = find(input.path);
+  if (f == nullptr || !f->skipped.empty() || content == 0) return nullptr;
+  return f->size == input.size && f->content == content ? f : nullptr;
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "corvane_graph/model/graph_builder.h"
 #include "corvane_graph/sources/classic_scan.h"
 
 namespace corvane {
@@ -24,6 +25,11 @@ SavedIndex sample() {
   index.files.push_back(a);
   index.files.push_back({"gone.c", 0, 0, "No such file or directory", 0, {}});
   index.includes = {{{"a.h", false, 1}}, {}};
+  GraphBuilder builder;
+  add_scanned(builder, "src/a.c", index.files[0].facts);
+  builder.add_skipped("gone.c", "No such file or directory");
+  index.graph = builder.finish();
+  index.graph_key = 5;
   return index;
 }
 
@@ -42,6 +48,32 @@ TEST(SavedIndexTest, ReadsBackWhatItWrote) {
   EXPECT_EQ(a.facts.unexpanded_macro, "M");
   EXPECT_EQ(back.index->files[1].skipped, "No such file or directory");
   EXPECT_EQ(back.index->includes[0][0].path, "a.h");
+  ASSERT_TRUE(back.index->graph);
+  EXPECT_EQ(back.index->graph_key, 5U);
+  EXPECT_EQ(back.index->graph->functions.size(), 1U);
+  EXPECT_EQ(back.index->graph->files[1].reason, "No such file or directory");
+}
+
+// The head alone is read first; the facts and the graph each when asked, each checked.
+TEST(SavedIndexTest, ReadsItsPartsWhenAsked) {
+  const std::string bytes = encode_index(sample());
+  std::string why;
+  std::optional<IndexHead> head = IndexHead::read(bytes, why);
+  ASSERT_TRUE(head) << why;
+  EXPECT_TRUE(head->index().files[0].facts.names.empty());
+  EXPECT_EQ(head->index().files[0].facts.unexpanded_macro, "M");  // for the warning
+  ASSERT_TRUE(head->has_graph());
+  ASSERT_TRUE(head->read_graph(why)) << why;
+  EXPECT_EQ(head->index().graph->names[head->index().graph->functions[0].name], "f");
+  ASSERT_TRUE(head->read_facts(why)) << why;
+  EXPECT_EQ(head->index().files[0].facts.names.size(), 3U);
+  // A byte changed in the graph spoils the graph, not the head.
+  std::string changed = bytes;
+  changed[changed.size() - 5] ^= 0x10;
+  head = IndexHead::read(changed, why);
+  ASSERT_TRUE(head) << why;
+  EXPECT_FALSE(head->read_graph(why));
+  EXPECT_EQ(why, "corrupt or truncated (its checksum does not match)");
 }
 
 // A cut or changed byte anywhere is found, never read as facts.
