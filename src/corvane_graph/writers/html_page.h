@@ -28,9 +28,8 @@ struct PageOptions {
 // Writes the page of `graph` to `out` and flushes it. The data stands in script elements as
 // web/decode.js and web/graph.js read it: columns of numbers and arrays of names and paths in
 // one JSON object, every string with `<`, `>`, `&`, U+2028 and U+2029 as \u escapes so that
-// nothing can end its element;
-// names and paths that are no UTF-8 with each bad byte replaced, and their bytes in hexadecimal
-// beside. Returns false when a write to `out` failed.
+// nothing can end its element; names and paths that are no UTF-8 with each bad byte
+// replaced, and their bytes in hexadecimal beside. Returns false when a write to `out` failed.
 [[nodiscard]] bool write_html_page(const CallGraph& graph, const PageOptions& options,
                                    ByteSink& out);
 
