@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "corvane_graph/reader/condition.h"
 #include "corvane_graph/reader/predefined.h"
@@ -367,33 +368,103 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
   return macros;
 }
 
-std::uint32_t MacroTable::add(const FileMacros& macros) {
-  const auto first_condition = static_cast<std::uint32_t>(conditions_.size());
-  for (const std::vector<Token>& condition : macros.conditions) {
-    conditions_.push_back(store_.keep(std::span<const Token>(condition)));
-  }
+KeptMacros keep_macros(const FileMacros& macros) {
+  KeptMacros kept;
+  KeptMacros::Parts& parts = kept.parts;
+  // Every part's size first: its buffer is taken once and never moves.
+  std::size_t spellings = 0;
+  std::size_t replacements = 0;
+  std::size_t indexes = 0;
+  std::size_t needs = 0;
+  std::size_t condition_tokens = 0;
   for (const MacroDraft& draft : macros.definitions) {
-    MacroDefinition definition = store_.keep(draft);
-    if (definition.condition < kUnknownCondition) definition.condition += first_condition;
-    const auto index = static_cast<std::uint32_t>(definitions_.size());
-    const MacroDefinition& stored = definitions_.emplace_back(definition);
-    const auto [at, added] = by_name_.try_emplace(stored.name, Definitions{index, kNoList});
-    if (!added) {
-      Definitions& entry = at->second;
-      if (entry.list == kNoList) {
-        entry.list = static_cast<std::uint32_t>(lists_.size());
-        lists_.push_back({entry.first});
-      }
-      lists_[entry.list].push_back(index);
-    }
-    sketch_[sketch_of(stored.name)] = true;
+    spellings += draft.name.size();
+    for (const Token& token : draft.replacement) spellings += token.text.size();
+    for (const auto& need : draft.needs) spellings += need.first.size();
+    replacements += draft.replacement.size();
+    indexes += draft.parameter_of.size();
+    needs += draft.needs.size();
   }
+  for (const std::vector<Token>& condition : macros.conditions) {
+    for (const Token& token : condition) spellings += token.text.size();
+    condition_tokens += condition.size();
+  }
+  parts.spellings.reserve(spellings);
+  parts.replacements.reserve(replacements);
+  parts.parameter_of.reserve(indexes);
+  parts.needs.reserve(needs);
+  parts.conditions.reserve(condition_tokens);
+  const auto keep_text = [&](std::string_view text) {
+    const std::size_t at = parts.spellings.size();
+    parts.spellings.insert(parts.spellings.end(), text.begin(), text.end());
+    return std::string_view(parts.spellings.data() + at, text.size());
+  };
+  kept.conditions.reserve(macros.conditions.size());
+  for (const std::vector<Token>& condition : macros.conditions) {
+    const std::size_t first = parts.conditions.size();
+    for (const Token& token : condition) {
+      Token& copy = parts.conditions.emplace_back(token);
+      copy.text = keep_text(token.text);
+    }
+    kept.conditions.emplace_back(parts.conditions.data() + first, condition.size());
+  }
+  kept.definitions.reserve(macros.definitions.size());
+  for (const MacroDraft& draft : macros.definitions) {
+    MacroDefinition& definition = kept.definitions.emplace_back();
+    definition.name = keep_text(draft.name);
+    definition.file = draft.file;
+    definition.line = draft.line;
+    definition.condition = draft.condition;
+    definition.parameter_count = static_cast<std::uint32_t>(draft.parameters.size());
+    definition.function_like = draft.function_like;
+    definition.variadic = draft.variadic;
+    definition.named_variadic = draft.named_variadic;
+    definition.beside_function = draft.beside_function;
+    const std::size_t first_token = parts.replacements.size();
+    for (const Token& token : draft.replacement) {
+      parts.replacements.push_back(
+          ReplacementToken{keep_text(token.text), token.kind, token.space_before});
+    }
+    definition.replacement = std::span<const ReplacementToken>(
+        parts.replacements.data() + first_token, draft.replacement.size());
+    const std::size_t first_index = parts.parameter_of.size();
+    parts.parameter_of.insert(parts.parameter_of.end(), draft.parameter_of.begin(),
+                              draft.parameter_of.end());
+    definition.parameter_of = std::span<const std::int32_t>(parts.parameter_of.data() + first_index,
+                                                            draft.parameter_of.size());
+    const std::size_t first_need = parts.needs.size();
+    for (const auto& [name, defined] : draft.needs) {
+      parts.needs.push_back(Need{keep_text(name), defined});
+    }
+    definition.needs = std::span<Need>(parts.needs.data() + first_need, draft.needs.size());
+  }
+  return kept;
+}
+
+std::uint32_t MacroTable::add(const FileMacros& macros) {
+  return add(keep_macros(macros));
+}
+
+std::uint32_t MacroTable::add(KeptMacros&& macros) {
+  const auto first_condition = static_cast<std::uint32_t>(conditions_.size());
+  conditions_.insert(conditions_.end(), macros.conditions.begin(), macros.conditions.end());
+  for (MacroDefinition& definition : macros.definitions) {
+    if (definition.condition < kUnknownCondition) definition.condition += first_condition;
+    definitions_.push_back(definition);
+  }
+  parts_.push_back(std::move(macros.parts));
   return first_condition;
+}
+
+void MacroTable::index(std::size_t threads) {
+  by_name_.build(
+      static_cast<std::uint32_t>(definitions_.size()),
+      [this](std::uint32_t index) { return definitions_[index].name; }, threads);
 }
 
 std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
                                      std::span<const std::uint32_t> visible) const {
-  if (!sketch_[sketch_of(name)]) return kNoMacro;
+  if (!may_define(name)) return kNoMacro;
   const std::span<const std::uint32_t> list = of(name);
   if (list.empty()) return kNoMacro;
   const auto file_of = [this](std::uint32_t index) { return definitions_[index].file; };
@@ -524,6 +595,7 @@ void MacroTable::settle(std::span<const std::string> defined,
 
 void MacroTable::settle_live(std::span<const std::string> defined,
                              std::span<const std::string> undefined) {
+  if (by_name_.size() != definitions_.size()) index(1);
   defined_.assign(defined.begin(), defined.end());
   undefined_.assign(undefined.begin(), undefined.end());
   // Whether a definition is read in no file at all (kFalse); kUnknown until settled, and
@@ -622,7 +694,7 @@ bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
 
 std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                std::span<const std::uint32_t> visible) const {
-  if (!sketch_[sketch_of(name)]) return kNoMacro;
+  if (!may_define(name)) return kNoMacro;
   const std::span<const std::uint32_t> list = of(name);
   if (list.empty()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
@@ -662,14 +734,6 @@ std::uint32_t MacroTable::index_at(std::string_view name, std::uint32_t file,
     if (definitions_[*at].line == line) return *at;
   }
   return kNoMacro;
-}
-
-std::span<const std::uint32_t> MacroTable::of(std::string_view name) const {
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end()) return {};
-  const Definitions& entry = found->second;
-  if (entry.list == kNoList) return {&entry.first, 1};
-  return lists_[entry.list];
 }
 
 std::pair<std::uint32_t, std::uint32_t> MacroTable::definitions_in(std::uint32_t file) const {

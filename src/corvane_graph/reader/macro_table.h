@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "corvane_graph/reader/macro_definition.h"
+#include "corvane_graph/reader/macro_index.h"
 #include "corvane_graph/reader/macro_store.h"
 #include "corvane_graph/reader/token.h"
 
@@ -44,6 +44,24 @@ struct FileMacros {
 // MacroTable::add copies them.
 [[nodiscard]] FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file);
 
+// The definitions and conditions of one file as a table keeps them, made on the thread that
+// read the file: the table takes them as they are, in input order. The parts' buffers are
+// sized once, so that the views into them stay where they are when this moves.
+struct KeptMacros {
+  std::vector<MacroDefinition> definitions;  // each with its file's number and line
+  std::vector<std::span<const Token>> conditions;
+  struct Parts {
+    std::vector<char> spellings;
+    std::vector<ReplacementToken> replacements;
+    std::vector<std::int32_t> parameter_of;
+    std::vector<Need> needs;
+    std::vector<Token> conditions;
+  } parts;
+};
+
+// Returns `macros` as a table keeps them: every spelling copied.
+[[nodiscard]] KeptMacros keep_macros(const FileMacros& macros);
+
 // Returns the definition read from one #define line: `tokens` from the macro's name to the
 // end of the line (without the kDirectiveEnd); its name is empty when the line names none.
 [[nodiscard]] MacroDraft read_definition(std::span<const Token> tokens, std::uint32_t file);
@@ -73,9 +91,15 @@ class MacroTable {
   // index of the file's first condition: its condition c is the table's condition
   // returned + c.
   std::uint32_t add(const FileMacros& macros);
+  // The same for definitions kept already (their file numbers as they are), taking them.
+  std::uint32_t add(KeptMacros&& macros);
+
+  // Makes the index of the definitions' names, on up to `threads` threads, once every file
+  // is added and before any look-up by name; settle_live() makes it when it was not made.
+  void index(std::size_t threads);
 
   // Returns false when no definition is named `name`; true when one may be.
-  [[nodiscard]] bool may_define(std::string_view name) const { return sketch_[sketch_of(name)]; }
+  [[nodiscard]] bool may_define(std::string_view name) const { return by_name_.may_hold(name); }
 
   // Settles which definitions are live, once every file is added, with the command line's
   // -D names (`defined`) and -U names (`undefined`): each condition is evaluated with what
@@ -145,32 +169,18 @@ class MacroTable {
                                std::optional<std::uint32_t> file, std::span<const State> sure,
                                const VisibleFiles& visible_of) const;
 
-  MacroStore store_;  // the definitions' parts and the conditions
   std::deque<MacroDefinition> definitions_;
   std::vector<std::span<const Token>> conditions_;
   // Kept from settle_live() for the steps after it: the -D and -U names, and whether any
   // file reads each definition (kFalse: none does).
   std::vector<std::string> defined_, undefined_;
   std::vector<State> reach_;
-  // A quick first test of a name, before the map: false when no definition's name hashes
-  // to its bit (most names in code are no macro's).
-  [[nodiscard]] static std::size_t sketch_of(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037U;
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
-    return static_cast<std::size_t>(hash >> 40) % kSketchBits;
-  }
-  static constexpr std::size_t kSketchBits = std::size_t{1} << 20;
-  std::vector<bool> sketch_ = std::vector<bool>(kSketchBits);
   // Returns the definitions of `name`, by index, in ascending file (and line) order.
-  [[nodiscard]] std::span<const std::uint32_t> of(std::string_view name) const;
-  // Each name's definitions: most names have one, held in place; the others' are a list.
-  struct Definitions {
-    std::uint32_t first = 0;
-    std::uint32_t list = 0;  // in lists_, or kNoList
-  };
-  static constexpr std::uint32_t kNoList = UINT32_MAX;
-  std::unordered_map<std::string_view, Definitions> by_name_;
-  std::vector<std::vector<std::uint32_t>> lists_;
+  [[nodiscard]] std::span<const std::uint32_t> of(std::string_view name) const {
+    return by_name_.of(name);
+  }
+  NameIndex by_name_;
+  std::deque<KeptMacros::Parts> parts_;  // what the definitions and conditions view
 };
 
 }  // namespace corvane::reader

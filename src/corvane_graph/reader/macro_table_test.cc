@@ -84,6 +84,7 @@ TEST(MacroTable, ChoosesOwnThenVisibleAndNoneElsewhere) {
     const std::vector<Token> tokens = tiny_tokens(text);
     table.add(collect_file_macros(tokens, file++));
   }
+  table.index(1);
   ASSERT_EQ(table.size(), 5U);
   struct Case {
     std::string name;
@@ -196,6 +197,7 @@ TEST(MacroTable, OwnsItsSpellings) {
     const std::vector<Token> tokens = tiny_tokens(text);
     table.add(collect_file_macros(tokens, i));
   }
+  table.index(1);
   EXPECT_EQ(replacement_of(table.at(0)), "some + long_replacement_text");
   ASSERT_NE(table.find("M1999", 1999, {}), nullptr);
   EXPECT_EQ(table.find("M1999", 1999, {})->file, 1999U);
