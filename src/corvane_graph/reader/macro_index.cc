@@ -15,7 +15,11 @@ constexpr std::uint32_t kDefinitionsPerPart = std::uint32_t{1} << 15;
 
 void NameIndex::build(std::uint32_t count, const NameOf& name_of, std::size_t threads) {
   shards_.assign(kShards, Shard());
-  std::fill(sketch_.begin(), sketch_.end(), 0);
+  const unsigned sketch_log =
+      std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(std::uint64_t{count} * 8)),
+                           2 * kShardLog, 30);
+  sketch_shift_ = 64 - sketch_log;
+  sketch_.assign((std::size_t{1} << sketch_log) / 64, 0);
   size_ = count;
   // First the definitions are sorted by shard in `parts` runs of them, each run's in order;
   // then each shard takes its definitions run after run: in definition order.
@@ -74,7 +78,7 @@ void NameIndex::fill(Shard& shard, std::span<const std::vector<std::uint32_t>> p
           }
         }
       }
-      const std::uint64_t bit = hash >> (64 - kSketchLog);
+      const std::uint64_t bit = hash >> sketch_shift_;
       sketch_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
   }

@@ -25,7 +25,7 @@ class NameIndex {
   // Returns false when no indexed name is `name`; true when one may be (a quick first test:
   // most names in code are no macro's).
   [[nodiscard]] bool may_hold(std::string_view name) const {
-    const std::uint64_t bit = hash_of(name) >> (64 - kSketchLog);
+    const std::uint64_t bit = hash_of(name) >> sketch_shift_;
     return ((sketch_[bit / 64] >> (bit % 64)) & 1U) != 0;
   }
 
@@ -45,8 +45,7 @@ class NameIndex {
     hash *= 0x9E3779B97F4A7C15U;
     return hash ^ (hash >> 29);
   }
-  static constexpr unsigned kSketchLog = 20;  // bits in the sketch, as a power of 2
-  static constexpr unsigned kShardLog = 6;    // shards, as a power of 2: the sketch's top bits
+  static constexpr unsigned kShardLog = 6;  // shards, as a power of 2: the sketch's top bits
   static constexpr std::size_t kShards = std::size_t{1} << kShardLog;
 
   // One name: its first definition and how many it has; with more than one, they are
@@ -70,9 +69,10 @@ class NameIndex {
   void fill(Shard& shard, std::span<const std::vector<std::uint32_t>> parts, const NameOf& name_of);
 
   std::vector<Shard> shards_ = std::vector<Shard>(kShards);
-  // A bit per hash of a name: a shard sets only the bits of its own words.
-  std::vector<std::uint64_t> sketch_ =
-      std::vector<std::uint64_t>((std::size_t{1} << kSketchLog) / 64);
+  // A bit per top bits of a name's hash, at least 8 bits a definition so that most names
+  // that are no macro's find theirs clear: a shard sets only the bits of its own words.
+  std::vector<std::uint64_t> sketch_ = std::vector<std::uint64_t>(kShards);
+  unsigned sketch_shift_ = 64 - 2 * kShardLog;
   std::uint32_t size_ = 0;
 };
 
