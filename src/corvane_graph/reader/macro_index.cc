@@ -13,11 +13,10 @@ constexpr std::uint32_t kDefinitionsPerPart = std::uint32_t{1} << 15;
 
 }  // namespace
 
-void NameIndex::build(std::uint32_t count, const NameOf& name_of, std::size_t threads) {
+void MacroIndex::build(std::uint32_t count, const NameOf& name_of, std::size_t threads) {
   shards_.assign(kShards, Shard());
-  const unsigned sketch_log =
-      std::clamp<unsigned>(static_cast<unsigned>(std::bit_width(std::uint64_t{count} * 8)),
-                           2 * kShardLog, 30);
+  const unsigned sketch_log = std::clamp<unsigned>(
+      static_cast<unsigned>(std::bit_width(std::uint64_t{count} * 8)), 2 * kShardLog, 30);
   sketch_shift_ = 64 - sketch_log;
   sketch_.assign((std::size_t{1} << sketch_log) / 64, 0);
   size_ = count;
@@ -44,8 +43,8 @@ void NameIndex::build(std::uint32_t count, const NameOf& name_of, std::size_t th
   });
 }
 
-void NameIndex::fill(Shard& shard, std::span<const std::vector<std::uint32_t>> parts,
-                     const NameOf& name_of) {
+void MacroIndex::fill(Shard& shard, std::span<const std::vector<std::uint32_t>> parts,
+                      const NameOf& name_of) {
   std::size_t total = 0;
   for (const std::vector<std::uint32_t>& part : parts) total += part.size();
   if (total == 0) return;
@@ -102,7 +101,7 @@ void NameIndex::fill(Shard& shard, std::span<const std::vector<std::uint32_t>> p
   shard.entries.shrink_to_fit();
 }
 
-std::span<const std::uint32_t> NameIndex::of(std::string_view name) const {
+std::span<const std::uint32_t> MacroIndex::of(std::string_view name) const {
   const std::uint64_t hash = hash_of(name);
   const Shard& shard = shards_[hash >> (64 - kShardLog)];
   if (shard.slots.empty()) return {};

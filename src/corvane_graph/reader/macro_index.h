@@ -13,7 +13,7 @@
 
 namespace corvane::reader {
 
-class NameIndex {
+class MacroIndex {
  public:
   // Returns the definition `index`'s name; called from several threads at once.
   using NameOf = std::function<std::string_view(std::uint32_t index)>;

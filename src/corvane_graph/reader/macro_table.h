@@ -179,7 +179,7 @@ class MacroTable {
   [[nodiscard]] std::span<const std::uint32_t> of(std::string_view name) const {
     return by_name_.of(name);
   }
-  NameIndex by_name_;
+  MacroIndex by_name_;
   std::deque<KeptMacros::Parts> parts_;  // what the definitions and conditions view
 };
 
