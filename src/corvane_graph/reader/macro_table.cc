@@ -462,35 +462,6 @@ void MacroTable::index(std::size_t threads) {
       [this](std::uint32_t index) { return definitions_[index].name; }, threads);
 }
 
-std::uint32_t MacroTable::find_index(std::string_view name, std::uint32_t file,
-                                     std::span<const std::uint32_t> visible) const {
-  if (!may_define(name)) return kNoMacro;
-  const std::span<const std::uint32_t> list = of(name);
-  if (list.empty()) return kNoMacro;
-  const auto file_of = [this](std::uint32_t index) { return definitions_[index].file; };
-  // The list is in file order: the file's own first definition by binary search.
-  const auto own =
-      std::lower_bound(list.begin(), list.end(), file,
-                       [&](std::uint32_t index, std::uint32_t f) { return file_of(index) < f; });
-  if (own != list.end() && file_of(*own) == file) return *own;
-  // The first in a visible file: the smaller side searched in the larger.
-  if (!visible.empty()) {
-    if (visible.size() < list.size()) {
-      for (const std::uint32_t v : visible) {
-        const auto at = std::lower_bound(
-            list.begin(), list.end(), v,
-            [&](std::uint32_t index, std::uint32_t f) { return file_of(index) < f; });
-        if (at != list.end() && file_of(*at) == v) return *at;
-      }
-    } else {
-      for (const std::uint32_t index : list) {
-        if (std::binary_search(visible.begin(), visible.end(), file_of(index))) return index;
-      }
-    }
-  }
-  return kNoMacro;
-}
-
 Truth MacroTable::truth_of(std::span<const Token> condition, std::string_view self,
                            std::optional<std::uint32_t> file, std::span<const State> sure,
                            const VisibleFiles& visible_of) const {
@@ -716,12 +687,6 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
     }
   }
   return kNoMacro;
-}
-
-const MacroDefinition* MacroTable::find(std::string_view name, std::uint32_t file,
-                                        std::span<const std::uint32_t> visible) const {
-  const std::uint32_t index = find_index(name, file, visible);
-  return index == kNoMacro ? nullptr : &definitions_[index];
 }
 
 std::uint32_t MacroTable::index_at(std::string_view name, std::uint32_t file,

@@ -140,14 +140,6 @@ class MacroTable {
   [[nodiscard]] bool defined_for(std::string_view name, std::uint32_t file,
                                  std::span<const std::uint32_t> visible) const;
 
-  // Returns the definition of `name` that input `file` sees: one in `file` itself, else
-  // one in a file of `visible` (the inputs it includes, ascending); nullptr when neither
-  // defines `name`, whatever other inputs do. The index of a definition is stable.
-  [[nodiscard]] const MacroDefinition* find(std::string_view name, std::uint32_t file,
-                                            std::span<const std::uint32_t> visible) const;
-  // Returns the index of the definition find() gives, or kNoMacro.
-  [[nodiscard]] std::uint32_t find_index(std::string_view name, std::uint32_t file,
-                                         std::span<const std::uint32_t> visible) const;
   // Returns the index of the definition of `name` made on `line` of `file`, or kNoMacro.
   [[nodiscard]] std::uint32_t index_at(std::string_view name, std::uint32_t file,
                                        std::uint32_t line) const;
