@@ -26,25 +26,28 @@ void MacroIndex::build(std::uint32_t count, const NameOf& name_of, std::size_t t
       std::min<std::size_t>(threads, count / kDefinitionsPerPart), 1, kShards);
   std::vector<std::vector<std::vector<std::uint32_t>>> by_part(
       parts, std::vector<std::vector<std::uint32_t>>(kShards));
+  // Each definition's hash, made once: a part writes those of its own run.
+  std::vector<std::uint64_t> hashes(count);
   pipeline::run_parts(parts, [&](std::size_t p) {
     const auto begin = static_cast<std::uint32_t>(count * p / parts);
     const auto end = static_cast<std::uint32_t>(count * (p + 1) / parts);
     for (std::uint32_t d = begin; d < end; ++d) {
-      by_part[p][hash_of(name_of(d)) >> (64 - kShardLog)].push_back(d);
+      hashes[d] = hash_of(name_of(d));
+      by_part[p][hashes[d] >> (64 - kShardLog)].push_back(d);
     }
   });
   pipeline::run_parts(parts, [&](std::size_t p) {
     std::vector<std::vector<std::uint32_t>> runs(parts);
     for (std::size_t s = p; s < kShards; s += parts) {
       for (std::size_t q = 0; q < parts; ++q) runs[q] = std::move(by_part[q][s]);
-      fill(shards_[s], runs, name_of);
+      fill(shards_[s], runs, hashes, name_of);
       for (std::vector<std::uint32_t>& run : runs) run = {};
     }
   });
 }
 
 void MacroIndex::fill(Shard& shard, std::span<const std::vector<std::uint32_t>> parts,
-                      const NameOf& name_of) {
+                      std::span<const std::uint64_t> hashes, const NameOf& name_of) {
   std::size_t total = 0;
   for (const std::vector<std::uint32_t>& part : parts) total += part.size();
   if (total == 0) return;
@@ -58,7 +61,7 @@ void MacroIndex::fill(Shard& shard, std::span<const std::vector<std::uint32_t>> 
   for (const std::vector<std::uint32_t>& part : parts) {
     for (const std::uint32_t d : part) {
       const std::string_view name = name_of(d);
-      const std::uint64_t hash = hash_of(name);
+      const std::uint64_t hash = hashes[d];
       const std::uint64_t check = (hash >> 20) << 32;
       for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint64_t slot = shard.slots[at];

@@ -66,7 +66,9 @@ class MacroIndex {
     std::vector<Entry> entries;
     std::vector<std::uint32_t> lists;
   };
-  void fill(Shard& shard, std::span<const std::vector<std::uint32_t>> parts, const NameOf& name_of);
+  // Fills `shard` with the definitions of `parts`, run after run, whose hashes are `hashes`.
+  void fill(Shard& shard, std::span<const std::vector<std::uint32_t>> parts,
+            std::span<const std::uint64_t> hashes, const NameOf& name_of);
 
   std::vector<Shard> shards_ = std::vector<Shard>(kShards);
   // A bit per top bits of a name's hash, at least 8 bits a definition so that most names
