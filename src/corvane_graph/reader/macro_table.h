@@ -1,5 +1,8 @@
 // The macros of a whole run: every #define of every input, each with its file and line,
-// its parameters and its replacement, and the choice of the definition a file sees.
+// its parameters and its replacement, and the choice of the definition a file sees. The
+// first pass reads each file's (file_macros.h) and keeps them (kept_macros.h); the table
+// takes them in input order, indexes their names and settles the configuration
+// (macro_settling.cc).
 #pragma once
 
 #include <cstdint>
@@ -9,53 +12,17 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/reader/file_macros.h"
+#include "corvane_graph/reader/kept_macros.h"
 #include "corvane_graph/reader/macro_definition.h"
+#include "corvane_graph/reader/macro_index.h"
 #include "corvane_graph/reader/macro_store.h"
 #include "corvane_graph/reader/token.h"
 
 namespace corvane::reader {
-
-// The branch an #include (or #include_next, #import) directive stands in.
-struct IncludeBranch {
-  std::uint32_t line = 0;  // of the token after the directive's name, as IncludeDirective's
-  // The conditions of the branches around it, as MacroDraft::condition names them.
-  std::uint32_t condition = kNoCondition;
-  bool never = false;  // in a branch of `#if 0`, or after `#if 1`: read by no compiler
-};
-
-// The #define directives of one file and the conditions they stand under.
-struct FileMacros {
-  std::vector<MacroDraft> definitions;
-  // Each an expression over the tokens of the file's conditions (with `defined`, `!`,
-  // `(`, `)` and `&&` joining them), as MacroDefinition::condition names them.
-  std::vector<std::vector<Token>> conditions;
-  std::vector<IncludeBranch> includes;  // in text order
-};
-
-// The #define directives of one file, in text order, taken from its lexed tokens in every
-// branch but those of `#if 0` and after `#if 1` (no other condition is decided here), with
-// the conditions around each, and the branch of each #include; a definition beside a
-// function of its name in another branch of its #if is marked (beside_function). `file` is the
-// input's number. The views of replacements and conditions point into `tokens`' text until
-// MacroTable::add copies them.
-[[nodiscard]] FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file);
-
-// Returns the definition read from one #define line: `tokens` from the macro's name to the
-// end of the line (without the kDirectiveEnd); its name is empty when the line names none.
-[[nodiscard]] MacroDraft read_definition(std::span<const Token> tokens, std::uint32_t file);
-
-// The plain tests of one branch: each name with whether the branch needs it defined.
-using Needs = std::vector<std::pair<std::string, bool>>;
-
-// Returns the names a condition tests plainly, with whether the branch needs each defined:
-// `#ifdef X`, `#ifndef X`, and for #if and #elif `defined(X)`, `defined X` and
-// `!defined(X)` joined by `&&`; nullopt for any other condition. `word` is the directive's
-// name, `rest` its condition.
-[[nodiscard]] std::optional<Needs> plain_needs(std::string_view word, std::span<const Token> rest);
 
 class MacroTable {
  public:
@@ -73,9 +40,15 @@ class MacroTable {
   // index of the file's first condition: its condition c is the table's condition
   // returned + c.
   std::uint32_t add(const FileMacros& macros);
+  // The same for definitions kept already (their file numbers as they are), taking them.
+  std::uint32_t add(KeptMacros&& macros);
+
+  // Makes the index of the definitions' names, on up to `threads` threads, once every file
+  // is added and before any look-up by name; settle_live() makes it when it was not made.
+  void index(std::size_t threads);
 
   // Returns false when no definition is named `name`; true when one may be.
-  [[nodiscard]] bool may_define(std::string_view name) const { return sketch_[sketch_of(name)]; }
+  [[nodiscard]] bool may_define(std::string_view name) const { return by_name_.may_hold(name); }
 
   // Settles which definitions are live, once every file is added, with the command line's
   // -D names (`defined`) and -U names (`undefined`): each condition is evaluated with what
@@ -116,14 +89,6 @@ class MacroTable {
   [[nodiscard]] bool defined_for(std::string_view name, std::uint32_t file,
                                  std::span<const std::uint32_t> visible) const;
 
-  // Returns the definition of `name` that input `file` sees: one in `file` itself, else
-  // one in a file of `visible` (the inputs it includes, ascending); nullptr when neither
-  // defines `name`, whatever other inputs do. The index of a definition is stable.
-  [[nodiscard]] const MacroDefinition* find(std::string_view name, std::uint32_t file,
-                                            std::span<const std::uint32_t> visible) const;
-  // Returns the index of the definition find() gives, or kNoMacro.
-  [[nodiscard]] std::uint32_t find_index(std::string_view name, std::uint32_t file,
-                                         std::span<const std::uint32_t> visible) const;
   // Returns the index of the definition of `name` made on `line` of `file`, or kNoMacro.
   [[nodiscard]] std::uint32_t index_at(std::string_view name, std::uint32_t file,
                                        std::uint32_t line) const;
@@ -145,32 +110,18 @@ class MacroTable {
                                std::optional<std::uint32_t> file, std::span<const State> sure,
                                const VisibleFiles& visible_of) const;
 
-  MacroStore store_;  // the definitions' parts and the conditions
   std::deque<MacroDefinition> definitions_;
   std::vector<std::span<const Token>> conditions_;
   // Kept from settle_live() for the steps after it: the -D and -U names, and whether any
   // file reads each definition (kFalse: none does).
   std::vector<std::string> defined_, undefined_;
   std::vector<State> reach_;
-  // A quick first test of a name, before the map: false when no definition's name hashes
-  // to its bit (most names in code are no macro's).
-  [[nodiscard]] static std::size_t sketch_of(std::string_view name) {
-    std::uint64_t hash = 14695981039346656037U;
-    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
-    return static_cast<std::size_t>(hash >> 40) % kSketchBits;
-  }
-  static constexpr std::size_t kSketchBits = std::size_t{1} << 20;
-  std::vector<bool> sketch_ = std::vector<bool>(kSketchBits);
   // Returns the definitions of `name`, by index, in ascending file (and line) order.
-  [[nodiscard]] std::span<const std::uint32_t> of(std::string_view name) const;
-  // Each name's definitions: most names have one, held in place; the others' are a list.
-  struct Definitions {
-    std::uint32_t first = 0;
-    std::uint32_t list = 0;  // in lists_, or kNoList
-  };
-  static constexpr std::uint32_t kNoList = UINT32_MAX;
-  std::unordered_map<std::string_view, Definitions> by_name_;
-  std::vector<std::vector<std::uint32_t>> lists_;
+  [[nodiscard]] std::span<const std::uint32_t> of(std::string_view name) const {
+    return by_name_.of(name);
+  }
+  MacroIndex by_name_;
+  std::deque<KeptMacros::Parts> parts_;  // what the definitions and conditions view
 };
 
 }  // namespace corvane::reader

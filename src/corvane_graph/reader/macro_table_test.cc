@@ -72,19 +72,28 @@ TEST(CollectMacros, ReadsEveryDefineWithItsShape) {
   EXPECT_TRUE(found[4].named_variadic);
 }
 
-// A file sees its own definitions, else those of the files it includes, and none of a file
-// it does not include.
-TEST(MacroTable, ChoosesOwnThenVisibleAndNoneElsewhere) {
+// A file's reader takes a macro it does not define itself from a file it includes: the
+// first such file's first live definition, unless it stands beside a function of its name
+// or its branch needs undefined a name the reader sees defined.
+TEST(MacroTable, GivesAFileTheDefinitionOfAFileItIncludes) {
   MacroTable table;
-  // M in files 0, 2, 3 (twice); N only in file 3.
-  const char* const texts[] = {"#define M 0\n", "\n", "#define M 2\n",
-                               "#define M 3\n#define M 33\n#define N 3\n"};
+  const char* const texts[] = {
+      "#define M 0\n",
+      "\n",
+      "#define M 2\n",
+      "#define M 3\n#define M 33\n#define N 3\n",
+      "#ifdef NOWHERE\n#define D 4\n#endif\n",
+      "#ifndef HAVE_X\n#define X_FALLBACK 5\n#endif\n",
+      "#define HAVE_X 6\n",
+      "#if HAVE_F\nvoid f(int a) { }\n#else\n#define f(a) 7\n#endif\n",
+  };
   std::uint32_t file = 0;
   for (const char* text : texts) {
     const std::vector<Token> tokens = tiny_tokens(text);
     table.add(collect_file_macros(tokens, file++));
   }
-  ASSERT_EQ(table.size(), 5U);
+  table.settle({}, {});
+  ASSERT_EQ(table.size(), 9U);
   struct Case {
     std::string name;
     std::uint32_t file;
@@ -92,18 +101,44 @@ TEST(MacroTable, ChoosesOwnThenVisibleAndNoneElsewhere) {
     std::string expected;  // the replacement, or "-" for none
   };
   const std::vector<Case> cases = {
-      {"M", 3, {}, "3"},  {"M", 3, {0, 2}, "3"},       {"M", 1, {2, 3}, "2"}, {"M", 1, {3}, "3"},
-      {"M", 1, {}, "-"},  {"M", 1, {1}, "-"},          {"N", 0, {}, "-"},     {"Q", 0, {}, "-"},
-      {"M", 2, {0}, "2"}, {"M", 1, {0, 1, 2, 3}, "0"}, {"N", 0, {3}, "3"},
+      // The first file included that defines it, and its first definition there.
+      {"M", 1, {2, 3}, "2"},
+      {"M", 1, {3}, "3"},
+      {"M", 1, {0, 1, 2, 3}, "0"},
+      // Not a file's own definition, nor that of a file it does not include.
+      {"M", 3, {}, "-"},
+      {"M", 3, {0}, "0"},
+      {"M", 1, {}, "-"},
+      {"M", 1, {1}, "-"},
+      {"N", 0, {}, "-"},
+      {"N", 0, {3}, "3"},
+      {"Q", 0, {0, 3}, "-"},
+      // Not one that no file reads.
+      {"D", 0, {4}, "-"},
+      // A default whose branch needs a name undefined: not where that name is defined.
+      {"X_FALLBACK", 0, {5}, "5"},
+      {"X_FALLBACK", 0, {5, 6}, "-"},
+      // Not one that stands beside a function of its name: the function is seen instead.
+      {"f", 0, {7}, "-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " in " + std::to_string(c.file));
-    const MacroDefinition* found = table.find(c.name, c.file, c.visible);
-    EXPECT_EQ(found == nullptr ? "-" : replacement_of(*found), c.expected);
+    const std::uint32_t found = table.find_index_elsewhere(c.name, c.file, c.visible);
+    EXPECT_EQ(found == kNoMacro ? "-" : replacement_of(table.at(found)), c.expected);
   }
+  // A file's own definition, by its line.
   EXPECT_EQ(table.index_at("M", 3, 2), 3U);
   EXPECT_EQ(table.index_at("M", 3, 9), kNoMacro);
-  EXPECT_EQ(table.find_index("M", 2, {}), 1U);
+  EXPECT_EQ(table.index_at("M", 1, 1), kNoMacro);
+  EXPECT_EQ(table.definitions_in(3), (std::pair<std::uint32_t, std::uint32_t>{2, 5}));
+  EXPECT_EQ(table.definitions_in(1), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+  // Defined anywhere, and for certain in the files seen.
+  EXPECT_TRUE(table.defined_live_anywhere("M"));
+  EXPECT_FALSE(table.defined_live_anywhere("D"));
+  EXPECT_FALSE(table.defined_live_anywhere("Q"));
+  EXPECT_TRUE(table.certainly_defined_for("N", std::vector<std::uint32_t>{0, 3}));
+  EXPECT_FALSE(table.certainly_defined_for("N", std::vector<std::uint32_t>{0, 2}));
+  EXPECT_FALSE(table.certainly_defined_for("X_FALLBACK", std::vector<std::uint32_t>{5}));
 }
 
 // Returns each definition of a table made of `texts` and settled with `undefined` as
@@ -196,9 +231,11 @@ TEST(MacroTable, OwnsItsSpellings) {
     const std::vector<Token> tokens = tiny_tokens(text);
     table.add(collect_file_macros(tokens, i));
   }
+  table.index(1);
   EXPECT_EQ(replacement_of(table.at(0)), "some + long_replacement_text");
-  ASSERT_NE(table.find("M1999", 1999, {}), nullptr);
-  EXPECT_EQ(table.find("M1999", 1999, {})->file, 1999U);
+  const std::uint32_t last = table.index_at("M1999", 1999, 1);
+  ASSERT_NE(last, kNoMacro);
+  EXPECT_EQ(table.at(last).file, 1999U);
 }
 
 }  // namespace

@@ -328,8 +328,8 @@ TEST(Preprocess, SeesOnlyTheMacrosInItsSight) {
 TEST(Preprocess, MarksTheOutermostMacroAndItsPlace) {
   const Inputs inputs({"#define K k\n#define F(x) g(x, K)\nz F(\n  y) K\n"});
   const Preprocessed out = inputs.run(0);
-  const std::uint32_t k = inputs.table().find_index("K", 0, {});
-  const std::uint32_t f = inputs.table().find_index("F", 0, {});
+  const std::uint32_t k = inputs.table().index_at("K", 0, 1);
+  const std::uint32_t f = inputs.table().index_at("F", 0, 2);
   struct Expected {
     std::string_view text;
     std::uint32_t line;

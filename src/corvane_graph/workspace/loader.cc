@@ -235,7 +235,8 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   std::vector<std::vector<reader::IncludeBranch>> branches;
   std::vector<std::uint32_t> first_conditions;
   struct Directives {
-    reader::FileDirectives directives;
+    reader::FileDirectives directives;  // its drafts of macros are dropped once kept
+    reader::KeptMacros macros;
     std::optional<FileIdentity> identity;
     std::string error;
     std::optional<std::string> bytes;
@@ -256,6 +257,11 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
                                     // The file number is given when the file is taken, in input
                                     // order.
                                     loaded.directives = reader::read_directives(file.bytes(), 0);
+                                    // Kept here, on the worker: the table only takes them.
+                                    loaded.macros = reader::keep_macros(loaded.directives.macros);
+                                    loaded.directives.macros.definitions = {};
+                                    loaded.directives.macros.conditions = {};
+                                    loaded.directives.spellings.reset();
                                     if (digests_) {
                                       loaded.digest = directive_digest(file.bytes());
                                       loaded.content = digest_words(file.bytes());
@@ -281,10 +287,8 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
         !taken_files.insert(*loaded.identity).second)
       return;
     const auto number = static_cast<std::uint32_t>(taken.size());
-    for (reader::MacroDraft& macro : loaded.directives.macros.definitions) {
-      macro.file = number;
-    }
-    first_conditions.push_back(macros_.add(loaded.directives.macros));
+    for (reader::MacroDefinition& macro : loaded.macros.definitions) macro.file = number;
+    first_conditions.push_back(macros_.add(std::move(loaded.macros)));
     includes.push_back(std::move(loaded.directives.includes));
     branches.push_back(std::move(loaded.directives.macros.includes));
     taken.push_back({index, {}, std::move(loaded.bytes), loaded.digest, loaded.content});
@@ -330,6 +334,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     same_directives = file != nullptr && taken[i].skipped.empty() && file->skipped.empty() &&
                       file->directives == taken[i].directives;
   }
+  macros_.index(jobs_);
   {
     std::vector<std::string> defined;
     for (const auto& [name, value] : settings_.defines) defined.push_back(name);
