@@ -16,7 +16,7 @@ struct ReadingOption {
   char short_name;
   bool takes_value;
 };
-constexpr std::array<ReadingOption, 9> kReadingOptions{{
+constexpr std::array<ReadingOption, 14> kReadingOptions{{
     {"define", 'D', true},
     {"undefine", 'U', true},
     {"include-dir", 'I', true},
@@ -26,6 +26,11 @@ constexpr std::array<ReadingOption, 9> kReadingOptions{{
     {"definer", 0, true},
     {"exclude", 0, true},
     {"prefer", 0, true},
+    {"include", 0, true},
+    {"compile-commands", 0, true},
+    {"build-dir", 'p', true},
+    {"kconfig", 0, true},
+    {"no-build-config", 0, false},
 }};
 
 }  // namespace
@@ -63,6 +68,9 @@ std::optional<std::string> refuse_non_reading_options(std::span<const std::strin
       for (const ReadingOption& o : kReadingOptions) {
         if (o.long_name == name) option = &o;
       }
+    } else if (arg.starts_with("-include")) {
+      option = &kReadingOptions[9];
+      value_attached = arg.size() > 8;
     } else if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
       value_attached = arg.size() > 2;
       for (const ReadingOption& o : kReadingOptions) {

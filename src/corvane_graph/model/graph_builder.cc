@@ -246,6 +246,7 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
   ByName in_included;
   ByName external;
   ByName left_out;
+  ByName uncompiled;  // external definitions in files the build neither compiles nor includes
   std::vector<std::uint8_t> preferred;
   std::vector<std::string> paths;
   std::vector<std::uint32_t> directory;  // by file, a number for its directory
@@ -255,15 +256,27 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
       return !fn.left_out && includes != nullptr && includes->included(fn.file);
     });
     const std::vector<std::uint8_t> excluded = files_matching(g, rules.exclude);
+    paths.reserve(file_count);
+    for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
+    // With a build's list of the files it compiles, a file it neither compiles nor includes
+    // defines only what no other file does.
+    std::vector<std::uint8_t> weak(file_count, 0);
+    if (!rules.compiled.empty()) {
+      for (FileId f = 0; f < file_count; ++f) {
+        weak[f] = !std::binary_search(rules.compiled.begin(), rules.compiled.end(), paths[f]) &&
+                  (includes == nullptr || !includes->included(f));
+      }
+    }
     external = definitions_by_name(g, [&](const Function& fn) {
-      return !fn.left_out && !fn.is_static && excluded[fn.file] == 0;
+      return !fn.left_out && !fn.is_static && excluded[fn.file] == 0 && weak[fn.file] == 0;
+    });
+    uncompiled = definitions_by_name(g, [&](const Function& fn) {
+      return !fn.left_out && !fn.is_static && excluded[fn.file] == 0 && weak[fn.file] != 0;
     });
     left_out = definitions_by_name(g, [&](const Function& fn) {
       return fn.left_out && !fn.is_static && excluded[fn.file] == 0;
     });
     preferred = files_matching(g, rules.prefer);
-    paths.reserve(file_count);
-    for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
     std::unordered_map<std::string_view, std::uint32_t> directories;
     directory.reserve(file_count);
     for (const std::string& path : paths) {
@@ -327,6 +340,31 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     memo->second = choice;
     return choice;
   };
+  // A stub (a static body that calls nothing) in a header, under a condition the files
+  // leave undecided, gives way to a real definition elsewhere, compiled or left out by the
+  // inputs' own configuration: where a name no input defines picks between them (Linux
+  // without its .config: `#ifdef CONFIG_PRINTK` ... `#else` a static inline _printk), the
+  // real one is what the code is about. The stub stays among the candidates.
+  const auto real_over_stub = [&](FileId file, NameId name, FunctionId stub) -> Choice {
+    const Function& fn = g.functions[stub];
+    if (!fn.conditional || !fn.is_static || fn.callees_begin != fn.callees_end || fn.file == file) {
+      return {stub};
+    }
+    Choice real = outside_choice(file, name);
+    if (real.target == kNoId) {
+      const std::span<const FunctionId> last = left_out.of(name);
+      if (last.empty()) return {stub};
+      real = Choice{last[0]};
+    }
+    Choice choice{real.target, to_u32(g.candidate_ids.size()), 0};
+    for (std::uint32_t i = real.candidates_begin; i < real.candidates_end; ++i) {
+      const FunctionId other = g.candidate_ids[i];
+      g.candidate_ids.push_back(other);
+    }
+    g.candidate_ids.push_back(stub);
+    choice.candidates_end = to_u32(g.candidate_ids.size());
+    return choice;
+  };
   const auto choose = [&](FileId file, NameId name) -> Choice {
     const FunctionId own = in_file[name];
     if (own != kNoId) return {own};
@@ -342,7 +380,11 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
         }
       }
     }
+    if (choice.target != kNoId) choice = real_over_stub(file, name, choice.target);
     if (choice.target == kNoId) choice = outside_choice(file, name);
+    if (choice.target == kNoId && !uncompiled.of(name).empty()) {
+      choice.target = uncompiled.of(name)[0];
+    }
     choice_of[name] = to_u32(choices.size());
     choices.push_back(choice);
     chosen.push_back(name);

@@ -1,5 +1,6 @@
 #include "corvane_graph/reader/macro_scope.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace corvane::reader {
@@ -50,7 +51,10 @@ std::vector<Token> tokens_of(std::string_view text) {
 MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
                        std::span<const std::uint32_t> visible, const PreprocessOptions& options,
                        std::deque<std::string>& made)
-    : table_(table), file_(file), visible_(visible) {
+    : table_(table),
+      file_(file),
+      visible_(visible),
+      undefined_prefixes_(options.undefined_prefixes) {
   // The sources are read as C: the C++ compiler's own macro is known to be undefined.
   command_line_["__cplusplus"] = Macro{nullptr, kNoMacro, true};
   for (const auto& [name, value] : options.defines) {
@@ -80,11 +84,11 @@ Macro MacroScope::lookup(std::string_view name) const {
     const auto found = command_line_.find(name);
     if (found != command_line_.end()) return found->second;
   }
-  if (!table_.may_define(name)) return Macro{};
+  if (!table_.may_define(name)) return Macro{nullptr, kNoMacro, undefined_by_prefix(name)};
   const auto [at, added] = elsewhere_.try_emplace(name, kNoMacro);
   if (added) at->second = table_.find_index_elsewhere(name, file_, visible_);
   const std::uint32_t index = at->second;
-  if (index == kNoMacro) return Macro{};
+  if (index == kNoMacro) return Macro{nullptr, kNoMacro, undefined_by_prefix(name)};
   // A condition may use the value of a macro only the table defines (not its being defined).
   return Macro{&table_.at(index), index, true};
 }
@@ -98,7 +102,16 @@ int MacroScope::defined(std::string_view name) const {
   if (const auto found = command_line_.find(name); found != command_line_.end()) {
     return known(found->second);
   }
+  if (!undefined_prefixes_.empty() && undefined_by_prefix(name) &&
+      lookup(name).definition == nullptr) {
+    return 0;
+  }
   return -1;
+}
+
+bool MacroScope::undefined_by_prefix(std::string_view name) const {
+  return std::any_of(undefined_prefixes_.begin(), undefined_prefixes_.end(),
+                     [&](const std::string& prefix) { return name.starts_with(prefix); });
 }
 
 void MacroScope::set(std::string_view name, const Macro& macro) {

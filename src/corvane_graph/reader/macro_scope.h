@@ -32,6 +32,8 @@ class MacroScope {
 
   // Returns the macro `name` names now (for expansion and for a condition's value).
   [[nodiscard]] Macro lookup(std::string_view name) const;
+  // Returns true when `name`, which nothing here defines, is undefined for certain by its start.
+  [[nodiscard]] bool undefined_by_prefix(std::string_view name) const;
   // Returns 1 or 0 when a condition knows whether `name` is defined, -1 when it does not.
   [[nodiscard]] int defined(std::string_view name) const;
 
@@ -51,6 +53,7 @@ class MacroScope {
   const MacroTable& table_;
   std::uint32_t file_;
   std::span<const std::uint32_t> visible_;
+  std::span<const std::string> undefined_prefixes_;
   std::unordered_map<std::string_view, Macro> local_;
   std::unordered_map<std::string_view, Macro> command_line_;
   // The parts of those of `owned_`, their spellings left where they are (in `made` and in

@@ -21,6 +21,9 @@ struct PreprocessOptions {
   // except for macros the file itself defines or undefines before the condition.
   std::vector<std::pair<std::string, std::string>> defines;
   std::vector<std::string> undefines;
+  // Names with one of these starts are undefined for certain unless -D, the file or a file
+  // of `visible` defines them (Kconfig's CONFIG_ names when its configuration is given).
+  std::vector<std::string> undefined_prefixes;
   bool expand = true;  // false: no macro is expanded (the calls as written)
   // --definer: macros that define functions; never expanded (conditions still see them),
   // so that the parser finds their invocations as written.

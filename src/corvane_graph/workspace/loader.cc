@@ -6,6 +6,7 @@
 
 #include "corvane_graph/reader/read_file.h"
 #include "corvane_graph/sources/classic_scan.h"
+#include "corvane_graph/workspace/build_config.h"
 #include "corvane_graph/workspace/digest.h"
 #include "corvane_graph/workspace/messages.h"
 #include "corvane_graph/workspace/progress_pace.h"
@@ -123,6 +124,24 @@ Loaded load_input(const InputPath& input, std::size_t index, const std::string& 
     report_out_of_memory(report, input.path, err);
   }
   return loaded;
+}
+
+// Puts before the directives of each input the files every input reads first (-include),
+// as an #include at its top; a file named so is not made to include itself.
+void add_forced_includes(std::span<const std::string> paths, std::span<const std::string> forced,
+                         std::vector<std::vector<IncludeDirective>>& includes) {
+  if (forced.empty()) return;
+  std::vector<std::string> targets;
+  for (const std::string& path : forced) targets.push_back(normalize_path(path));
+  for (std::size_t f = 0; f < includes.size() && f < paths.size(); ++f) {
+    const std::string self = normalize_path(paths[f]);
+    std::vector<IncludeDirective> first;
+    for (const std::string& target : targets) {
+      if (target != self) first.push_back(forced_include(self, target));
+    }
+    includes[f].insert(includes[f].begin(), std::make_move_iterator(first.begin()),
+                       std::make_move_iterator(first.end()));
+  }
 }
 
 // One input file as a worker leaves it: its facts, or why it could not be read.
@@ -297,6 +316,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
         reader::includes_read(std::move(includes[f]), branches[f], first_conditions[f], macros_);
   }
   branches.clear();
+  add_forced_includes(taken_paths, settings_.includes, includes);
   includes_.emplace(taken_paths, includes, settings_.include_dirs);
   macros_.settle_certain([&](std::uint32_t file) { return includes_->visible(file); });
   // The directives the graph was made of, for an index to make it again from.
@@ -306,6 +326,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   preprocess_ = reader::PreprocessOptions();
   preprocess_.defines = settings_.defines;
   preprocess_.undefines = settings_.undefines;
+  preprocess_.undefined_prefixes = settings_.undefined_prefixes;
   preprocess_.expand = settings_.expand;
   for (const auto& [macro, prefix] : settings_.definers) {
     preprocess_.definers.push_back({macro, prefix});

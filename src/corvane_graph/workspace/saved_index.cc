@@ -202,6 +202,8 @@ std::uint64_t settings_fingerprint(const ReadSettings& settings, std::string_vie
   e.texts(settings.undefines);
   e.pairs(settings.definers);
   e.texts(settings.include_dirs);
+  e.texts(settings.includes);
+  e.texts(settings.undefined_prefixes);
   return digest_bytes(e.out());
 }
 

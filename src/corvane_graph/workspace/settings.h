@@ -24,12 +24,19 @@ struct ReadSettings {
   std::vector<std::string> undefines;                         // -U NAME
   std::vector<std::pair<std::string, std::string>> definers;  // --definer MACRO[=PREFIX]
   std::vector<std::string> include_dirs;                      // -I DIR
+  std::vector<std::string> includes;  // -include FILE: inputs read before each file's first line
+  // Names with one of these starts that no -D gives and no file a file sees defines are
+  // undefined for certain in its conditions: Kconfig's symbols once its configuration is read.
+  std::vector<std::string> undefined_prefixes;
 };
 
 struct WorkspaceSettings {
   ReadSettings read;
   std::vector<std::string> exclude;  // --exclude: paths whose definitions no call binds to
   std::vector<std::string> prefer;   // --prefer: paths whose definitions calls bind to first
+  // The files a compilation database compiles, normalized, sorted; empty when none was read.
+  // A definition in an input it neither compiles nor includes binds only when none else can.
+  std::vector<std::string> compiled;
 };
 
 // Returns the rules calls bind by under `settings`: as C links them when the files are read
@@ -42,6 +49,7 @@ struct WorkspaceSettings {
     rules.includes = includes;
     rules.prefer = settings.prefer;
     rules.exclude = settings.exclude;
+    rules.compiled = settings.compiled;
   }
   return rules;
 }
