@@ -48,15 +48,16 @@ std::vector<Token> tokens_of(std::string_view text) {
 
 }  // namespace
 
-MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
-                       std::span<const std::uint32_t> visible, const PreprocessOptions& options,
-                       std::deque<std::string>& made)
-    : table_(table),
-      file_(file),
-      visible_(visible),
-      undefined_prefixes_(options.undefined_prefixes) {
-  // The sources are read as C: the C++ compiler's own macro is known to be undefined.
-  command_line_["__cplusplus"] = Macro{nullptr, kNoMacro, true};
+namespace {
+
+// Adds the macros of the options' -D and -U to `map`, their spellings kept in `made`, their
+// definitions in `owned` through `store`; the sources are read as C, so __cplusplus is
+// known to be undefined.
+void add_command_line(const PreprocessOptions& options, std::uint32_t file,
+                      std::deque<std::string>& made, MacroStore& store,
+                      std::deque<MacroDefinition>& owned,
+                      std::unordered_map<std::string_view, Macro>& map) {
+  map["__cplusplus"] = Macro{nullptr, kNoMacro, true};
   for (const auto& [name, value] : options.defines) {
     const std::string& spelled = made.emplace_back(name);
     const std::string& body = made.emplace_back(value);
@@ -67,11 +68,36 @@ MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
     line.push_back(head);
     for (const Token& token : tokens_of(body)) line.push_back(token);
     MacroDefinition& definition =
-        owned_.emplace_back(store_.keep(read_definition(line, file), false));
-    command_line_[spelled] = Macro{&definition, kNoMacro, true};
+        owned.emplace_back(store.keep(read_definition(line, file), false));
+    map[spelled] = Macro{&definition, kNoMacro, true};
   }
   for (const std::string& name : options.undefines) {
-    command_line_[made.emplace_back(name)] = Macro{nullptr, kNoMacro, true};
+    map[made.emplace_back(name)] = Macro{nullptr, kNoMacro, true};
+  }
+}
+
+}  // namespace
+
+CommandLineMacros::CommandLineMacros(const PreprocessOptions& options) {
+  add_command_line(options, 0, spellings_, store_, owned_, macros_);
+}
+
+void make_command_line(PreprocessOptions& options) {
+  options.command_line.reset();
+  options.command_line = std::make_shared<const CommandLineMacros>(options);
+}
+
+MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
+                       std::span<const std::uint32_t> visible, const PreprocessOptions& options,
+                       std::deque<std::string>& made)
+    : table_(table),
+      file_(file),
+      visible_(visible),
+      undefined_prefixes_(options.undefined_prefixes) {
+  if (options.command_line) {
+    command_line_ = &options.command_line->macros();
+  } else {
+    add_command_line(options, file, made, store_, owned_, own_command_line_);
   }
 }
 
@@ -80,9 +106,9 @@ Macro MacroScope::lookup(std::string_view name) const {
     const auto found = local_.find(name);
     if (found != local_.end()) return found->second;
   }
-  if (!command_line_.empty()) {
-    const auto found = command_line_.find(name);
-    if (found != command_line_.end()) return found->second;
+  if (!command_line_->empty()) {
+    const auto found = command_line_->find(name);
+    if (found != command_line_->end()) return found->second;
   }
   if (!table_.may_define(name)) return Macro{nullptr, kNoMacro, undefined_by_prefix(name)};
   const auto [at, added] = elsewhere_.try_emplace(name, kNoMacro);
@@ -99,7 +125,7 @@ int MacroScope::defined(std::string_view name) const {
     return macro.definition != nullptr ? 1 : 0;
   };
   if (const auto found = local_.find(name); found != local_.end()) return known(found->second);
-  if (const auto found = command_line_.find(name); found != command_line_.end()) {
+  if (const auto found = command_line_->find(name); found != command_line_->end()) {
     return known(found->second);
   }
   if (!undefined_prefixes_.empty() && undefined_by_prefix(name) &&

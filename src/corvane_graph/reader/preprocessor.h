@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,6 +16,8 @@
 
 namespace corvane::reader {
 
+class CommandLineMacros;
+
 struct PreprocessOptions {
   // -D NAME[=VALUE] (VALUE "1" when not given) and -U NAME, in command-line order: they
   // decide the conditions that test them. Every other name a condition tests is unknown,
@@ -24,6 +27,9 @@ struct PreprocessOptions {
   // Names with one of these starts are undefined for certain unless -D, the file or a file
   // of `visible` defines them (Kconfig's CONFIG_ names when its configuration is given).
   std::vector<std::string> undefined_prefixes;
+  // The macros of `defines` and `undefines` made once for every file (make_command_line);
+  // when null, each file makes its own.
+  std::shared_ptr<const CommandLineMacros> command_line;
   bool expand = true;  // false: no macro is expanded (the calls as written)
   // --definer: macros that define functions; never expanded (conditions still see them),
   // so that the parser finds their invocations as written.

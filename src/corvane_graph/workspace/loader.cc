@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "corvane_graph/reader/macro_scope.h"
 #include "corvane_graph/reader/read_file.h"
 #include "corvane_graph/sources/classic_scan.h"
 #include "corvane_graph/workspace/build_config.h"
@@ -327,6 +328,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   preprocess_.defines = settings_.defines;
   preprocess_.undefines = settings_.undefines;
   preprocess_.undefined_prefixes = settings_.undefined_prefixes;
+  reader::make_command_line(preprocess_);
   preprocess_.expand = settings_.expand;
   for (const auto& [macro, prefix] : settings_.definers) {
     preprocess_.definers.push_back({macro, prefix});

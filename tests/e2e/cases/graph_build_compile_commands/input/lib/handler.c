@@ -1,0 +1,2 @@
+#include "api.h"
+void handler(void) { new_handler(); }
