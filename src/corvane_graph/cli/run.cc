@@ -156,6 +156,9 @@ std::optional<WorkspaceSettings> GraphRun::settings_with_build() {
   for (std::string& include : settings.read.includes) {
     include = relative_to(search.here, include);
   }
+  for (UnitSettings& unit : settings.read.units) {
+    for (std::string& include : unit.includes) include = relative_to(search.here, include);
+  }
   return settings;
 }
 
@@ -394,7 +397,11 @@ GraphExit GraphRun::execute() {
   const WorkspaceSettings& settings = *built;
   TakenFiles taken;
   // The files read before each unit are inputs too, when the inputs do not hold them.
-  const std::vector<InputPath> paths = collect_paths(taken, settings.read.includes);
+  std::vector<std::string> first = settings.read.includes;
+  for (const UnitSettings& unit : settings.read.units) {
+    first.insert(first.end(), unit.includes.begin(), unit.includes.end());
+  }
+  const std::vector<InputPath> paths = collect_paths(taken, first);
   if (const std::optional<std::string> input = input_named_by_output(paths)) {
     message(
         {"input file '", shown(*input), "' is the same as output file '", shown(o_.output), "'"});

@@ -50,36 +50,49 @@ std::vector<Token> tokens_of(std::string_view text) {
 
 namespace {
 
-// Adds the macros of the options' -D and -U to `map`, their spellings kept in `made`, their
-// definitions in `owned` through `store`; the sources are read as C, so __cplusplus is
-// known to be undefined.
-void add_command_line(const PreprocessOptions& options, std::uint32_t file,
-                      std::deque<std::string>& made, MacroStore& store,
-                      std::deque<MacroDefinition>& owned,
-                      std::unordered_map<std::string_view, Macro>& map) {
-  map["__cplusplus"] = Macro{nullptr, kNoMacro, true};
-  for (const auto& [name, value] : options.defines) {
-    const std::string& spelled = made.emplace_back(name);
-    const std::string& body = made.emplace_back(value);
-    std::vector<Token> line;
-    Token head;
-    head.text = spelled;
-    head.kind = TokenKind::kIdentifier;
-    line.push_back(head);
-    for (const Token& token : tokens_of(body)) line.push_back(token);
-    MacroDefinition& definition =
-        owned.emplace_back(store.keep(read_definition(line, file), false));
-    map[spelled] = Macro{&definition, kNoMacro, true};
+// The macros a scope's command line holds: where it keeps what it makes of them.
+struct CommandLineParts {
+  std::deque<std::string>& made;
+  MacroStore& store;
+  std::deque<MacroDefinition>& owned;
+  std::unordered_map<std::string_view, Macro>& map;
+};
+
+// Sets `name` in `parts` to a macro defined as `value`, or to none for nullopt.
+void set_command_line(std::string_view name, const std::optional<std::string>& value,
+                      std::uint32_t file, CommandLineParts& parts) {
+  const std::string& spelled = parts.made.emplace_back(name);
+  if (!value) {
+    parts.map[spelled] = Macro{nullptr, kNoMacro, true};
+    return;
   }
+  const std::string& body = parts.made.emplace_back(*value);
+  std::vector<Token> line;
+  Token head;
+  head.text = spelled;
+  head.kind = TokenKind::kIdentifier;
+  line.push_back(head);
+  for (const Token& token : tokens_of(body)) line.push_back(token);
+  MacroDefinition& definition =
+      parts.owned.emplace_back(parts.store.keep(read_definition(line, file), false));
+  parts.map[spelled] = Macro{&definition, kNoMacro, true};
+}
+
+// Adds the macros of the options' -D and -U to `parts`; the sources are read as C, so
+// __cplusplus is known to be undefined.
+void add_command_line(const PreprocessOptions& options, std::uint32_t file,
+                      CommandLineParts parts) {
+  parts.map["__cplusplus"] = Macro{nullptr, kNoMacro, true};
+  for (const auto& [name, value] : options.defines) set_command_line(name, value, file, parts);
   for (const std::string& name : options.undefines) {
-    map[made.emplace_back(name)] = Macro{nullptr, kNoMacro, true};
+    set_command_line(name, std::nullopt, file, parts);
   }
 }
 
 }  // namespace
 
 CommandLineMacros::CommandLineMacros(const PreprocessOptions& options) {
-  add_command_line(options, 0, spellings_, store_, owned_, macros_);
+  add_command_line(options, 0, {spellings_, store_, owned_, macros_});
 }
 
 void make_command_line(PreprocessOptions& options) {
@@ -94,11 +107,17 @@ MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
       file_(file),
       visible_(visible),
       undefined_prefixes_(options.undefined_prefixes) {
-  if (options.command_line) {
+  CommandLineParts parts{made, store_, owned_, own_command_line_};
+  if (!options.command_line) {
+    add_command_line(options, file, parts);
+  } else if (options.unit_macros.empty()) {
     command_line_ = &options.command_line->macros();
+    return;
   } else {
-    add_command_line(options, file, made, store_, owned_, own_command_line_);
+    own_command_line_ = options.command_line->macros();
   }
+  // The unit's own -D and -U come after the run's.
+  for (const auto& [name, value] : options.unit_macros) set_command_line(name, value, file, parts);
 }
 
 Macro MacroScope::lookup(std::string_view name) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -30,6 +31,8 @@ struct PreprocessOptions {
   // The macros of `defines` and `undefines` made once for every file (make_command_line);
   // when null, each file makes its own.
   std::shared_ptr<const CommandLineMacros> command_line;
+  // The -D (a value) and -U (nullopt) of the file's own unit of a build, after those above.
+  std::span<const std::pair<std::string, std::optional<std::string>>> unit_macros;
   bool expand = true;  // false: no macro is expanded (the calls as written)
   // --definer: macros that define functions; never expanded (conditions still see them),
   // so that the parser finds their invocations as written.

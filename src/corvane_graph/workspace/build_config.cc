@@ -254,6 +254,20 @@ BuildFlags agreed_flags(std::span<const CompileUnit> units) {
       flags.includes.push_back(include);
     }
   }
+  std::set<std::string_view> own_files;
+  for (const CompileUnit& unit : units) {
+    if (!own_files.insert(unit.file).second) continue;
+    UnitSettings own;
+    own.path = unit.file;
+    for (const auto& macro : unit.macros) {
+      if (!agreed.contains(macro.first)) own.macros.push_back(macro);
+    }
+    for (const std::string& include : unit.includes) {
+      if (std::find(flags.includes.begin(), flags.includes.end(), include) == flags.includes.end())
+        own.includes.push_back(include);
+    }
+    if (!own.macros.empty() || !own.includes.empty()) flags.units.push_back(std::move(own));
+  }
   std::set<std::string_view> seen;
   for (const CompileUnit& unit : units) {
     for (const std::string& dir : unit.include_dirs) {
@@ -400,6 +414,15 @@ void merge(const BuildFlags& flags, const KconfigValues& kconfig, bool kconfig_r
     read.undefined_prefixes = {"CONFIG_", "__ARG_PLACEHOLDER_CONFIG_"};
   }
   settings.compiled = flags.compiled;
+  // A unit's own macros give way to the options' too.
+  read.units.clear();
+  for (const UnitSettings& unit : flags.units) {
+    UnitSettings kept = unit;
+    std::erase_if(kept.macros, [&](const auto& macro) { return own.contains(macro.first); });
+    if (!kept.macros.empty() || !kept.includes.empty()) read.units.push_back(std::move(kept));
+  }
+  std::sort(read.units.begin(), read.units.end(),
+            [](const UnitSettings& a, const UnitSettings& b) { return a.path < b.path; });
 }
 
 }  // namespace
@@ -438,6 +461,10 @@ Result<void> add_build_config(const BuildConfigSearch& search, WorkspaceSettings
     relative(flags.includes);
     relative(flags.compiled);
     std::sort(flags.compiled.begin(), flags.compiled.end());
+    for (UnitSettings& unit : flags.units) {
+      unit.path = relative_to(search.here, unit.path);
+      relative(unit.includes);
+    }
     break;
   }
   // The Kconfig configuration: the one named, else .config, else the generated header.

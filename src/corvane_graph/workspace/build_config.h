@@ -44,16 +44,19 @@ struct CompileUnit {
 
 // What a whole build gives the run: the settings every unit agrees on (a macro with the
 // same meaning in each, a file each reads first; include directories of any unit, in order
-// of first use), and the files compiled.
+// of first use), what each unit reads beyond them, and the files compiled.
 struct BuildFlags {
   std::vector<std::pair<std::string, std::string>> defines;
   std::vector<std::string> undefines;
   std::vector<std::string> include_dirs;
   std::vector<std::string> includes;
   std::vector<std::string> compiled;  // each unit's file, sorted, once each
+  // Each unit's own macros and files read first beyond those, by path (the first unit of a
+  // file compiled twice); none for a unit that has none.
+  std::vector<UnitSettings> units;
 };
 
-// Returns what `units` agree on, as above.
+// Returns what `units` agree on, and what each has of its own, as above.
 [[nodiscard]] BuildFlags agreed_flags(std::span<const CompileUnit> units);
 
 // A Kconfig configuration: the symbols set, as the build's generated header defines them,

@@ -99,6 +99,14 @@ TEST(AgreedFlags, KeepsWhatEveryUnitAgreesOn) {
   EXPECT_EQ(flags.include_dirs, (Words{"/p/inc", "/p/a", "/p/b"}));
   EXPECT_EQ(flags.includes, Words{"/p/conf.h"});
   EXPECT_EQ(flags.compiled, (Words{"/p/a.c", "/p/b.c"}));
+  // What each unit has of its own, once for a file compiled twice.
+  ASSERT_EQ(flags.units.size(), 2U);
+  EXPECT_EQ(flags.units[0].path, "/p/b.c");
+  EXPECT_EQ(flags.units[0].macros,
+            (std::vector<std::pair<std::string, std::optional<std::string>>>{{"Y", "1"}}));
+  EXPECT_EQ(flags.units[0].includes, Words{"/p/a.h"});
+  EXPECT_EQ(flags.units[1].path, "/p/a.c");
+  EXPECT_TRUE(flags.units[1].includes.empty());
 }
 
 TEST(Kconfig, ReadsDotConfig) {

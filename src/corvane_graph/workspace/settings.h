@@ -2,6 +2,7 @@
 // bind by. The command line, a workspace file and an editor's settings all come to this.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,14 @@ namespace corvane {
 // How sources are read (--scan): as C, through a preprocessor (macros expanded, conditions
 // honoured) with calls bound by linkage; or as corvane reads them, with its binding.
 enum class ScanMode { kC, kClassic };
+
+// What one unit of a build reads beyond what every unit does: its own -D and -U, in order
+// (a value is nullopt for -U), and its own -include files.
+struct UnitSettings {
+  std::string path;  // the file it compiles, as the inputs name it, normalized
+  std::vector<std::pair<std::string, std::optional<std::string>>> macros;
+  std::vector<std::string> includes;
+};
 
 // The settings that decide the facts of a file: the same settings give the same facts.
 struct ReadSettings {
@@ -28,6 +37,8 @@ struct ReadSettings {
   // Names with one of these starts that no -D gives and no file a file sees defines are
   // undefined for certain in its conditions: Kconfig's symbols once its configuration is read.
   std::vector<std::string> undefined_prefixes;
+  // A compilation database's units, by path: each file compiled is read with its own.
+  std::vector<UnitSettings> units;
 };
 
 struct WorkspaceSettings {

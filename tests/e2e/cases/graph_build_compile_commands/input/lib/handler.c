@@ -1,2 +1,8 @@
 #include "api.h"
-void handler(void) { new_handler(); }
+void handler(void)
+{
+#ifdef VERBOSE
+  log_call("handler");
+#endif
+  new_handler();
+}
