@@ -182,8 +182,15 @@ def main():
         variants.append(("configured", []))
     if accepts(binary, "--scan=classic"):
         variants.append(("classic", ["--scan=classic"]))
-    # "whole": the default on the top directory of the checkout, deps/, tests/ and all.
-    variants.append(("whole", []))
+    # "whole": the default on the top directory of the checkout, deps/, tests/ and all, with
+    # no configuration; "whole+build": with the build's compile_commands.json found there.
+    # A binary that reads the build's configuration by default is told not to in the others.
+    if accepts(binary, "--no-build-config"):
+        variants = [(v, o + ["--no-build-config"]) for v, o in variants]
+        variants.append(("whole", ["--no-build-config"]))
+        variants.append(("whole+build", []))
+    else:
+        variants.append(("whole", []))
 
     rows = []
     for base in a.bases.split(","):
@@ -202,12 +209,12 @@ def main():
                 answer, seconds = answers["default"]
             else:
                 answer, seconds = answer_of(binary, options, truth, listfile, a.runs,
-                                            top if variant == "whole" else None)
+                                            top if variant.startswith("whole") else None)
                 answers[variant] = (answer, seconds)
             figures, misses, wrong = score.score(truth, answer, variant == "configured")
             score.write_lists(os.path.join(work, f"misses-{base}-{variant}.txt"), base, variant, misses, wrong, figures)
             rows.append([
-                base, variant, f"{len(truth['units'])} / {len(answer['files']) if variant == 'whole' else len(files)}", str(figures["functions"]),
+                base, variant, f"{len(truth['units'])} / {len(answer['files']) if variant.startswith('whole') else len(files)}", str(figures["functions"]),
                 f"{figures['edges_a']} / {figures['edges_ab']}", percent(figures["recall_a"]),
                 percent(figures["recall_ab"]), percent(figures["precision"]),
                 f"{percent(figures['functions_precision'])} / {percent(figures['functions_recall'])}",

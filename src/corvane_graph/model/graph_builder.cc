@@ -260,12 +260,17 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
     // With a build's list of the files it compiles, a file it neither compiles nor includes
     // defines only what no other file does.
+    // A list that compiles none of the files is another tree's, and says nothing of these.
     std::vector<std::uint8_t> weak(file_count, 0);
     if (!rules.compiled.empty()) {
+      bool any_compiled = false;
       for (FileId f = 0; f < file_count; ++f) {
-        weak[f] = !std::binary_search(rules.compiled.begin(), rules.compiled.end(), paths[f]) &&
-                  (includes == nullptr || !includes->included(f));
+        const bool compiled =
+            std::binary_search(rules.compiled.begin(), rules.compiled.end(), paths[f]);
+        any_compiled |= compiled;
+        weak[f] = !compiled && (includes == nullptr || !includes->included(f));
       }
+      if (!any_compiled) std::fill(weak.begin(), weak.end(), 0);
     }
     external = definitions_by_name(g, [&](const Function& fn) {
       return !fn.left_out && !fn.is_static && excluded[fn.file] == 0 && weak[fn.file] == 0;

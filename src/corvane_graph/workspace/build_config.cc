@@ -197,7 +197,7 @@ Result<std::vector<CompileUnit>> parse_compile_commands(std::string_view json) {
     const rapidjson::Value* directory = string_member(entry, "directory");
     const rapidjson::Value* file = string_member(entry, "file");
     if (directory == nullptr || file == nullptr) {
-      return malformed(where + " lacks a \"directory\" or \"file\" string");
+      return malformed(where + R"( lacks a "directory" or "file" string)");
     }
     std::vector<std::string> args;
     const auto arguments = entry.FindMember("arguments");
@@ -212,7 +212,7 @@ Result<std::vector<CompileUnit>> parse_compile_commands(std::string_view json) {
       if (!words) return malformed(where + ": \"command\" leaves a quote open");
       args = std::move(*words);
     } else {
-      return malformed(where + " has neither \"arguments\" nor \"command\"");
+      return malformed(where + R"( has neither "arguments" nor "command")");
     }
     units.push_back(unit_from_arguments(args, view(*directory), view(*file)));
   }
