@@ -480,7 +480,7 @@ GraphExit run_graph(std::span<const std::string> args, const GraphStreams& strea
               std::optional<std::vector<std::string>> all = read_workspace_file(root, error);
               if (!all) return std::nullopt;
               all->insert(all->end(), client_args.begin(), client_args.end());
-              return settings_from_arguments(*all, error);
+              return settings_from_arguments(*all, error, root);
             }));
       }
       report(streams.err, {kGraphProgram, ": --lsp takes no other arguments\nTry '", kGraphProgram,
