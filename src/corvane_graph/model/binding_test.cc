@@ -297,15 +297,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"tools/*"}},
         LinkCase{"ARealDefinitionOverAHeadersStub",
-                 {{"include/printk.h", {}, "cond static _printk:; cond static warn: report"},
+                 {{"include/printk.h",
+                   {},
+                   "!_printk !warn !lock; cond static _printk:; cond static warn: report"},
+                  {"include/spin.h", {}, "cond static lock:; cond static unlock:"},
                   {"kernel/printk.c", {}, "out _printk: vprintk; out vprintk:; warn:"},
-                  {"drivers/d.c", {"include/printk.h"}, "probe: _printk warn"},
+                  {"tools/spin.c", {}, "lock:; unlock:"},
+                  {"drivers/d.c",
+                   {"include/printk.h", "include/spin.h"},
+                   "probe: _printk warn lock unlock"},
                   {"lib/s.c", {}, "static _printk:; own: _printk"}},
                  "warn.report=- _printk.vprintk=kernel/printk.c "
                  "probe._printk=kernel/printk.c+include/printk.h "
-                 "probe.warn=include/printk.h own._printk=lib/s.c",
+                 "probe.warn=include/printk.h probe.lock=include/spin.h "
+                 "probe.unlock=include/spin.h own._printk=lib/s.c",
                  "warn.report=- _printk.vprintk=kernel/printk.c probe._printk=include/printk.h "
-                 "probe.warn=include/printk.h own._printk=lib/s.c"},
+                 "probe.warn=include/printk.h probe.lock=include/spin.h "
+                 "probe.unlock=include/spin.h own._printk=lib/s.c"},
         LinkCase{"FilesTheBuildDoesNotCompileDefineLast",
                  {{"src/legacy.c", {}, "handler:; only_old:"},
                   {"lib/h.c", {}, "handler:"},
