@@ -4,5 +4,6 @@ void handler(void)
 #ifdef VERBOSE
   log_call("handler");
 #endif
+  trace("handler");
   new_handler();
 }
