@@ -70,7 +70,10 @@ std::optional<std::string> refuse_non_reading_options(std::span<const std::strin
         if (o.long_name == name) option = &o;
       }
     } else if (arg.starts_with("-include")) {
-      option = &kReadingOptions[9];
+      // A compiler's spelling of --include, with one dash.
+      for (const ReadingOption& o : kReadingOptions) {
+        if (o.long_name == "include") option = &o;
+      }
       value_attached = arg.size() > 8;
     } else if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
       value_attached = arg.size() > 2;
