@@ -397,21 +397,23 @@ def main():
         build_options, build_name = configuration(binary, db, top, cfg)
         runs = min(a.runs, cfg.get("runs", a.runs))
         # (inputs, configuration's name, options, root, list, top or None)
+        # The unbuilt copy holds no configuration; a binary that looks for one is told not to.
+        none = ["--no-build-config"] if offers(binary, "--no-build-config") else []
         views = [
-            ("files", "none", [], plain_root, plain_listfile, None),
+            ("files", "none", none, plain_root, plain_listfile, None),
             ("files", build_name, build_options, root, listfile, None),
-            ("whole", "none", [], plain_root, None, plain_top),
+            ("whole", "none", none, plain_root, None, plain_top),
             ("whole", build_name, build_options, root, None, top),
         ]
         if "classic" in extra:
-            views.append(("files, classic", "none", ["--scan=classic"], plain_root, plain_listfile, None))
+            views.append(("files, classic", "none", none + ["--scan=classic"], plain_root, plain_listfile, None))
         for inputs, config_name, options, view_root, view_list, view_top in views:
             log(f"corvane-graph on {base}: {inputs}, configuration {config_name}")
             answer, seconds = answer_of(binary, options, view_root, view_list, runs, view_top)
             # With left-out, each answer is scored again without what it marks left_out.
             for configured in (False, True) if "left-out" in extra and "classic" not in inputs else (False,):
                 figures, misses, wrong = score.score(truth, answer, configured)
-                slug = inputs.replace(", ", "-") + ("-build" if options and "classic" not in inputs else "-none")
+                slug = inputs.replace(", ", "-") + ("-none" if config_name == "none" else "-build")
                 slug += "-left-out" if configured else ""
                 name = config_name + (", left_out dropped" if configured else "")
                 score.write_lists(os.path.join(work, f"misses-{base}-{slug}.txt"), base,

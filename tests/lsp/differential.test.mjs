@@ -252,4 +252,24 @@ describe('the server answers what the batch run writes', () => {
       rmSync(root, { recursive: true, force: true });
     }
   });
+
+  test('the build configuration of the folder, as the command line reads it', async () => {
+    const root = realpathSync(mkdtempSync(join(tmpdir(), 'corvane-build-')));
+    try {
+      cpSync(resolve(here, '../e2e/inputs/reader'), root, { recursive: true });
+      // Every unit reads pre.h first, which turns old_path into new_path.
+      writeFileSync(join(root, 'pre.h'), '#define old_path(x) new_path(x)\n');
+      writeFileSync(join(root, 'compile_commands.json'), JSON.stringify([
+        { directory: root, arguments: ['cc', '-DFAST', '-include', 'pre.h', '-c', 'main.c'],
+          file: 'main.c' },
+      ]));
+      const s = await start(root);
+      const json = await same(s, root);
+      const start_ = json.functions.find((f) => f.name === 'start');
+      assert.ok(start_.calls.some((c) => c.name === 'new_path'));
+      assert.equal(await s.stop(), 0);
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
+  });
 });

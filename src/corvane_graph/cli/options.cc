@@ -11,8 +11,10 @@ namespace corvane {
 namespace {
 
 enum class Opt {
+  kBuildDir,
   kCallers,
   kClusters,
+  kCompileCommands,
   kDefine,
   kDefinedOnly,
   kDefiner,
@@ -29,13 +31,16 @@ enum class Opt {
   kHelp,
   kIgnore,
   kIgnoreFrom,
+  kInclude,
   kIncludeDir,
   kIndex,
+  kKconfig,
   kJis,
   kJobs,
   kLink,
   kLocations,
   kMaxChildren,
+  kNoBuildConfig,
   kNoExpand,
   kNoLineComments,
   kOutput,
@@ -56,9 +61,11 @@ struct OptionEntry {
   Opt id;
 };
 
-constexpr std::array<OptionEntry, 37> kOptions{{
+constexpr std::array<OptionEntry, 43> kOptions{{
+    {"build-dir", 'p', true, Opt::kBuildDir},
     {"callers", 0, true, Opt::kCallers},
     {"clusters", 0, false, Opt::kClusters},
+    {"compile-commands", 0, true, Opt::kCompileCommands},
     {"define", 'D', true, Opt::kDefine},
     {"defined-only", 0, false, Opt::kDefinedOnly},
     {"definer", 0, true, Opt::kDefiner},
@@ -75,13 +82,16 @@ constexpr std::array<OptionEntry, 37> kOptions{{
     {"help", 'h', false, Opt::kHelp},
     {"ignore", 0, true, Opt::kIgnore},
     {"ignore-from", 0, true, Opt::kIgnoreFrom},
+    {"include", 0, true, Opt::kInclude},
     {"include-dir", 'I', true, Opt::kIncludeDir},
     {"index", 0, true, Opt::kIndex},
+    {"kconfig", 0, true, Opt::kKconfig},
     {"jis", 'j', false, Opt::kJis},
     {"jobs", 0, true, Opt::kJobs},
     {"link", 0, true, Opt::kLink},
     {"locations", 0, false, Opt::kLocations},
     {"max-children", 0, true, Opt::kMaxChildren},
+    {"no-build-config", 0, false, Opt::kNoBuildConfig},
     {"no-expand", 0, false, Opt::kNoExpand},
     {"no-line-comments", 'c', false, Opt::kNoLineComments},
     {"output", 'o', true, Opt::kOutput},
@@ -124,8 +134,14 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
   }
   GraphOptions& o = parsed.options;
   switch (entry.id) {
+    case Opt::kBuildDir:
+      o.compile_commands = value + (value.ends_with('/') ? "" : "/") + "compile_commands.json";
+      break;
     case Opt::kCallers:
       o.callers = value;
+      break;
+    case Opt::kCompileCommands:
+      o.compile_commands = value;
       break;
     case Opt::kClusters:
       o.clusters = true;
@@ -216,6 +232,15 @@ std::string apply(const OptionEntry& entry, const std::string& value, ParsedComm
     case Opt::kIndex:
       if (value.empty()) return "--index needs a file name";
       o.index = value;
+      break;
+    case Opt::kInclude:
+      o.includes.push_back(value);
+      break;
+    case Opt::kKconfig:
+      o.kconfig = value;
+      break;
+    case Opt::kNoBuildConfig:
+      o.build_config = false;
       break;
     case Opt::kIncludeDir:
       o.include_dirs.push_back(value);
@@ -321,6 +346,12 @@ const OptionEntry* find_long(std::string_view name, std::string& error) {
   return nullptr;
 }
 
+const OptionEntry* find_long_exact(std::string_view name) {
+  const auto* it = std::find_if(kOptions.begin(), kOptions.end(),
+                                [name](const OptionEntry& e) { return e.long_name == name; });
+  return it == kOptions.end() ? nullptr : &*it;
+}
+
 const OptionEntry* find_short(char c) {
   const auto* it = std::find_if(kOptions.begin(), kOptions.end(),
                                 [c](const OptionEntry& s) { return s.short_name == c && c != 0; });
@@ -345,6 +376,17 @@ ParsedCommand parse_graph_command(std::span<const std::string> args) {
     }
     if (arg == "--") {
       options_ended = true;
+      continue;
+    }
+    // -include FILE, as a compiler spells it, and -includeFILE.
+    if (arg.starts_with("-include")) {
+      const OptionEntry& entry = *find_long_exact("include");
+      std::string value = arg.substr(8);
+      if (value.empty()) {
+        if (i + 1 == args.size()) return reject("option '-include' requires an argument");
+        value = args[++i];
+      }
+      if (std::string reason = apply(entry, value, parsed); !reason.empty()) return reject(reason);
       continue;
     }
     if (arg.starts_with("--")) {
@@ -416,6 +458,7 @@ WorkspaceSettings workspace_settings(const GraphOptions& options) {
   settings.read.undefines = options.undefines;
   settings.read.definers = options.definers;
   settings.read.include_dirs = options.include_dirs;
+  settings.read.includes = options.includes;
   settings.exclude = options.exclude;
   settings.prefer = options.prefer;
   return settings;

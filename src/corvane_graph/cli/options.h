@@ -68,6 +68,10 @@ struct GraphOptions {
   std::vector<std::string> undefines;                         // -U NAME
   std::vector<std::pair<std::string, std::string>> definers;  // --definer MACRO[=PREFIX]
   std::vector<std::string> include_dirs;                      // -I DIR
+  std::vector<std::string> includes;                          // -include FILE, in order
+  std::string compile_commands;      // --compile-commands=FILE, or -p DIR's compile_commands.json
+  std::string kconfig;               // --kconfig=FILE: a .config or an autoconf.h
+  bool build_config = true;          // false with --no-build-config: none looked for
   std::vector<std::string> exclude;  // --exclude: paths whose definitions no call binds to
   std::vector<std::string> prefer;   // --prefer: paths whose definitions calls bind to first
   std::string index;                 // --index: the file that keeps the inputs' facts between runs

@@ -95,6 +95,22 @@ TEST(GraphOptionsTest, ReadsHowTheSourcesAreReadAndBound) {
   }
 }
 
+TEST(GraphOptionsTest, ReadsTheBuildsConfigurationOptions) {
+  const ParsedCommand p = parse({"-include", "conf.h", "-includepre.h", "--include=last.h", "-p",
+                                 "build", "--kconfig=.config", "--no-build-config", "a.c"});
+  ASSERT_EQ(p.action, CommandAction::kRun) << p.error;
+  EXPECT_EQ(p.options.includes, (std::vector<std::string>{"conf.h", "pre.h", "last.h"}));
+  EXPECT_EQ(p.options.compile_commands, "build/compile_commands.json");
+  EXPECT_EQ(p.options.kconfig, ".config");
+  EXPECT_FALSE(p.options.build_config);
+  EXPECT_EQ(workspace_settings(p.options).read.includes, p.options.includes);
+  EXPECT_EQ(parse({"--compile-commands=cc.json", "a.c"}).options.compile_commands, "cc.json");
+  EXPECT_TRUE(parse({"a.c"}).options.build_config);
+  const ParsedCommand missing = parse({"a.c", "-include"});
+  EXPECT_EQ(missing.action, CommandAction::kReject);
+  EXPECT_EQ(missing.error, "option '-include' requires an argument");
+}
+
 TEST(GraphOptionsTest, TakesAJobCountFromOneUpAndCapsIt) {
   EXPECT_EQ(parse({"a.c"}).options.jobs, std::nullopt);
   EXPECT_EQ(parse({"--jobs=1", "a.c"}).options.jobs, 1U);
@@ -116,7 +132,8 @@ TEST(GraphOptionsTest, RejectsWithGnuStyleReasons) {
       {{"a.c", "-f"}, "option requires an argument -- 'f'"},
       {{"a.c", "--format"}, "option '--format' requires an argument"},
       {{"--clusters=yes", "a.c"}, "option '--clusters' doesn't allow an argument"},
-      {{"--c", "a.c"}, "option '--c' is ambiguous; possibilities: '--callers' '--clusters'"},
+      {{"--c", "a.c"},
+       "option '--c' is ambiguous; possibilities: '--callers' '--clusters' '--compile-commands'"},
       {{"--format=xml", "a.c"}, "invalid format 'xml' (tree, json, jsonl, dot, html or sites)"},
       {{"-d", "-1", "a.c"}, "invalid depth '-1'"},
       {{"-d", "2x", "a.c"}, "invalid depth '2x'"},

@@ -20,6 +20,7 @@
 #include "corvane_graph/model/reach.h"
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/model/unused.h"
+#include "corvane_graph/workspace/build_config.h"
 #include "corvane_graph/workspace/inputs.h"
 #include "corvane_graph/workspace/kept_reading.h"
 #include "corvane_graph/workspace/loader.h"
@@ -87,7 +88,9 @@ class GraphRun {
   }
   void lose() { status_ = GraphExit::kIncomplete; }
 
-  [[nodiscard]] std::vector<InputPath> collect_paths(TakenFiles& taken);
+  [[nodiscard]] std::vector<InputPath> collect_paths(TakenFiles& taken,
+                                                     const std::vector<std::string>& more);
+  [[nodiscard]] std::optional<WorkspaceSettings> settings_with_build();
   [[nodiscard]] std::optional<std::string> input_named_by_output(
       const std::vector<InputPath>& paths) const;
   [[nodiscard]] NameFilter ignored_names();
@@ -145,12 +148,44 @@ std::optional<std::string> GraphRun::input_named_by_output(
   return std::nullopt;
 }
 
+// Returns the settings of the options with the build's configuration added: the one the
+// options name, else one found at the top of the inputs (a single directory operand, else
+// the current directory). Nullopt when a file the options name could not be read (said).
+std::optional<WorkspaceSettings> GraphRun::settings_with_build() {
+  WorkspaceSettings settings = workspace_settings(o_);
+  if (settings.read.scan != ScanMode::kC) return settings;
+  BuildConfigSearch search;
+  if (Result<std::string> here = current_directory()) search.here = std::move(*here);
+  search.compile_commands = o_.compile_commands;
+  search.kconfig = o_.kconfig;
+  search.look = o_.build_config;
+  if (o_.inputs.size() == 1 && o_.files_from.empty()) {
+    const Result<PathFacts> facts = examine_path(o_.inputs[0]);
+    if (facts && facts->directory) search.root = o_.inputs[0];
+  }
+  std::vector<std::string> warnings;
+  if (const Result<void> added = add_build_config(search, settings, warnings); !added) {
+    message({shown(added.error().text)});
+    return std::nullopt;
+  }
+  for (const std::string& warning : warnings) message({"warning: ", shown(warning)});
+  for (std::string& include : settings.read.includes) {
+    include = relative_to(search.here, include);
+  }
+  for (UnitSettings& unit : settings.read.units) {
+    for (std::string& include : unit.includes) include = relative_to(search.here, include);
+  }
+  return settings;
+}
+
 // Returns the names that --ignore and --ignore-from leave out; a list that can't be read is
 // reported and the run goes on without it.
 // Returns the paths the inputs and the lists of names give, each file once.
-std::vector<InputPath> GraphRun::collect_paths(TakenFiles& taken) {
+std::vector<InputPath> GraphRun::collect_paths(TakenFiles& taken,
+                                               const std::vector<std::string>& more) {
   InputCollector collector(jobs_, s_.err);
   collector.add(o_.inputs);
+  if (!more.empty()) collector.add(more);
   for (const FileList& list : o_.files_from) collector.add_list(list);
   if (collector.lost()) lose();
   taken = std::move(collector.taken());
@@ -398,8 +433,16 @@ GraphExit GraphRun::execute() {
     decoder.emplace(std::move(opened).value());
   }
 
+  std::optional<WorkspaceSettings> built = settings_with_build();
+  if (!built) return GraphExit::kUsage;
+  const WorkspaceSettings& settings = *built;
   TakenFiles taken;
-  const std::vector<InputPath> paths = collect_paths(taken);
+  // The files read before each unit are inputs too, when the inputs do not hold them.
+  std::vector<std::string> first = settings.read.includes;
+  for (const UnitSettings& unit : settings.read.units) {
+    first.insert(first.end(), unit.includes.begin(), unit.includes.end());
+  }
+  const std::vector<InputPath> paths = collect_paths(taken, first);
   if (const std::optional<std::string> input = input_named_by_output(paths)) {
     message(
         {"input file '", shown(*input), "' is the same as output file '", shown(o_.output), "'"});
@@ -409,7 +452,6 @@ GraphExit GraphRun::execute() {
   NameFilter ignore = ignored_names();
   NameFilter* const ignore_used = ignore.empty() ? nullptr : &ignore;
   if (o_.defined_only) builder.drop_undefined_calls();
-  const WorkspaceSettings settings = workspace_settings(o_);
   const ReadReport report{.err = s_.err,
                           .progress = o_.progress,
                           .err_is_terminal = s_.err_is_terminal,
@@ -496,7 +538,7 @@ GraphExit run_graph(std::span<const std::string> args, const GraphStreams& strea
               std::optional<std::vector<std::string>> all = read_workspace_file(root, error);
               if (!all) return std::nullopt;
               all->insert(all->end(), client_args.begin(), client_args.end());
-              return settings_from_arguments(*all, error);
+              return settings_from_arguments(*all, error, root);
             }));
       }
       report(streams.err, {kGraphProgram, ": --lsp takes no other arguments\nTry '", kGraphProgram,

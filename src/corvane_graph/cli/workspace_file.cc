@@ -4,6 +4,7 @@
 #include <array>
 
 #include "corvane_graph/cli/options.h"
+#include "corvane_graph/workspace/build_config.h"
 #include "platform/input_files.h"
 
 namespace corvane {
@@ -16,7 +17,7 @@ struct ReadingOption {
   char short_name;
   bool takes_value;
 };
-constexpr std::array<ReadingOption, 9> kReadingOptions{{
+constexpr std::array<ReadingOption, 14> kReadingOptions{{
     {"define", 'D', true},
     {"undefine", 'U', true},
     {"include-dir", 'I', true},
@@ -26,6 +27,11 @@ constexpr std::array<ReadingOption, 9> kReadingOptions{{
     {"definer", 0, true},
     {"exclude", 0, true},
     {"prefer", 0, true},
+    {"include", 0, true},
+    {"compile-commands", 0, true},
+    {"build-dir", 'p', true},
+    {"kconfig", 0, true},
+    {"no-build-config", 0, false},
 }};
 
 }  // namespace
@@ -63,6 +69,12 @@ std::optional<std::string> refuse_non_reading_options(std::span<const std::strin
       for (const ReadingOption& o : kReadingOptions) {
         if (o.long_name == name) option = &o;
       }
+    } else if (arg.starts_with("-include")) {
+      // A compiler's spelling of --include, with one dash.
+      for (const ReadingOption& o : kReadingOptions) {
+        if (o.long_name == "include") option = &o;
+      }
+      value_attached = arg.size() > 8;
     } else if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
       value_attached = arg.size() > 2;
       for (const ReadingOption& o : kReadingOptions) {
@@ -77,7 +89,8 @@ std::optional<std::string> refuse_non_reading_options(std::span<const std::strin
 }
 
 std::optional<WorkspaceSettings> settings_from_arguments(std::span<const std::string> args,
-                                                         std::string& error) {
+                                                         std::string& error,
+                                                         const std::string& root) {
   if (std::optional<std::string> refused = refuse_non_reading_options(args)) {
     error = std::move(*refused);
     return std::nullopt;
@@ -91,7 +104,25 @@ std::optional<WorkspaceSettings> settings_from_arguments(std::span<const std::st
     error = parsed.error;
     return std::nullopt;
   }
-  return workspace_settings(parsed.options);
+  WorkspaceSettings settings = workspace_settings(parsed.options);
+  if (root.empty() || settings.read.scan != ScanMode::kC) return settings;
+  BuildConfigSearch search;
+  search.root = root;
+  // Relative names are the tree's; the database's absolute paths stay as they are, as the
+  // inputs' do.
+  const auto in_tree = [&](const std::string& path) {
+    return path.empty() || path.starts_with('/') ? path : root + "/" + path;
+  };
+  search.compile_commands = in_tree(parsed.options.compile_commands);
+  search.kconfig = in_tree(parsed.options.kconfig);
+  search.look = parsed.options.build_config;
+  std::vector<std::string> warnings;  // a file found by looking that is malformed is left out
+  if (const Result<void> added = add_build_config(search, settings, warnings); !added) {
+    error = added.error().text;
+    return std::nullopt;
+  }
+  for (std::string& include : settings.read.includes) include = in_tree(include);
+  return settings;
 }
 
 std::optional<std::vector<std::string>> read_workspace_file(const std::string& dir,

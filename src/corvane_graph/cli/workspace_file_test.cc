@@ -24,6 +24,8 @@ TEST(WorkspaceFileTest, TakesOptionsOfReadingAndBindingOnly) {
            {{"-D", "X", "-DY=2", "--undefine=Z", "-U", "W", "-I", "inc", "--include-dir=i"}, true},
            {{"-c", "--no-expand", "--scan", "c", "--prefer=src/*", "--exclude", "tests/*"}, true},
            {{"--definer=M"}, true},
+           {{"-include", "conf.h", "-includex.h", "--include=y.h", "-p", "build"}, true},
+           {{"--compile-commands=cc.json", "--kconfig", ".config", "--no-build-config"}, true},
            {{"-o", "out.json"}, false},
            {{"--output=x"}, false},
            {{"--format=json"}, false},

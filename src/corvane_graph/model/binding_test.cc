@@ -107,10 +107,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BindingTest,
                          });
 
 // One input of a small case: its path, the paths its #include directives name, and its
-// items separated by ';': `[static |out ]name: call call` defines a function whose body calls
-// each name (`&name` refers to it, `*name` calls through a pointer; `out` marks a definition
-// the configuration leaves out), `@name` refers to `name` outside any body, `!name` declares
-// it (a prototype).
+// items separated by ';': `[cond ][static |out ]name: call call` defines a function whose body
+// calls each name (`&name` refers to it, `*name` calls through a pointer; `out` marks a
+// definition the configuration leaves out, `cond` one under an undecided condition), `@name` refers
+// to `name` outside any body, `!name` declares it (a prototype).
 struct Input {
   std::string path;
   std::vector<std::string> includes;
@@ -128,6 +128,7 @@ struct LinkCase {
   std::vector<std::string> prefer = {};
   std::vector<std::string> exclude = {};
   std::vector<std::string> directories = {};
+  std::vector<std::string> compiled = {};
 };
 
 std::vector<std::string> words(std::string_view text) {
@@ -164,8 +165,11 @@ CallGraph build(const LinkCase& c, BindingMode mode) {
       }
       std::vector<std::string> head = words(item.substr(0, colon));
       DefinitionFacts facts;
-      facts.is_static = head.front() == "static";
-      facts.left_out = head.front() == "out";
+      for (std::size_t w = 0; w + 1 < head.size(); ++w) {
+        facts.is_static |= head[w] == "static";
+        facts.left_out |= head[w] == "out";
+        facts.conditional |= head[w] == "cond" || head[w] == "out";
+      }
       builder.add_definition(names.intern(head.back()), line++, 0, facts);
       for (const std::string& w : words(item.substr(colon + 1))) {
         CallFacts call;
@@ -184,6 +188,7 @@ CallGraph build(const LinkCase& c, BindingMode mode) {
   rules.prefer = c.prefer;
   rules.exclude = c.exclude;
   rules.include_directories = c.directories;
+  rules.compiled = c.compiled;
   return builder.finish(rules);
 }
 
@@ -291,6 +296,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "u.put=tools/x.c",
                  {},
                  {"tools/*"}},
+        LinkCase{"ARealDefinitionOverAHeadersStub",
+                 {{"include/printk.h",
+                   {},
+                   "!_printk !warn !lock; cond static _printk:; cond static warn: report"},
+                  {"include/spin.h", {}, "cond static lock:; cond static unlock:"},
+                  {"kernel/printk.c", {}, "out _printk: vprintk; out vprintk:; warn:"},
+                  {"tools/spin.c", {}, "lock:; unlock:"},
+                  {"drivers/d.c",
+                   {"include/printk.h", "include/spin.h"},
+                   "probe: _printk warn lock unlock"},
+                  {"lib/s.c", {}, "static _printk:; own: _printk"}},
+                 "warn.report=- _printk.vprintk=kernel/printk.c "
+                 "probe._printk=kernel/printk.c+include/printk.h "
+                 "probe.warn=include/printk.h probe.lock=include/spin.h "
+                 "probe.unlock=include/spin.h own._printk=lib/s.c",
+                 "warn.report=- _printk.vprintk=kernel/printk.c probe._printk=include/printk.h "
+                 "probe.warn=include/printk.h probe.lock=include/spin.h "
+                 "probe.unlock=include/spin.h own._printk=lib/s.c"},
+        LinkCase{"FilesTheBuildDoesNotCompileDefineLast",
+                 {{"src/legacy.c", {}, "handler:; only_old:"},
+                  {"lib/h.c", {}, "handler:"},
+                  {"src/main.c", {}, "main: handler only_old"}},
+                 "main.handler=lib/h.c main.only_old=src/legacy.c",
+                 "main.handler=src/legacy.c main.only_old=src/legacy.c",
+                 {},
+                 {},
+                 {},
+                 {"lib/h.c", "src/main.c"}},
+        LinkCase{"ABuildThatCompilesNoneOfTheFilesSaysNothing",
+                 {{"src/legacy.c", {}, "handler:"},
+                  {"lib/h.c", {}, "handler:"},
+                  {"src/main.c", {}, "main: handler"}},
+                 "main.handler=src/legacy.c",
+                 "main.handler=src/legacy.c",
+                 {},
+                 {},
+                 {},
+                 {"other/x.c"}},
         LinkCase{"ReferencesBindLikeCallsAndFileScopeOnesAreCounted",
                  {{"a.c", {}, "static cb: ; @cb @cb @gone"},
                   {"b.c", {}, "static cb: ; f: &cb &gone *op"}},

@@ -246,6 +246,9 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
   ByName in_included;
   ByName external;
   ByName left_out;
+  // External definitions in files the build neither compiles nor includes; empty (no
+  // offsets) when there are none.
+  ByName uncompiled;
   std::vector<std::uint8_t> preferred;
   std::vector<std::string> paths;
   std::vector<std::uint32_t> directory;  // by file, a number for its directory
@@ -255,15 +258,34 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
       return !fn.left_out && includes != nullptr && includes->included(fn.file);
     });
     const std::vector<std::uint8_t> excluded = files_matching(g, rules.exclude);
+    paths.reserve(file_count);
+    for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
+    // With a build's list of the files it compiles, a file it neither compiles nor includes
+    // defines only what no other file does.
+    // A list that compiles none of the files is another tree's, and says nothing of these.
+    std::vector<std::uint8_t> weak(file_count, 0);
+    if (!rules.compiled.empty()) {
+      bool any_compiled = false;
+      for (FileId f = 0; f < file_count; ++f) {
+        const bool compiled =
+            std::binary_search(rules.compiled.begin(), rules.compiled.end(), paths[f]);
+        any_compiled |= compiled;
+        weak[f] = !compiled && (includes == nullptr || !includes->included(f));
+      }
+      if (!any_compiled) std::fill(weak.begin(), weak.end(), 0);
+    }
     external = definitions_by_name(g, [&](const Function& fn) {
-      return !fn.left_out && !fn.is_static && excluded[fn.file] == 0;
+      return !fn.left_out && !fn.is_static && excluded[fn.file] == 0 && weak[fn.file] == 0;
     });
+    if (std::find(weak.begin(), weak.end(), 1) != weak.end()) {
+      uncompiled = definitions_by_name(g, [&](const Function& fn) {
+        return !fn.left_out && !fn.is_static && excluded[fn.file] == 0 && weak[fn.file] != 0;
+      });
+    }
     left_out = definitions_by_name(g, [&](const Function& fn) {
       return fn.left_out && !fn.is_static && excluded[fn.file] == 0;
     });
     preferred = files_matching(g, rules.prefer);
-    paths.reserve(file_count);
-    for (const GraphFile& file : g.files) paths.push_back(normalize_path(file.path));
     std::unordered_map<std::string_view, std::uint32_t> directories;
     directory.reserve(file_count);
     for (const std::string& path : paths) {
@@ -327,6 +349,50 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     memo->second = choice;
     return choice;
   };
+  // By name, the files that declare it, ascending (declarations_ is in input order).
+  std::vector<std::uint32_t> declared_offsets(linkage ? name_count + 1 : 0, 0);
+  std::vector<FileId> declared_files;
+  if (linkage) {
+    for (const UnownedReference& d : declarations_) ++declared_offsets[d.name + 1];
+    for (std::size_t i = 1; i < declared_offsets.size(); ++i) {
+      declared_offsets[i] += declared_offsets[i - 1];
+    }
+    declared_files.resize(declared_offsets.back());
+    std::vector<std::uint32_t> at(declared_offsets.begin(), declared_offsets.end() - 1);
+    for (const UnownedReference& d : declarations_) declared_files[at[d.name]++] = d.file;
+  }
+  // A stub (a static body that calls nothing) in a header that also declares the function,
+  // each under a condition the files leave undecided, gives way to a real definition
+  // elsewhere, compiled or left out by the inputs' own configuration: where a name no input
+  // defines picks between them (Linux without its .config: `#ifdef CONFIG_PRINTK` a
+  // prototype of _printk, `#else` a static inline one that does nothing), the real one is
+  // what the code is about. The stub stays among the candidates.
+  const auto declares = [&](FileId file, NameId name) {
+    const auto first = declared_files.begin() + declared_offsets[name];
+    const auto last = declared_files.begin() + declared_offsets[name + 1];
+    return std::binary_search(first, last, file);
+  };
+  const auto real_over_stub = [&](FileId file, NameId name, FunctionId stub) -> Choice {
+    const Function& fn = g.functions[stub];
+    if (!fn.conditional || !fn.is_static || fn.callees_begin != fn.callees_end || fn.file == file ||
+        !declares(fn.file, name)) {
+      return {stub};
+    }
+    Choice real = outside_choice(file, name);
+    if (real.target == kNoId) {
+      const std::span<const FunctionId> last = left_out.of(name);
+      if (last.empty()) return {stub};
+      real = Choice{last[0]};
+    }
+    Choice choice{real.target, to_u32(g.candidate_ids.size()), 0};
+    for (std::uint32_t i = real.candidates_begin; i < real.candidates_end; ++i) {
+      const FunctionId other = g.candidate_ids[i];
+      g.candidate_ids.push_back(other);
+    }
+    g.candidate_ids.push_back(stub);
+    choice.candidates_end = to_u32(g.candidate_ids.size());
+    return choice;
+  };
   const auto choose = [&](FileId file, NameId name) -> Choice {
     const FunctionId own = in_file[name];
     if (own != kNoId) return {own};
@@ -342,7 +408,11 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
         }
       }
     }
+    if (choice.target != kNoId) choice = real_over_stub(file, name, choice.target);
     if (choice.target == kNoId) choice = outside_choice(file, name);
+    if (choice.target == kNoId && !uncompiled.offsets.empty() && !uncompiled.of(name).empty()) {
+      choice.target = uncompiled.of(name)[0];
+    }
     choice_of[name] = to_u32(choices.size());
     choices.push_back(choice);
     chosen.push_back(name);
@@ -357,18 +427,6 @@ void GraphBuilder::bind(const BindingRules& rules, const IncludeGraph* includes)
     return last.empty() ? kNoId : last[0];
   };
 
-  // By name, the files that declare it, ascending (declarations_ is in input order).
-  std::vector<std::uint32_t> declared_offsets(linkage ? name_count + 1 : 0, 0);
-  std::vector<FileId> declared_files;
-  if (linkage) {
-    for (const UnownedReference& d : declarations_) ++declared_offsets[d.name + 1];
-    for (std::size_t i = 1; i < declared_offsets.size(); ++i) {
-      declared_offsets[i] += declared_offsets[i - 1];
-    }
-    declared_files.resize(declared_offsets.back());
-    std::vector<std::uint32_t> at(declared_offsets.begin(), declared_offsets.end() - 1);
-    for (const UnownedReference& d : declarations_) declared_files[at[d.name]++] = d.file;
-  }
   // A name used as a value binds to a definition outside the file and what it includes
   // only when the file, or a file it includes, declares it: a local variable named as
   // some function elsewhere (`start`) refers to no function.

@@ -55,6 +55,9 @@ struct BindingRules {
   std::vector<std::string> include_directories;  // -I, in order
   std::vector<std::string> prefer;               // globs of path_matches (path_glob.h)
   std::vector<std::string> exclude;
+  // The files a build compiles (normalized paths, sorted), when it told: a definition in a
+  // file it neither compiles nor includes binds only when no other will do.
+  std::vector<std::string> compiled;
 };
 
 class GraphBuilder {

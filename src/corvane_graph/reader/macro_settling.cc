@@ -21,7 +21,7 @@ Truth MacroTable::truth_of(std::span<const Token> condition, std::string_view se
                            std::optional<std::uint32_t> file, std::span<const State> sure,
                            const VisibleFiles& visible_of) const {
   const auto listed = [](std::span<const std::string> names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return std::binary_search(names.begin(), names.end(), name);
   };
   const auto alive = [&](std::uint32_t index) { return reach_[index] != State::kFalse; };
   // What a condition of `file` (or of every file, `file` unset) knows of `name`: defined or
@@ -122,8 +122,11 @@ void MacroTable::settle(std::span<const std::string> defined,
 void MacroTable::settle_live(std::span<const std::string> defined,
                              std::span<const std::string> undefined) {
   if (by_name_.size() != definitions_.size()) index(1);
+  // Sorted, for a configuration of thousands of names (a Kconfig build's).
   defined_.assign(defined.begin(), defined.end());
   undefined_.assign(undefined.begin(), undefined.end());
+  std::sort(defined_.begin(), defined_.end());
+  std::sort(undefined_.begin(), undefined_.end());
   // Whether a definition is read in no file at all (kFalse); kUnknown until settled, and
   // for what stays undecided. Each round evaluates the conditions still unknown with what
   // is settled so far; what is settled stays, so the rounds end (a name whose definitions

@@ -138,8 +138,7 @@ class Reader {
   // leaves out and no -D gives it: the inputs' own configuration leaves it undefined.
   [[nodiscard]] bool undefined_here(std::string_view name) const {
     if (table_.defined_live_anywhere(name) || predefined_value(name)) return false;
-    return std::none_of(options_.defines.begin(), options_.defines.end(),
-                        [&](const auto& d) { return d.first == name; });
+    return !scope_.given(name);
   }
 
   // Returns true when `name`, which the file has neither defined nor undefined, is defined

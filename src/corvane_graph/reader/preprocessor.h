@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,12 +17,22 @@
 
 namespace corvane::reader {
 
+class CommandLineMacros;
+
 struct PreprocessOptions {
   // -D NAME[=VALUE] (VALUE "1" when not given) and -U NAME, in command-line order: they
   // decide the conditions that test them. Every other name a condition tests is unknown,
   // except for macros the file itself defines or undefines before the condition.
   std::vector<std::pair<std::string, std::string>> defines;
   std::vector<std::string> undefines;
+  // Names with one of these starts are undefined for certain unless -D, the file or a file
+  // of `visible` defines them (Kconfig's CONFIG_ names when its configuration is given).
+  std::vector<std::string> undefined_prefixes;
+  // The macros of `defines` and `undefines` made once for every file (make_command_line);
+  // when null, each file makes its own.
+  std::shared_ptr<const CommandLineMacros> command_line;
+  // The -D (a value) and -U (nullopt) of the file's own unit of a build, after those above.
+  std::span<const std::pair<std::string, std::optional<std::string>>> unit_macros;
   bool expand = true;  // false: no macro is expanded (the calls as written)
   // --definer: macros that define functions; never expanded (conditions still see them),
   // so that the parser finds their invocations as written.

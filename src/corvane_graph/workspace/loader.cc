@@ -4,8 +4,10 @@
 #include <new>
 #include <utility>
 
+#include "corvane_graph/reader/macro_scope.h"
 #include "corvane_graph/reader/read_file.h"
 #include "corvane_graph/sources/classic_scan.h"
+#include "corvane_graph/workspace/build_config.h"
 #include "corvane_graph/workspace/digest.h"
 #include "corvane_graph/workspace/messages.h"
 #include "corvane_graph/workspace/progress_pace.h"
@@ -123,6 +125,42 @@ Loaded load_input(const InputPath& input, std::size_t index, const std::string& 
     report_out_of_memory(report, input.path, err);
   }
   return loaded;
+}
+
+// Returns the unit of `units` (sorted by path) that compiles the input at `path`, or null.
+const UnitSettings* unit_of(std::span<const UnitSettings> units, std::string_view path) {
+  if (units.empty()) return nullptr;
+  const std::string normal = normalize_path(path);
+  const auto at = std::lower_bound(
+      units.begin(), units.end(), normal,
+      [](const UnitSettings& unit, const std::string& p) { return unit.path < p; });
+  return at != units.end() && at->path == normal ? &*at : nullptr;
+}
+
+// Puts before the directives of each input the files every input reads first (-include),
+// then those its own unit reads, as an #include at its top; a file named so is not made to
+// include itself.
+void add_forced_includes(std::span<const std::string> paths, const ReadSettings& settings,
+                         std::vector<std::vector<IncludeDirective>>& includes) {
+  if (settings.includes.empty() && settings.units.empty()) return;
+  std::vector<std::string> targets;
+  for (const std::string& path : settings.includes) targets.push_back(normalize_path(path));
+  for (std::size_t f = 0; f < includes.size() && f < paths.size(); ++f) {
+    const std::string self = normalize_path(paths[f]);
+    std::vector<IncludeDirective> first;
+    for (const std::string& target : targets) {
+      if (target != self) first.push_back(forced_include(self, target));
+    }
+    if (const UnitSettings* unit = unit_of(settings.units, self)) {
+      for (const std::string& path : unit->includes) {
+        const std::string target = normalize_path(path);
+        if (target != self) first.push_back(forced_include(self, target));
+      }
+    }
+    if (first.empty()) continue;
+    includes[f].insert(includes[f].begin(), std::make_move_iterator(first.begin()),
+                       std::make_move_iterator(first.end()));
+  }
 }
 
 // One input file as a worker leaves it: its facts, or why it could not be read.
@@ -345,6 +383,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
         reader::includes_read(std::move(includes[f]), branches[f], first_conditions[f], macros_);
   }
   branches.clear();
+  add_forced_includes(taken_paths, settings_, includes);
   includes_.emplace(taken_paths, includes, settings_.include_dirs);
   macros_.settle_certain([&](std::uint32_t file) { return includes_->visible(file); });
   // The directives the graph was made of, for an index to make it again from.
@@ -354,10 +393,25 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   preprocess_ = reader::PreprocessOptions();
   preprocess_.defines = settings_.defines;
   preprocess_.undefines = settings_.undefines;
+  preprocess_.undefined_prefixes = settings_.undefined_prefixes;
+  reader::make_command_line(preprocess_);
   preprocess_.expand = settings_.expand;
   for (const auto& [macro, prefix] : settings_.definers) {
     preprocess_.definers.push_back({macro, prefix});
   }
+  // A file a unit of the build compiles is read with that unit's own -D and -U too; its
+  // options share the run's macros, made once.
+  reader::PreprocessOptions unit_base = preprocess_;
+  unit_base.defines.clear();
+  unit_base.undefines.clear();
+  const auto options_of = [&](const std::string& path,
+                              reader::PreprocessOptions& own) -> const reader::PreprocessOptions& {
+    const UnitSettings* unit = unit_of(settings_.units, path);
+    if (unit == nullptr || unit->macros.empty()) return preprocess_;
+    own = unit_base;
+    own.unit_macros = unit->macros;
+    return own;
+  };
   const IncludeGraph& graph = *includes_;
   UnexpandedCount unexpanded;
   const auto second = [&](std::size_t index, pipeline::JobContext& job) {
@@ -374,10 +428,12 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       }
     }
     if (!t.bytes && !reserve_for(input, job)) return loaded;
+    reader::PreprocessOptions own;
+    const reader::PreprocessOptions& options = options_of(input.path, own);
     try {
       if (t.bytes) {
         loaded.scanned =
-            reader::read_source(*t.bytes, number, macros_, graph.visible(number), preprocess_);
+            reader::read_source(*t.bytes, number, macros_, graph.visible(number), options);
         return loaded;
       }
       const Result<InputBytes> file = read_input(input, overlay, report_, job.progress());
@@ -386,7 +442,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
         return loaded;
       }
       loaded.scanned =
-          reader::read_source(file->bytes(), number, macros_, graph.visible(number), preprocess_);
+          reader::read_source(file->bytes(), number, macros_, graph.visible(number), options);
     } catch (const std::bad_alloc&) {
       loaded = LoadedFile();
       loaded.error = kOutOfMemoryText;

@@ -203,6 +203,16 @@ std::uint64_t settings_fingerprint(const ReadSettings& settings, std::string_vie
   e.texts(settings.undefines);
   e.pairs(settings.definers);
   e.texts(settings.include_dirs);
+  e.texts(settings.includes);
+  e.texts(settings.undefined_prefixes);
+  for (const UnitSettings& unit : settings.units) {
+    e.text(unit.path);
+    std::vector<std::string> macros;
+    for (const auto& [name, value] : unit.macros)
+      macros.push_back(value ? name + "=" + *value : name);
+    e.texts(macros);
+    e.texts(unit.includes);
+  }
   return digest_bytes(e.out());
 }
 

@@ -1,0 +1,1 @@
+#define trace(msg) trace_write(__FILE__, msg)

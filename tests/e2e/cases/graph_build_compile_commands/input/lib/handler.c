@@ -1,0 +1,9 @@
+#include "api.h"
+void handler(void)
+{
+#ifdef VERBOSE
+  log_call("handler");
+#endif
+  trace("handler");
+  new_handler();
+}

@@ -1,0 +1,1 @@
+#define open_file(name) portable_open(name, 0)

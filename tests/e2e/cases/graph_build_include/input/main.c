@@ -1,0 +1,5 @@
+int main(void)
+{
+  trace("start");
+  return open_file("x");
+}

@@ -1,0 +1,2 @@
+#include <linux/printk.h>
+void probe(void) { printk("hello %d\n", 1); }
