@@ -4,11 +4,14 @@
 #include <array>
 #include <charconv>
 
+#include "corvane_graph/reader/c_words.h"
 #include "corvane_graph/writers/link_template.h"
 #include "pipeline/thread_count.h"
 
 namespace corvane {
 namespace {
+
+using reader::is_identifier;
 
 enum class Opt {
   kBuildDir,
@@ -104,16 +107,6 @@ constexpr std::array<OptionEntry, 43> kOptions{{
     {"version", 'V', false, Opt::kVersion},
     {"warn", 0, true, Opt::kWarn},
 }};
-
-// Returns true when `text` is a C identifier: a letter or '_', then letters, digits, '_'.
-bool is_identifier(std::string_view text) {
-  const auto letter = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  };
-  if (text.empty() || !letter(text[0])) return false;
-  return std::all_of(text.begin(), text.end(),
-                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
 
 std::optional<GraphFormat> parse_format(std::string_view text) {
   if (text == "tree") return GraphFormat::kTree;

@@ -22,4 +22,7 @@ namespace corvane::reader {
 // one without lower-case letters (`DWORD`, `U64`). `(u64)(x)` casts; `(f)(x)` calls.
 [[nodiscard]] bool looks_like_type_name(std::string_view word);
 
+// Returns true when `text` is a C identifier: a letter or '_', then letters, digits, '_'.
+[[nodiscard]] bool is_identifier(std::string_view text);
+
 }  // namespace corvane::reader

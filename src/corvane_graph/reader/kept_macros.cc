@@ -46,16 +46,8 @@ KeptMacros keep_macros(const FileMacros& macros) {
   }
   kept.definitions.reserve(macros.definitions.size());
   for (const MacroDraft& draft : macros.definitions) {
-    MacroDefinition& definition = kept.definitions.emplace_back();
-    definition.name = keep_text(draft.name);
-    definition.file = draft.file;
-    definition.line = draft.line;
-    definition.condition = draft.condition;
-    definition.parameter_count = static_cast<std::uint32_t>(draft.parameters.size());
-    definition.function_like = draft.function_like;
-    definition.variadic = draft.variadic;
-    definition.named_variadic = draft.named_variadic;
-    definition.beside_function = draft.beside_function;
+    MacroDefinition& definition =
+        kept.definitions.emplace_back(definition_of(draft, keep_text(draft.name)));
     const std::size_t first_token = parts.replacements.size();
     for (const Token& token : draft.replacement) {
       parts.replacements.push_back(

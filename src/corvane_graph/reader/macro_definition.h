@@ -93,4 +93,20 @@ struct MacroDefinition {
   static constexpr std::uint32_t kNoCondition = reader::kNoCondition;
 };
 
+// Returns the definition `draft` gives, named `name` (its kept spelling), with its parts
+// (replacement, parameter_of, needs) still to be kept by the caller.
+[[nodiscard]] inline MacroDefinition definition_of(const MacroDraft& draft, std::string_view name) {
+  MacroDefinition kept;
+  kept.name = name;
+  kept.file = draft.file;
+  kept.line = draft.line;
+  kept.condition = draft.condition;
+  kept.parameter_count = static_cast<std::uint32_t>(draft.parameters.size());
+  kept.function_like = draft.function_like;
+  kept.variadic = draft.variadic;
+  kept.named_variadic = draft.named_variadic;
+  kept.beside_function = draft.beside_function;
+  return kept;
+}
+
 }  // namespace corvane::reader

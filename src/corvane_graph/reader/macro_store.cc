@@ -30,16 +30,7 @@ std::span<const Token> MacroStore::keep(std::span<const Token> tokens, bool keep
 }
 
 MacroDefinition MacroStore::keep(const MacroDraft& draft, bool keep_spellings) {
-  MacroDefinition kept;
-  kept.name = keep_text(draft.name);
-  kept.file = draft.file;
-  kept.line = draft.line;
-  kept.condition = draft.condition;
-  kept.parameter_count = static_cast<std::uint32_t>(draft.parameters.size());
-  kept.function_like = draft.function_like;
-  kept.variadic = draft.variadic;
-  kept.named_variadic = draft.named_variadic;
-  kept.beside_function = draft.beside_function;
+  MacroDefinition kept = definition_of(draft, keep_text(draft.name));
   const std::span<ReplacementToken> replacement = replacements_.take(draft.replacement.size());
   std::size_t length = 0;
   if (keep_spellings) {

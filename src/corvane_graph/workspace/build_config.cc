@@ -8,10 +8,13 @@
 #include <set>
 
 #include "corvane_graph/model/include_graph.h"
+#include "corvane_graph/reader/c_words.h"
 #include "platform/input_files.h"
 
 namespace corvane {
 namespace {
+
+using reader::is_identifier;
 
 // `path` made absolute against `directory` (as a compiler run there takes it), normalized.
 std::string in_directory(std::string_view directory, std::string_view path) {
@@ -56,16 +59,6 @@ void add_symbol(std::string_view name, std::string_view value, KconfigValues& va
   } else {
     values.defines.emplace_back(name, value);
   }
-}
-
-// Returns true when `name` is a C identifier.
-bool is_identifier(std::string_view name) {
-  const auto letter = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  };
-  if (name.empty() || !letter(name[0])) return false;
-  return std::all_of(name.begin(), name.end(),
-                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
 }
 
 // Calls `line(text)` for each line of `text`, without its line end.

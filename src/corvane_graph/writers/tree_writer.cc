@@ -466,22 +466,27 @@ void callers_summary(std::size_t callers, std::string_view name, std::size_t def
 // functions". At most `max_definitions` places are named, the rest counted.
 void macro_line(const CallGraph& graph, const MacroUses& m, bool also,
                 std::uint32_t max_definitions, ByteSink& out) {
+  // Writes " (FILE:LINE, ..., +N more)" of the `count` places `place(i)` gives.
+  const auto places = [&](std::size_t count, const auto& place) {
+    out.write(" (");
+    const std::size_t shown = std::min<std::size_t>(count, max_definitions);
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (i > 0) out.write(", ");
+      const auto [file, line] = place(i);
+      write_visible(out, graph.files[file].path);
+      out.put(':');
+      out.write(std::to_string(line));
+    }
+    if (shown < count) out.write(", +" + std::to_string(count - shown) + " more");
+    out.put(')');
+  };
   write_visible(out, graph.names[m.name]);
   out.write(also ? " is also a macro" : " is a macro");
   if (!m.definitions.empty()) {
-    out.write(" (");
-    const std::size_t shown = std::min<std::size_t>(m.definitions.size(), max_definitions);
-    for (std::size_t i = 0; i < shown; ++i) {
-      if (i > 0) out.write(", ");
+    places(m.definitions.size(), [&](std::size_t i) {
       const MacroInfo& info = graph.macros[m.definitions[i]];
-      write_visible(out, graph.files[info.file].path);
-      out.put(':');
-      out.write(std::to_string(info.line));
-    }
-    if (shown < m.definitions.size()) {
-      out.write(", +" + std::to_string(m.definitions.size() - shown) + " more");
-    }
-    out.put(')');
+      return std::pair{info.file, info.line};
+    });
   }
   if (!m.targets.empty() || !m.undefined.empty()) {
     out.write(" expanding to ");
@@ -501,19 +506,10 @@ void macro_line(const CallGraph& graph, const MacroUses& m, bool also,
     // Fewer call the functions of the name: they are said, FILE:NAME asks for them.
     const std::size_t n = m.function_callers;
     out.write("; also a function with " + std::to_string(n) + (n == 1 ? " caller" : " callers"));
-    out.write(" (");
-    const std::size_t shown = std::min<std::size_t>(m.functions.size(), max_definitions);
-    for (std::size_t i = 0; i < shown; ++i) {
-      if (i > 0) out.write(", ");
+    places(m.functions.size(), [&](std::size_t i) {
       const Function& fn = graph.functions[m.functions[i]];
-      write_visible(out, graph.files[fn.file].path);
-      out.put(':');
-      out.write(std::to_string(fn.line));
-    }
-    if (shown < m.functions.size()) {
-      out.write(", +" + std::to_string(m.functions.size() - shown) + " more");
-    }
-    out.put(')');
+      return std::pair{fn.file, fn.line};
+    });
   }
   out.put('\n');
 }
