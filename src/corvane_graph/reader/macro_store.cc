@@ -40,6 +40,7 @@ MacroDefinition MacroStore::keep(const MacroDraft& draft, bool keep_spellings) {
   kept.variadic = draft.variadic;
   kept.named_variadic = draft.named_variadic;
   kept.beside_function = draft.beside_function;
+  kept.undone = draft.undone;
   const std::span<ReplacementToken> replacement = replacements_.take(draft.replacement.size());
   std::size_t length = 0;
   if (keep_spellings) {

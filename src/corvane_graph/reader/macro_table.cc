@@ -277,6 +277,13 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
     stale = false;
     return current;
   };
+  // The branch each directive stands in, by a number no other branch of the file has (0
+  // outside any), and for each name the definition made last, with its branch: an #undef
+  // in the same branch takes it back from the files that include this one.
+  std::vector<std::uint32_t> branch_numbers;
+  std::uint32_t branches_seen = 0;
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::uint32_t>> last_defined;
+  const auto branch_here = [&]() { return branch_numbers.empty() ? 0U : branch_numbers.back(); };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::kDirective) continue;
     std::size_t end = i + 1;
@@ -306,10 +313,12 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
       }
       stale = true;
       spans.push_back({{i}, definitions.size(), open_branches > kMostBranches});
+      branch_numbers.push_back(++branches_seen);
       never.emplace_back(word == "if" && literal(line, "0"), word == "if" && literal(line, "1"));
       if (never.back().first) ++never_read;
     } else if ((word == "elif" || word == "else") && !open.empty()) {
       spans.back().starts.push_back(i);
+      if (!branch_numbers.empty()) branch_numbers.back() = ++branches_seen;
       open.back().push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
       ++open_branches;
       if (word == "elif") {
@@ -324,6 +333,7 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
       one_before = one_before || (word == "elif" && literal(line, "1"));
       if (now) ++never_read;
     } else if (word == "endif" && !open.empty()) {
+      if (!branch_numbers.empty()) branch_numbers.pop_back();
       exclude(spans.back(), i);
       spans.pop_back();
       open_branches -= open.back().size();
@@ -360,6 +370,14 @@ FileMacros collect_file_macros(std::span<const Token> tokens, std::uint32_t file
         definition.condition = condition_here();
         definitions.push_back(std::move(definition));
         defined_at.push_back(i);
+        last_defined[line[1].text] = {definitions.size() - 1, branch_here()};
+      }
+    } else if (word == "undef" && line.size() > 1 && never_read == 0 &&
+               line[1].kind == TokenKind::kIdentifier) {
+      const auto found = last_defined.find(line[1].text);
+      if (found != last_defined.end()) {
+        if (found->second.second == branch_here()) definitions[found->second.first].undone = true;
+        last_defined.erase(found);
       }
     }
     i = end - 1;
@@ -605,7 +623,7 @@ bool MacroTable::certainly_defined_for(std::string_view name,
   const std::span<const std::uint32_t> list = of(name);
   return std::any_of(list.begin(), list.end(), [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
-    return d.certain && std::binary_search(visible.begin(), visible.end(), d.file);
+    return d.certain && !d.undone && std::binary_search(visible.begin(), visible.end(), d.file);
   });
 }
 
@@ -613,7 +631,8 @@ bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
                              std::span<const std::uint32_t> visible) const {
   for (const std::uint32_t index : of(name)) {
     const MacroDefinition& d = definitions_[index];
-    if (d.live && (d.file == file || std::binary_search(visible.begin(), visible.end(), d.file))) {
+    if (d.live && (d.file == file ||
+                   (!d.undone && std::binary_search(visible.begin(), visible.end(), d.file)))) {
       return true;
     }
   }
@@ -627,7 +646,7 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
   if (list.empty()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
-    if (!d.live || d.file == file || d.beside_function) return false;
+    if (!d.live || d.file == file || d.beside_function || d.undone) return false;
     // A branch that needs its own name undefined gives a default (`#if !defined(X)` around
     // `#define X`): the default itself does not count against it.
     for (const Need& need : d.needs) {
