@@ -102,7 +102,7 @@ class Reader {
         i = end < tokens_.size() && tokens_[end].kind == TokenKind::kDirectiveEnd ? end : end - 1;
         continue;
       }
-      if (token.kind == TokenKind::kDirectiveEnd || !active()) continue;
+      if (token.kind == TokenKind::kDirectiveEnd || !active() || directives_only_) continue;
       Item item;
       item.token = token;
       item.token.conditional = conditional();
@@ -159,7 +159,10 @@ class Reader {
   // Reads in place, when the context says so, the header an #include over tokens
   // [rest, end) names.
   void include(std::size_t rest, std::size_t end) {
-    if (context_ == nullptr || depth_ >= kDeepestInPlace || readings_ >= kMostInPlace) return;
+    if (context_ == nullptr || directives_only_ || depth_ >= kDeepestInPlace ||
+        readings_ >= kMostInPlace) {
+      return;
+    }
     if (!groups_.empty() && groups_.back().left_out) return;  // brings nothing
     const std::optional<std::pair<std::string, bool>> path = include_path(rest, end);
     if (!path) return;
@@ -169,7 +172,10 @@ class Reader {
       const std::optional<Macro> own = scope_.own(name);
       return own && own->definition != nullptr;
     };
-    if (!context_->in_place(header, defined)) return;
+    // A header not read in place still gives its own macros in order (tracepoint.h's
+    // default TRACE_EVENT before define_trace.h's): its directives are read, not its code,
+    // nor what it includes.
+    directives_only_ = !context_->in_place(header, defined);
     const std::span<const Token> saved_tokens = tokens_;
     const std::uint32_t saved_file = file_;
     const std::size_t saved_groups = groups_.size();
@@ -180,6 +186,7 @@ class Reader {
     read();
     // A group the header leaves open ends with it.
     while (groups_.size() > saved_groups) end_group(tokens_.empty() ? Token{} : tokens_.back());
+    directives_only_ = false;
     --depth_;
     file_ = saved_file;
     tokens_ = saved_tokens;
@@ -506,10 +513,11 @@ class Reader {
   std::span<const Token> tokens_;
   std::span<const std::uint32_t> visible_;
   const UnitContext* context_;
-  std::uint32_t unit_;        // the file preprocessed
-  std::uint32_t file_;        // the file whose tokens are being read: it, or a header
-  std::size_t depth_ = 0;     // headers read in place around the tokens being read
-  std::size_t readings_ = 0;  // headers read in place so far
+  std::uint32_t unit_;            // the file preprocessed
+  std::uint32_t file_;            // the file whose tokens are being read: it, or a header
+  std::size_t depth_ = 0;         // headers read in place around the tokens being read
+  std::size_t readings_ = 0;      // headers read in place so far
+  bool directives_only_ = false;  // the header being read gives its directives only
   const PreprocessOptions& options_;
   const MacroTable& table_;
   Preprocessed& out_;
