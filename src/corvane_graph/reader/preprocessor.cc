@@ -248,11 +248,11 @@ class Reader {
   // Returns whether a condition knows `name` defined (1) or not (0), or -1: as the scope
   // knows it; in a header read in place, also 0 for a macro of the inputs that neither the
   // reading so far nor a file the header includes defines (its own include guard the first
-  // time, another events header's TRACE_INCLUDE_PATH). A name no input defines stays
-  // unknown, as in the unit: the build may give it.
+  // time, another events header's TRACE_INCLUDE_PATH). A name no input defines, or one the
+  // reading defined under an undecided condition, stays unknown, as in the unit.
   [[nodiscard]] int known_here(std::string_view name) const {
     const int known = scope_.defined(name);
-    if (known >= 0 || depth_ == 0 || !table_.may_define(name)) return known;
+    if (known >= 0 || depth_ == 0 || scope_.own(name) || !table_.may_define(name)) return known;
     if (!table_.defined_live_anywhere(name)) return known;
     return table_.defined_for(name, kNoFile, visible_here()) ? -1 : 0;
   }

@@ -361,8 +361,13 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
         [&](std::size_t u, std::optional<reader::UnitReading>&& reading) {
           if (!reading) return;
           unit_facts[units[u]] = std::move(reading->facts);
+          // Each header's readings in one, each definition once: most units give the same.
           for (auto& [header, facts] : reading->headers) {
-            readings_[header].push_back(std::move(facts));
+            if (readings_[header].empty()) {
+              readings_[header].push_back(std::move(facts));
+            } else {
+              add_reading(readings_[header].front(), facts);
+            }
           }
         },
         report_.err);
