@@ -504,7 +504,9 @@ std::span<const std::string_view> WorkspaceReader::closure_names(std::uint32_t h
 
 bool WorkspaceReader::reads_in_context(std::uint32_t file) const {
   if (!includes_ || file >= context_names_.size() || includes_->included(file)) return false;
-  const auto [first, last] = macros_.definitions_in(file);
+  const std::pair<std::uint32_t, std::uint32_t> range = macros_.definitions_in(file);
+  const std::uint32_t first = range.first;
+  const std::uint32_t last = range.second;
   bool tested = false;  // a name it defines is tested around an #include of some file
   for (std::uint32_t m = first; m < last && !tested; ++m) {
     tested = any_context_name_.contains(macros_.at(m).name);
