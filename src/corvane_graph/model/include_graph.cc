@@ -163,92 +163,90 @@ std::uint32_t common_directories(std::string_view a, std::string_view b) {
   return shared;
 }
 
+std::uint32_t IncludeGraph::find_path(const std::string& path) const {
+  const auto it = exact_.find(path);
+  return it == exact_.end() ? UINT32_MAX : it->second;
+}
+
+std::uint32_t IncludeGraph::by_suffix(std::string_view including, std::string_view written) const {
+  std::string p = normalize_path(written);
+  std::string_view tail = p;
+  while (tail.starts_with("../")) tail.remove_prefix(3);
+  while (tail.starts_with('/')) tail.remove_prefix(1);
+  if (tail.empty() || tail == "..") return UINT32_MAX;
+  const std::size_t slash = tail.rfind('/');
+  const auto bucket =
+      by_base_.find(std::string(slash == std::string_view::npos ? tail : tail.substr(slash + 1)));
+  if (bucket == by_base_.end()) return UINT32_MAX;
+  // The nearest, then the shortest (include/linux/list.h before tools/include/linux/list.h
+  // from kernel/); none when several are as near and as short (`<asm/irqflags.h>` from
+  // include/linux: every architecture's, where the build picks one by its -I). Nearest by
+  // the directories shared, not by the steps up and down between them: a program's own
+  // copy under its top (tools/include/uapi/linux/bpf.h from tools/lib/bpf/) comes before
+  // a shorter one in the tree above it, which it would reach in fewer steps.
+  std::uint32_t best = UINT32_MAX;
+  std::uint32_t best_shared = 0;
+  std::size_t best_depth = 0;
+  bool tied = false;
+  for (const std::uint32_t c : bucket->second) {
+    const std::string_view q = normal_[c];
+    const bool match = q == tail || (q.size() > tail.size() && q.ends_with(tail) &&
+                                     q[q.size() - tail.size() - 1] == '/');
+    if (!match) continue;
+    const std::uint32_t shared = common_directories(including, q);
+    const auto depth = static_cast<std::size_t>(std::count(q.begin(), q.end(), '/'));
+    if (best == UINT32_MAX || shared > best_shared ||
+        (shared == best_shared && depth < best_depth)) {
+      best = c;
+      best_shared = shared;
+      best_depth = depth;
+      tied = false;
+    } else if (shared == best_shared && depth == best_depth) {
+      tied = true;
+    }
+  }
+  return tied ? UINT32_MAX : best;
+}
+
+std::uint32_t IncludeGraph::resolve(std::uint32_t file, std::string_view written,
+                                    bool angled) const {
+  if (file >= normal_.size()) return UINT32_MAX;
+  const std::string_view directory = directory_of(normal_[file]);
+  // A standard header is looked for as the compiler looks for it, and is the system's
+  // when no -I directory (nor, for "name.h", the including file's directory) holds it.
+  const bool system = std::find(std::begin(kSystemHeaders), std::end(kSystemHeaders),
+                                normalize_path(written)) != std::end(kSystemHeaders);
+  std::uint32_t found = system && angled ? UINT32_MAX : find_path(joined(directory, written));
+  for (std::size_t d = 0; found == UINT32_MAX && d < dirs_.size(); ++d) {
+    found = find_path(joined(dirs_[d], written));
+  }
+  if (found == UINT32_MAX && !system) found = by_suffix(normal_[file], written);
+  return found;
+}
+
 IncludeGraph::IncludeGraph(std::span<const std::string> paths,
                            std::span<const std::vector<IncludeDirective>> includes,
                            std::span<const std::string> directories) {
   const std::size_t n = paths.size();
-  std::vector<std::string> normal;
-  normal.reserve(n);
-  for (const std::string& p : paths) normal.push_back(normalize_path(p));
-  std::unordered_map<std::string_view, std::uint32_t> exact;
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_base;
+  normal_.reserve(n);
+  for (const std::string& p : paths) normal_.push_back(normalize_path(p));
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::string_view p = normal[i];
-    exact.try_emplace(p, i);
+    const std::string_view p = normal_[i];
+    exact_.try_emplace(normal_[i], i);
     const std::size_t slash = p.rfind('/');
-    by_base[slash == std::string_view::npos ? p : p.substr(slash + 1)].push_back(i);
+    by_base_[std::string(slash == std::string_view::npos ? p : p.substr(slash + 1))].push_back(i);
   }
-  std::vector<std::string> dirs;
-  for (const std::string& d : directories) dirs.push_back(normalize_path(d));
+  for (const std::string& d : directories) dirs_.push_back(normalize_path(d));
 
-  const auto find = [&](const std::string& p) {
-    const auto it = exact.find(p);
-    return it == exact.end() ? UINT32_MAX : it->second;
-  };
-  const auto system_header = [](std::string_view written) {
-    return std::find(std::begin(kSystemHeaders), std::end(kSystemHeaders), written) !=
-           std::end(kSystemHeaders);
-  };
-  const auto by_suffix = [&](std::string_view including, std::string_view written) {
-    std::string p = normalize_path(written);
-    std::string_view tail = p;
-    while (tail.starts_with("../")) tail.remove_prefix(3);
-    while (tail.starts_with('/')) tail.remove_prefix(1);
-    if (tail.empty() || tail == "..") return UINT32_MAX;
-    const std::size_t slash = tail.rfind('/');
-    const auto bucket =
-        by_base.find(slash == std::string_view::npos ? tail : tail.substr(slash + 1));
-    if (bucket == by_base.end()) return UINT32_MAX;
-    // The nearest, then the shortest (include/linux/list.h before tools/include/linux/list.h
-    // from kernel/); none when several are as near and as short (`<asm/irqflags.h>` from
-    // include/linux: every architecture's, where the build picks one by its -I). Nearest by
-    // the directories shared, not by the steps up and down between them: a program's own
-    // copy under its top (tools/include/uapi/linux/bpf.h from tools/lib/bpf/) comes before
-    // a shorter one in the tree above it, which it would reach in fewer steps.
-    std::uint32_t best = UINT32_MAX;
-    std::uint32_t best_shared = 0;
-    std::size_t best_depth = 0;
-    bool tied = false;
-    for (const std::uint32_t c : bucket->second) {
-      const std::string_view q = normal[c];
-      const bool match = q == tail || (q.size() > tail.size() && q.ends_with(tail) &&
-                                       q[q.size() - tail.size() - 1] == '/');
-      if (!match) continue;
-      const std::uint32_t shared = common_directories(including, q);
-      const auto depth = static_cast<std::size_t>(std::count(q.begin(), q.end(), '/'));
-      if (best == UINT32_MAX || shared > best_shared ||
-          (shared == best_shared && depth < best_depth)) {
-        best = c;
-        best_shared = shared;
-        best_depth = depth;
-        tied = false;
-      } else if (shared == best_shared && depth == best_depth) {
-        tied = true;
-      }
-    }
-    return tied ? UINT32_MAX : best;
-  };
   // Files of one directory name the same headers: each (directory, directive) once.
   std::unordered_map<std::string, std::uint32_t> resolved;
-  const auto resolve = [&](std::uint32_t file, const IncludeDirective& directive) {
-    const std::string_view written = directive.path;
-    const std::string_view directory = directory_of(normal[file]);
-    std::string key(directory);
+  const auto resolve_once = [&](std::uint32_t file, const IncludeDirective& directive) {
+    std::string key(directory_of(normal_[file]));
     key += directive.angled ? '<' : '"';
-    key += written;
+    key += directive.path;
     const auto [it, added] = resolved.try_emplace(std::move(key), UINT32_MAX);
-    if (!added) return it->second;
-    // A standard header is looked for as the compiler looks for it, and is the system's
-    // when no -I directory (nor, for "name.h", the including file's directory) holds it.
-    const bool system = system_header(normalize_path(written));
-    std::uint32_t found =
-        system && directive.angled ? UINT32_MAX : find(joined(directory, written));
-    for (std::size_t d = 0; found == UINT32_MAX && d < dirs.size(); ++d) {
-      found = find(joined(dirs[d], written));
-    }
-    if (found == UINT32_MAX && !system) found = by_suffix(normal[file], written);
-    it->second = found;
-    return found;
+    if (added) it->second = resolve(file, directive.path, directive.angled);
+    return it->second;
   };
 
   direct_offsets_.reserve(n + 1);
@@ -258,7 +256,7 @@ IncludeGraph::IncludeGraph(std::span<const std::string> paths,
   for (std::uint32_t i = 0; i < n; ++i) {
     if (i < includes.size()) {
       for (const IncludeDirective& d : includes[i]) {
-        const std::uint32_t target = resolve(i, d);
+        const std::uint32_t target = resolve_once(i, d);
         if (target == UINT32_MAX || target == i || mark[target] == i) continue;
         mark[target] = i;
         direct_ids_.push_back(target);

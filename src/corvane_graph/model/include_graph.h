@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "corvane_graph/model/scan_kinds.h"
@@ -56,12 +57,26 @@ class IncludeGraph {
   // `file` itself. Empty for a number past the inputs.
   [[nodiscard]] std::span<const std::uint32_t> visible(std::uint32_t file) const;
 
+  // Returns the input that a directive naming `written` (in <> when `angled`) in input
+  // `file` names, as the constructor resolves directives; UINT32_MAX for none.
+  [[nodiscard]] std::uint32_t resolve(std::uint32_t file, std::string_view written,
+                                      bool angled) const;
+
   // Returns true when some input includes `file` directly.
   [[nodiscard]] bool included(std::uint32_t file) const {
     return file < included_.size() && included_[file] != 0;
   }
 
  private:
+  [[nodiscard]] std::uint32_t find_path(const std::string& path) const;
+  [[nodiscard]] std::uint32_t by_suffix(std::string_view including, std::string_view written) const;
+
+  // The inputs' paths, normalized, by path and by the name after their last '/'; the -I
+  // directories, normalized.
+  std::vector<std::string> normal_;
+  std::unordered_map<std::string, std::uint32_t> exact_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> by_base_;
+  std::vector<std::string> dirs_;
   std::vector<std::uint32_t> direct_offsets_, direct_ids_;
   // Each file's closure, in blocks that never move once filled (a closure is never split),
   // so that growing them copies nothing: a large tree's closures are most of the graph.

@@ -17,6 +17,46 @@ std::uint32_t DistinctNames::intern(std::string_view name) {
   return at->second;
 }
 
+void add_reading(ScannedFile& into, const ScannedFile& reading) {
+  // The distinct names `into` has, by their text: each index with the place of its text.
+  std::unordered_map<std::string, std::pair<std::uint32_t, std::uint32_t>> distinct;
+  const auto note = [&](std::uint32_t id, std::uint32_t offset, std::uint32_t length) {
+    distinct.try_emplace(into.bytes.substr(offset, length), id, offset);
+  };
+  for (const ScannedFile::Name& name : into.names) note(name.distinct, name.offset, name.length);
+  for (const ScannedFile::Macro& macro : into.macros) {
+    note(macro.distinct, macro.offset, macro.length);
+  }
+  std::unordered_map<std::string, std::vector<std::pair<std::uint32_t, std::uint32_t>>> defined;
+  for (const ScannedFile::Name& name : into.names) {
+    if (name.definition) {
+      defined[into.bytes.substr(name.offset, name.length)].emplace_back(name.line, name.column);
+    }
+  }
+  bool adding = false;
+  for (const ScannedFile::Name& name : reading.names) {
+    std::string text(reading.text(name));
+    if (name.definition) {
+      auto& places = defined[text];
+      const std::pair place(name.line, name.column);
+      adding = std::find(places.begin(), places.end(), place) == places.end();
+      if (adding) places.push_back(place);
+    }
+    if (!adding) continue;
+    const auto id = static_cast<std::uint32_t>(into.hashes.size());
+    const auto offset = static_cast<std::uint32_t>(into.bytes.size());
+    const auto [at, added] = distinct.try_emplace(std::move(text), id, offset);
+    if (added) {
+      into.bytes.append(at->first);
+      into.hashes.push_back(reading.hashes[name.distinct]);
+    }
+    ScannedFile::Name copy = name;
+    copy.distinct = at->second.first;
+    copy.offset = at->second.second;
+    into.names.push_back(copy);
+  }
+}
+
 LineMap::LineMap(std::string_view text) {
   starts_.push_back(0);
   for (std::size_t at = text.find('\n'); at != std::string_view::npos;

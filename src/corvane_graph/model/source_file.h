@@ -122,6 +122,12 @@ class DistinctNames {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> places_;  // offset and length
 };
 
+// Adds to `into`, a file's facts, those of another reading of the same file (a header read
+// in a unit's context, under the macros the unit defined): each definition `into` lacks (by
+// name, line and column), with the names after it up to the next definition, after those
+// `into` holds. Names before the reading's first definition (at file scope) are not added.
+void add_reading(ScannedFile& into, const ScannedFile& reading);
+
 // Records the file at `path` with the names of `scanned` in `builder`, as the next file;
 // the calls of names that `ignore` drops are left out, as if they were not there.
 void add_scanned(GraphBuilder& builder, std::string path, const ScannedFile& scanned,

@@ -165,6 +165,7 @@ bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
   if (over_work(1)) return true;
   if (!definition.function_like) {
     std::vector<Item> result = substitute(name, definition, {}, {}, false);
+    if (!result.empty()) result.front().token.space_before = name.token.space_before;
     if (!over_work(result.size())) push(std::move(result), &definition, false);
     return true;
   }
@@ -235,6 +236,8 @@ bool Expander::invoke(const Item& name, const Macro& macro, std::size_t floor) {
     release(std::move(result));
     return true;
   }
+  // What an invocation makes stands where it stands, blank before it or not.
+  if (!result.empty()) result.front().token.space_before = name.token.space_before;
   push(std::move(result), &definition, false);
   return true;
 }
@@ -332,7 +335,12 @@ std::vector<Item> Expander::substitute(const Item& name, const MacroDefinition& 
           result.push_back(mark);
         }
       } else {
+        const std::size_t first = result.size();
         append_argument(result, value, paste_next);
+        // The argument stands where its parameter stands, blank before it or not.
+        if (!paste_next && first < result.size()) {
+          result[first].token.space_before = token.space_before;
+        }
       }
       paste_next = false;
       continue;
@@ -423,7 +431,8 @@ Item Expander::stringize(std::span<const Item> argument, const Item& name) {
 }
 
 void Expander::run(std::span<const Item> input, std::span<const ScopeChange> changes,
-                   std::vector<Token>& out, std::vector<std::uint32_t>& unexpanded) {
+                   std::vector<Token>& out, std::vector<std::uint32_t>& unexpanded,
+                   std::vector<std::uint32_t>* files) {
   condition_ = false;
   changes_ = changes;
   next_change_ = 0;
@@ -466,6 +475,7 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
             failed_ = false;
             if (past_bound_) unexpanded.push_back(static_cast<std::uint32_t>(out.size()));
             out.push_back(item.token);
+            if (files != nullptr) files->push_back(item.file);
             continue;
           }
           for (std::size_t k = 0; k < made.size(); ++k) {
@@ -484,12 +494,14 @@ void Expander::run(std::span<const Item> input, std::span<const ScopeChange> cha
             }
             if (from.unexpanded) unexpanded.push_back(static_cast<std::uint32_t>(out.size()));
             out.push_back(token);
+            if (files != nullptr) files->push_back(from.from_file ? from.file : item.file);
           }
           continue;
         }
       }
     }
     out.push_back(item.token);
+    if (files != nullptr) files->push_back(item.file);
   }
   stack_.clear();
 }

@@ -25,6 +25,7 @@ struct Item {
   bool placemarker = false;  // an empty argument beside ##
   bool unknown = false;      // in a condition: its value depends on a name not known
   bool unexpanded = false;   // a macro's name left as written, its macro given up past a bound
+  std::uint32_t file = 0;    // the input whose text it is written in (a header read in place)
 };
 
 // The file's own #define or #undef at a position of the tokens to expand.
@@ -48,8 +49,11 @@ class Expander {
   // position order) are applied to the scope as the expansion reaches them. An invocation
   // past a bound is left as written, and so is every later invocation of its macro: the
   // index in `out` of the name of each such invocation is appended to `unexpanded`.
+  // With `files`, the input of each token appended (Item::file, or the invocation's) is
+  // appended to it.
   void run(std::span<const Item> input, std::span<const ScopeChange> changes,
-           std::vector<Token>& out, std::vector<std::uint32_t>& unexpanded);
+           std::vector<Token>& out, std::vector<std::uint32_t>& unexpanded,
+           std::vector<std::uint32_t>* files = nullptr);
 
   // Returns a condition's tokens expanded: a name that is no macro, or one whose
   // definition is not certain, is marked unknown, and so is all that an invocation with

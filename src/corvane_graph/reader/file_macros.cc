@@ -202,6 +202,9 @@ class DirectiveReader {
         include(line);
       } else if (word == "define" && line.size() > 1 && never_read_ == 0) {
         define(line, i);
+      } else if (word == "undef" && line.size() > 1 && never_read_ == 0 &&
+                 line[1].kind == TokenKind::kIdentifier) {
+        undefine(line[1].text);
       }
       i = end - 1;
     }
@@ -224,9 +227,10 @@ class DirectiveReader {
     std::vector<std::optional<std::vector<Token>>> conditions;
     std::vector<std::size_t> starts;   // where each branch starts in the tokens
     std::size_t first_definition = 0;  // the first of the definitions made inside it
-    bool deep = false;       // opened past kMostBranches: its definitions are not looked at again
-    bool never = false;      // its current branch is never read (`#if 0`, or after `#if 1`)
-    bool after_one = false;  // a branch before was `#if 1`
+    bool deep = false;         // opened past kMostBranches: its definitions are not looked at again
+    bool never = false;        // its current branch is never read (`#if 0`, or after `#if 1`)
+    bool after_one = false;    // a branch before was `#if 1`
+    std::uint32_t number = 0;  // of its current branch: no other branch of the file has it
   };
 
   static bool literal(std::span<const Token> line, std::string_view digit) {
@@ -256,6 +260,7 @@ class DirectiveReader {
     group.deep = open_branches_ > kMostBranches;
     group.never = word == "if" && literal(line, "0");
     group.after_one = word == "if" && literal(line, "1");
+    group.number = ++branches_seen_;
     if (group.never) ++never_read_;
     groups_.push_back(std::move(group));
     stale_ = true;
@@ -264,6 +269,7 @@ class DirectiveReader {
   void next_branch(std::string_view word, std::span<const Token> line, std::size_t at) {
     Group& group = groups_.back();
     group.starts.push_back(at);
+    group.number = ++branches_seen_;
     group.tests.push_back(word == "elif" ? plain_needs("if", line.subspan(1)) : std::nullopt);
     ++open_branches_;
     if (word == "elif") {
@@ -301,6 +307,24 @@ class DirectiveReader {
     definition.condition = condition_here();
     macros_.definitions.push_back(std::move(definition));
     defined_at_.push_back(at);
+    last_defined_[line[1].text] = {macros_.definitions.size() - 1, branch_here()};
+  }
+
+  // An #undef in the branch of the name's last definition takes it back from the files
+  // that include this one (poll.h's __MAP, undefined at its end); one in another branch
+  // may not be read where the definition is.
+  void undefine(std::string_view name) {
+    const auto found = last_defined_.find(name);
+    if (found == last_defined_.end()) return;
+    if (found->second.second == branch_here()) {
+      macros_.definitions[found->second.first].undone = true;
+    }
+    last_defined_.erase(found);
+  }
+
+  // The number of the branch open here; 0 outside any.
+  [[nodiscard]] std::uint32_t branch_here() const {
+    return groups_.empty() ? 0U : groups_.back().number;
   }
 
   // A branch needs its own tests to hold, and the single test of each branch before it to
@@ -411,6 +435,9 @@ class DirectiveReader {
   // The condition of the definitions read here, once it is needed (`stale_` until then).
   std::uint32_t current_ = MacroDefinition::kNoCondition;
   bool stale_ = true;
+  std::uint32_t branches_seen_ = 0;
+  // For each name, its last definition here and the number of the branch it stands in.
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::uint32_t>> last_defined_;
 };
 
 }  // namespace

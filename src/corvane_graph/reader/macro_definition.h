@@ -45,6 +45,9 @@ struct MacroDraft {
   // (`#if HAVE_X` `void f(...) {...}` `#else` `#define f(a)` `#endif`): the branches
   // exclude each other, and other files that include its file see the function.
   bool beside_function = false;
+  // An #undef of its name later in the same branch of its file takes it back: the files
+  // that include its file do not see it (poll.h's __MAP, undefined at its end).
+  bool undone = false;
 };
 
 // A token of a replacement as a definition keeps it: what expanding it needs of it (the
@@ -84,6 +87,7 @@ struct MacroDefinition {
   bool live = true;
   bool certain = true;           // live for certain: its condition is true there
   bool beside_function = false;  // as MacroDraft::beside_function
+  bool undone = false;           // as MacroDraft::undone
   std::span<const ReplacementToken> replacement;
   std::span<const std::int32_t> parameter_of;  // as MacroDraft::parameter_of
   // As MacroDraft::needs; after MacroTable::settle only the names the branch needs
@@ -106,6 +110,7 @@ struct MacroDefinition {
   kept.variadic = draft.variadic;
   kept.named_variadic = draft.named_variadic;
   kept.beside_function = draft.beside_function;
+  kept.undone = draft.undone;
   return kept;
 }
 

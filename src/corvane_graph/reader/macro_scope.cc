@@ -177,11 +177,11 @@ void MacroScope::restore(std::string_view name, const std::optional<Macro>& macr
   }
 }
 
-Macro MacroScope::own_definition(std::string_view name, std::uint32_t line,
+Macro MacroScope::own_definition(std::string_view name, std::uint32_t file, std::uint32_t line,
                                  std::span<const Token> tokens) {
-  const std::uint32_t index = table_.index_at(name, file_, line);
+  const std::uint32_t index = table_.index_at(name, file, line);
   if (index != kNoMacro) return Macro{&table_.at(index), index, true};
-  return Macro{&owned_.emplace_back(store_.keep(read_definition(tokens, file_), false)), kNoMacro,
+  return Macro{&owned_.emplace_back(store_.keep(read_definition(tokens, file), false)), kNoMacro,
                true};
 }
 

@@ -76,9 +76,10 @@ class MacroScope {
   [[nodiscard]] std::optional<Macro> own(std::string_view name) const;
   // Sets `name` back to `macro`, as own() gave it: nullopt takes the file's meaning away.
   void restore(std::string_view name, const std::optional<Macro>& macro);
-  // Returns the definition of the file's #define of `name` on `line`: the table's, else one
-  // read from `tokens` (the directive from the name on) and kept here.
-  [[nodiscard]] Macro own_definition(std::string_view name, std::uint32_t line,
+  // Returns the definition of the #define of `name` on `line` of input `file` (the file, or
+  // a header read in place): the table's, else one read from `tokens` (the directive from
+  // the name on) and kept here.
+  [[nodiscard]] Macro own_definition(std::string_view name, std::uint32_t file, std::uint32_t line,
                                      std::span<const Token> tokens);
 
  private:

@@ -39,7 +39,7 @@ bool MacroTable::certainly_defined_for(std::string_view name,
   const std::span<const std::uint32_t> list = of(name);
   return std::any_of(list.begin(), list.end(), [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
-    return d.certain && std::binary_search(visible.begin(), visible.end(), d.file);
+    return d.certain && !d.undone && std::binary_search(visible.begin(), visible.end(), d.file);
   });
 }
 
@@ -47,7 +47,8 @@ bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
                              std::span<const std::uint32_t> visible) const {
   for (const std::uint32_t index : of(name)) {
     const MacroDefinition& d = definitions_[index];
-    if (d.live && (d.file == file || std::binary_search(visible.begin(), visible.end(), d.file))) {
+    if (d.live && (d.file == file ||
+                   (!d.undone && std::binary_search(visible.begin(), visible.end(), d.file)))) {
       return true;
     }
   }
@@ -61,7 +62,7 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
   if (list.empty()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
-    if (!d.live || d.file == file || d.beside_function) return false;
+    if (!d.live || d.file == file || d.beside_function || d.undone) return false;
     // A branch that needs its own name undefined gives a default (`#if !defined(X)` around
     // `#define X`): the default itself does not count against it.
     for (const Need& need : d.needs) {

@@ -72,6 +72,12 @@ class MacroTable {
   // particular, as settle_live() leaves it: kFalse when no file reads its branch.
   [[nodiscard]] Truth truth(std::uint32_t condition) const;
 
+  // Returns the tokens of the table's condition `condition`: empty for kNoCondition and
+  // kUnknownCondition.
+  [[nodiscard]] std::span<const Token> condition_tokens(std::uint32_t condition) const {
+    return condition < conditions_.size() ? conditions_[condition] : std::span<const Token>();
+  }
+
   // Returns the index of the live definition of `name` that input `file` sees before its
   // own: the first in a file of `visible`; kNoMacro when there is none (a file outside
   // `visible` gives none). A file's own definitions count from their line on, as it is read.

@@ -55,9 +55,12 @@ class Reader {
  public:
   Reader(std::span<const Token> tokens, const MacroTable& table, std::uint32_t file,
          std::span<const std::uint32_t> visible, const PreprocessOptions& options,
-         Preprocessed& out)
+         Preprocessed& out, const UnitContext* context)
       : tokens_(tokens),
         visible_(visible),
+        context_(context),
+        unit_(file),
+        file_(file),
         options_(options),
         table_(table),
         out_(out),
@@ -66,6 +69,27 @@ class Reader {
 
   void run() {
     kept_.reserve(tokens_.size());
+    read();
+    while (!groups_.empty()) end_group(tokens_.empty() ? Token{} : tokens_.back());
+  }
+
+  void expand(MacroScope& scope) {
+    if (!options_.expand) {
+      out_.tokens.reserve(kept_.size());
+      for (const Item& item : kept_) {
+        out_.tokens.push_back(item.token);
+        if (readings_ > 0) out_.files.push_back(item.file);
+      }
+      return;
+    }
+    Expander expander(scope, options_, out_.made);
+    expander.run(kept_, changes_, out_.tokens, out_.unexpanded,
+                 readings_ > 0 ? &out_.files : nullptr);
+  }
+
+ private:
+  // Reads the tokens of `tokens_`, those of file_.
+  void read() {
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
       const Token& token = tokens_[i];
       if (token.kind == TokenKind::kDirective) {
@@ -78,27 +102,96 @@ class Reader {
         i = end < tokens_.size() && tokens_[end].kind == TokenKind::kDirectiveEnd ? end : end - 1;
         continue;
       }
-      if (token.kind == TokenKind::kDirectiveEnd || !active()) continue;
+      if (token.kind == TokenKind::kDirectiveEnd || !active() || directives_only_) continue;
       Item item;
       item.token = token;
       item.token.conditional = conditional();
       item.token.left_out = !groups_.empty() && groups_.back().left_out;
+      item.file = file_;
       kept_.push_back(item);
     }
-    while (!groups_.empty()) end_group(tokens_.empty() ? Token{} : tokens_.back());
   }
 
-  void expand(MacroScope& scope) {
-    if (!options_.expand) {
-      out_.tokens.reserve(kept_.size());
-      for (const Item& item : kept_) out_.tokens.push_back(item.token);
+  // The inputs the file being read includes: the unit's, or a header's read in place (whose
+  // own guard and defaults are then not taken as defined before it).
+  [[nodiscard]] std::span<const std::uint32_t> visible_here() const {
+    return depth_ > 0 ? context_->visible(file_) : visible_;
+  }
+
+  // Returns the path an #include names over tokens [rest, end): written ("x.h" or <x.h>),
+  // or made by expanding the macros in force; nullopt when it names none.
+  std::optional<std::pair<std::string, bool>> include_path(std::size_t rest, std::size_t end) {
+    if (rest >= end) return std::nullopt;
+    const auto written = [](std::string_view text) -> std::optional<std::pair<std::string, bool>> {
+      if (text.size() < 2) return std::nullopt;
+      const char open = text.front();
+      if ((open != '"' && open != '<') || text.back() != (open == '"' ? '"' : '>')) {
+        return std::nullopt;
+      }
+      return std::pair(std::string(text.substr(1, text.size() - 2)), open == '<');
+    };
+    if (end == rest + 1 && tokens_[rest].kind == TokenKind::kString) {
+      return written(tokens_[rest].text);
+    }
+    std::vector<Item> items;
+    for (std::size_t i = rest; i < end; ++i) {
+      Item item;
+      item.token = tokens_[i];
+      items.push_back(item);
+    }
+    std::vector<Token> made;
+    std::vector<std::uint32_t> unexpanded;
+    Expander expander(scope_, options_, out_.made);
+    expander.run(items, {}, made, unexpanded);
+    if (made.size() == 1 && made.front().kind == TokenKind::kString) {
+      return written(made.front().text);
+    }
+    if (made.size() < 3 || !is(made.front(), "<") || !is(made.back(), ">")) return std::nullopt;
+    // <trace/events/sched.h> made of tokens: their spellings joined, as GCC joins them.
+    std::string path;
+    for (std::size_t i = 1; i + 1 < made.size(); ++i) {
+      if (made[i].space_before && i > 1) path += ' ';
+      path += made[i].text;
+    }
+    return std::pair(std::move(path), true);
+  }
+
+  // Reads in place, when the context says so, the header an #include over tokens
+  // [rest, end) names.
+  void include(std::size_t rest, std::size_t end) {
+    if (context_ == nullptr || directives_only_ || depth_ >= kDeepestInPlace ||
+        readings_ >= kMostInPlace) {
       return;
     }
-    Expander expander(scope, options_, out_.made);
-    expander.run(kept_, changes_, out_.tokens, out_.unexpanded);
+    if (!groups_.empty() && groups_.back().left_out) return;  // brings nothing
+    const std::optional<std::pair<std::string, bool>> path = include_path(rest, end);
+    if (!path) return;
+    const std::uint32_t header = context_->resolve(file_, path->first, path->second);
+    if (header == kNoFile || header == unit_ || header == file_) return;
+    const std::function<bool(std::string_view)> defined = [&](std::string_view name) {
+      const std::optional<Macro> own = scope_.own(name);
+      return own && own->definition != nullptr;
+    };
+    // A header not read in place still gives its own macros in order (tracepoint.h's
+    // default TRACE_EVENT before define_trace.h's): its directives are read, not its code,
+    // nor what it includes.
+    directives_only_ = !context_->in_place(header, defined);
+    const std::span<const Token> saved_tokens = tokens_;
+    const std::uint32_t saved_file = file_;
+    const std::size_t saved_groups = groups_.size();
+    tokens_ = context_->tokens(header);
+    file_ = header;
+    ++depth_;
+    ++readings_;
+    read();
+    // A group the header leaves open ends with it.
+    while (groups_.size() > saved_groups) end_group(tokens_.empty() ? Token{} : tokens_.back());
+    directives_only_ = false;
+    --depth_;
+    file_ = saved_file;
+    tokens_ = saved_tokens;
   }
 
- private:
   [[nodiscard]] bool active() const {
     return groups_.empty() || (groups_.back().outer_active && groups_.back().kept);
   }
@@ -109,6 +202,7 @@ class Reader {
   void marker(TokenKind kind, const Token& at, const Group& group) {
     Item item;
     item.token = at;
+    item.file = file_;
     item.token.kind = kind;
     item.token.macro = kNoMacro;
     item.token.conditional = group.outer_conditional;
@@ -147,7 +241,19 @@ class Reader {
   // arch header's `#define pgprot_nx pgprot_nx`).
   [[nodiscard]] bool defined_so_far(std::string_view name) const {
     return scope_.defined(name) < 0 && !scope_.own(name) &&
-           table_.certainly_defined_for(name, visible_);
+           table_.certainly_defined_for(name, visible_here());
+  }
+
+  // Returns whether a condition knows `name` defined (1) or not (0), or -1: as the scope
+  // knows it; in a header read in place, also 0 for a macro of the inputs that neither the
+  // reading so far nor a file the header includes defines (its own include guard the first
+  // time, another events header's TRACE_INCLUDE_PATH). A name no input defines, or one the
+  // reading defined under an undecided condition, stays unknown, as in the unit.
+  [[nodiscard]] int known_here(std::string_view name) const {
+    const int known = scope_.defined(name);
+    if (known >= 0 || depth_ == 0 || scope_.own(name) || !table_.may_define(name)) return known;
+    if (!table_.defined_live_anywhere(name)) return known;
+    return table_.defined_for(name, kNoFile, visible_here()) ? -1 : 0;
   }
 
   // Returns what `defined name` is in the inputs' own configuration: as the scope knows
@@ -157,7 +263,7 @@ class Reader {
     const int known = scope_.defined(name);
     if (known >= 0) return known;
     if (predefined_value(name)) return 1;  // a -U name is known to the scope
-    if (table_.certainly_defined_for(name, visible_)) return 1;
+    if (table_.certainly_defined_for(name, visible_here())) return 1;
     return undefined_here(name) ? 0 : -1;
   }
 
@@ -275,7 +381,7 @@ class Reader {
         if (parenthesized) ++at;
         if (at < end && tokens_[at].kind == TokenKind::kIdentifier) {
           const int known =
-              configuration ? configured(tokens_[at].text) : scope_.defined(tokens_[at].text);
+              configuration ? configured(tokens_[at].text) : known_here(tokens_[at].text);
           item.token.kind = TokenKind::kNumber;
           item.token.text = known == 1 ? "1" : "0";
           item.unknown = known < 0;
@@ -336,7 +442,7 @@ class Reader {
           truth = condition(rest, end);
         }
       } else if (rest < end && tokens_[rest].kind == TokenKind::kIdentifier) {
-        const int known = scope_.defined(tokens_[rest].text);
+        const int known = known_here(tokens_[rest].text);
         const bool positive = word == "ifdef";
         if (!positive && known != 1 && defines_next(end, tokens_[rest].text)) {
           truth = defined_so_far(tokens_[rest].text) ? Truth::kFalse : Truth::kTrue;
@@ -366,14 +472,18 @@ class Reader {
       return;
     }
     if (!active()) return;
+    if (word == "include" || word == "include_next" || word == "import") {
+      include(rest, end);
+      return;
+    }
     if ((word == "define" || word == "undef") && rest < end &&
         tokens_[rest].kind == TokenKind::kIdentifier) {
       const std::string_view macro = tokens_[rest].text;
       Macro meaning;
       bool keeps = false;
       if (word == "define") {
-        meaning =
-            scope_.own_definition(macro, tokens_[rest].line, tokens_.subspan(rest, end - rest));
+        meaning = scope_.own_definition(macro, file_, tokens_[rest].line,
+                                        tokens_.subspan(rest, end - rest));
       } else {
         meaning.certain = true;
       }
@@ -401,6 +511,12 @@ class Reader {
 
   std::span<const Token> tokens_;
   std::span<const std::uint32_t> visible_;
+  const UnitContext* context_;
+  std::uint32_t unit_;            // the file preprocessed
+  std::uint32_t file_;            // the file whose tokens are being read: it, or a header
+  std::size_t depth_ = 0;         // headers read in place around the tokens being read
+  std::size_t readings_ = 0;      // headers read in place so far
+  bool directives_only_ = false;  // the header being read gives its directives only
   const PreprocessOptions& options_;
   const MacroTable& table_;
   Preprocessed& out_;
@@ -414,9 +530,10 @@ class Reader {
 }  // namespace
 
 Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table, std::uint32_t file,
-                        std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
+                        std::span<const std::uint32_t> visible, const PreprocessOptions& options,
+                        const UnitContext* context) {
   Preprocessed out;
-  Reader reader(tokens, table, file, visible, options, out);
+  Reader reader(tokens, table, file, visible, options, out, context);
   reader.run();
   MacroScope scope(table, file, visible, options, out.made);
   reader.expand(scope);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,6 +43,27 @@ struct PreprocessOptions {
   std::uint32_t max_tokens = 100000;
 };
 
+inline constexpr std::uint32_t kNoFile = UINT32_MAX;
+
+// What reading a unit's headers in its context takes: an #include of a header whose reading
+// depends on the macros the unit (or a header read in place before) defined is read in
+// place, with the macros in force there, as the compiler reads it; any other #include is
+// left to the header's own reading, as without a context.
+struct UnitContext {
+  // Returns the input that an #include of `path` (in <> when `angled`) in input `from`
+  // names, or kNoFile.
+  std::function<std::uint32_t(std::uint32_t from, std::string_view path, bool angled)> resolve;
+  // Returns the inputs that input `file` includes, ascending (what it sees read alone).
+  std::function<std::span<const std::uint32_t>(std::uint32_t file)> visible;
+  // Returns whether input `header` is read in place where `defined` tells the names the
+  // reading so far has defined (its own #define, not a header's read alone).
+  std::function<bool(std::uint32_t header,
+                     const std::function<bool(std::string_view name)>& defined)>
+      in_place;
+  // Returns the lexed tokens of input `header`; they live as long as the preprocessed output.
+  std::function<std::span<const Token>(std::uint32_t header)> tokens;
+};
+
 // The tokens after preprocessing; their views point into the input text, the macro table,
 // or storage this object owns.
 struct Preprocessed {
@@ -50,6 +72,10 @@ struct Preprocessed {
   // Ascending indexes in `tokens` of the names of macro invocations left as written for
   // the bounds below (past them, or of a macro given up after an invocation past them).
   std::vector<std::uint32_t> unexpanded;
+  // With a context: the input each token belongs to (that of the text it is written in, or
+  // for a token made by a macro that of the invocation), when some header was read in place;
+  // else empty (every token is the file's).
+  std::vector<std::uint32_t> files;
 };
 
 // Returns `tokens` (lex(...) of input `file`) preprocessed: directives dropped; a branch
@@ -88,8 +114,20 @@ struct Preprocessed {
 //   max_tokens tokens (arguments read included) is left as written, and so is every later
 //   invocation of that macro in the file (as after any failed attempt of much work); the
 //   names of these invocations are in `unexpanded`.
+//
+// With `context`, an #include (or #include_next, #import) in a branch the configuration
+// does not leave out, whose path is written or made by macros (`#include
+// TRACE_INCLUDE(TRACE_INCLUDE_FILE)`), is read in place when the context says so: the
+// header's tokens take the place of the directive, read with the macros in force (so that a
+// header included again under new definitions gives what each inclusion gives), its
+// directives changing them from there on; its include guard is known from what was read in
+// place only. At most kMostInPlace headers are read in place in one file, nested at most
+// kDeepestInPlace deep; past that an #include is left as without a context.
+inline constexpr std::size_t kMostInPlace = 512;
+inline constexpr std::size_t kDeepestInPlace = 16;
 [[nodiscard]] Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table,
                                       std::uint32_t file, std::span<const std::uint32_t> visible,
-                                      const PreprocessOptions& options);
+                                      const PreprocessOptions& options,
+                                      const UnitContext* context = nullptr);
 
 }  // namespace corvane::reader

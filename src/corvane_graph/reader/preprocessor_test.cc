@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,28 @@ class Inputs {
   [[nodiscard]] Preprocessed run(std::uint32_t file, std::vector<std::uint32_t> visible = {},
                                  const PreprocessOptions& options = {}) const {
     return preprocess(tokens_[file], table_, file, visible, options);
+  }
+  // Preprocesses `file` with the headers of `in_place` read in place where it includes
+  // them: an #include names the input of that name in `names`; `file` sees every other
+  // input, an input read alone none.
+  [[nodiscard]] Preprocessed run_in_context(std::uint32_t file,
+                                            const std::vector<std::string>& names,
+                                            const std::vector<std::uint32_t>& in_place) const {
+    std::vector<std::vector<std::uint32_t>> others(texts_.size());
+    for (std::uint32_t g = 0; g < texts_.size(); ++g) {
+      if (g != file) others[file].push_back(g);
+    }
+    UnitContext context;
+    context.resolve = [&](std::uint32_t, std::string_view path, bool) {
+      const auto at = std::find(names.begin(), names.end(), path);
+      return at == names.end() ? kNoFile : static_cast<std::uint32_t>(at - names.begin());
+    };
+    context.visible = [&](std::uint32_t of) { return std::span<const std::uint32_t>(others[of]); };
+    context.in_place = [&](std::uint32_t header, const std::function<bool(std::string_view)>&) {
+      return std::find(in_place.begin(), in_place.end(), header) != in_place.end();
+    };
+    context.tokens = [&](std::uint32_t header) { return std::span<const Token>(tokens_[header]); };
+    return preprocess(tokens_[file], table_, file, others[file], {}, &context);
   }
   [[nodiscard]] const MacroTable& table() const { return table_; }
 
@@ -306,6 +329,10 @@ TEST(Preprocess, SeesOnlyTheMacrosInItsSight) {
       "kzalloc_node(1, 2, 3) printf(x) kmalloc(8, 0) ERR\n",
       "#define H(x) h(x)\n",
       "#include \"h.h\"\nH(1) printf(y)\n",
+      // A header's helper taken back at its end (poll.h's __MAP), and one taken back only
+      // under a condition.
+      "#define U(x) u(x)\nU(1)\n#undef U\n#define V v\n#ifdef X\n#undef V\n#endif\n",
+      "U(2) V\n",
   });
   struct Scoped {
     std::uint32_t file;
@@ -318,10 +345,87 @@ TEST(Preprocess, SeesOnlyTheMacrosInItsSight) {
       {3, {0, 1}, "kmalloc ( 1 , 2 ) printk ( x ) kmalloc ( 8 , 0 ) - 1"},
       {5, {}, "H ( 1 ) printf ( y )"},
       {5, {4}, "h ( 1 ) printf ( y )"},
+      {7, {6}, "U ( 2 ) v"},
   };
   for (const Scoped& c : cases) {
     SCOPED_TRACE(c.file);
     EXPECT_EQ(spelled(inputs.run(c.file, c.visible).tokens), c.expected);
+  }
+}
+
+// Returns the tokens of `out` that belong to input `file`, spelled.
+std::string spelled_of(const Preprocessed& out, std::uint32_t file) {
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < out.tokens.size(); ++i) {
+    if ((out.files.empty() ? 0 : out.files[i]) == file) tokens.push_back(out.tokens[i]);
+  }
+  return spelled(tokens);
+}
+
+// A header read in place is read with the macros in force where the unit includes it, each
+// inclusion with its own: what it makes is the header's, what the unit writes the unit's.
+TEST(Preprocess, ReadsHeadersInPlaceInTheUnitsContext) {
+  struct InPlace {
+    std::string what;
+    std::vector<std::string> texts;  // the unit first, then its headers
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> in_place;
+    std::string unit, header;  // the tokens of the unit's own text and of input 1
+  };
+  const std::vector<InPlace> cases = {
+      {"included twice under different definitions",
+       {"#define F(x) one_##x\n#include \"h.h\"\n#undef F\n#define F(x) two_##x\n"
+        "#include \"h.h\"\nF(b)\n",
+        "F(a);\n"},
+       {"u.c", "h.h"},
+       {1},
+       "two_b",
+       "one_a ; two_a ;"},
+      {"the multi-read pattern: the guard holds until the unit says read again",
+       {"#define E(n) a_##n\n#include \"h.h\"\n#include \"h.h\"\n#define MULTI\n#undef E\n"
+        "#define E(n) b_##n\n#include \"h.h\"\n",
+        "#if !defined(H_H) || defined(MULTI)\n#define H_H\nE(x)\n#endif\n"},
+       {"u.c", "h.h"},
+       {1},
+       "",
+       "a_x b_x"},
+      {"a computed include, written as <...> or as a string made by #",
+       {"#define S1(x) #x\n#define S(x) S1(x)\n#define FILE ev\n#define INC(f) <f.h>\n"
+        "#define G(n) g_##n()\n#include INC(FILE)\n#include S(FILE.h)\n",
+        "G(1)\n"},
+       {"u.c", "ev.h"},
+       {1},
+       "",
+       "g_1 ( ) g_1 ( )"},
+      {"a header not read in place gives only its macros, as without a context",
+       {"#define F(x) one_##x\n#include \"h.h\"\nF(c) K\n", "#define K k\nF(a);\n"},
+       {"u.c", "h.h"},
+       {},
+       "one_c k",
+       ""},
+      {"the events pattern: define_trace.h includes the events header again, then a stage "
+       "that includes it once more under its own definitions",
+       {"#define CREATE\n#include \"ev.h\"\nvoid f(void) { trace_sw(1); }\n",
+        "#if !defined(EV_H) || defined(MULTI)\n#define EV_H\n#include \"tp.h\"\n"
+        "EVENT(sw, int a);\n#endif\n#include \"define.h\"\n",
+        "#ifndef TP_H\n#define TP_H\n#define EVENT(n, p) static inline void trace_##n(p) {}\n"
+        "#endif\n",
+        "#ifdef CREATE\n#undef CREATE\n#undef EVENT\n#define EVENT(n, p) int iter_##n(p) {}\n"
+        "#define INC(f) <f.h>\n#define MULTI\n#include INC(ev)\n#include \"stage.h\"\n"
+        "#undef MULTI\n#endif\n",
+        "#undef EVENT\n#define EVENT(n, p) void raw_##n(p) {}\n#include INC(ev)\n"},
+       {"u.c", "ev.h", "tp.h", "define.h", "stage.h"},
+       {1, 2, 3, 4},
+       "void f ( void ) { trace_sw ( 1 ) ; }",
+       "static inline void trace_sw ( int a ) { } ; int iter_sw ( int a ) { } ; "
+       "void raw_sw ( int a ) { } ;"},
+  };
+  for (const InPlace& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Inputs inputs(c.texts);
+    const Preprocessed out = inputs.run_in_context(0, c.names, c.in_place);
+    EXPECT_EQ(spelled_of(out, 0), c.unit);
+    EXPECT_EQ(spelled_of(out, 1), c.header);
   }
 }
 

@@ -1,6 +1,8 @@
 #include "corvane_graph/reader/read_file.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -100,30 +102,41 @@ FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
   return directives;
 }
 
-ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTable& table,
-                        std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
-  const SourceText text = convert_source(raw);
-  const std::string_view code(text.bytes.get(), text.length);
-  const Lexed lexed = lex(code);
-  const Preprocessed done = preprocess(lexed.tokens, table, file, visible, options);
-  // A body the file leaves open ends on its last line, as the classic scan ends it.
-  const auto last_line = static_cast<std::uint32_t>(
-      code.empty() ? 1 : 1 + std::count(code.begin(), code.end() - 1, '\n'));
+namespace {
+
+// Returns the names of `tokens` (preprocessed, as `done` holds them, or a part of them whose
+// left-as-written names are `unexpanded`) parsed, with the place of the first left so.
+ScannedFile parse_part(std::span<const Token> tokens, std::span<const std::uint32_t> unexpanded,
+                       std::uint32_t last_line, const MacroTable& table,
+                       const PreprocessOptions& options) {
   ScannedFile scanned = parse(
-      done.tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; },
-      last_line, options.definers, done.unexpanded);
-  scanned.disk_lines = count_disk_lines(raw);
-  if (!done.unexpanded.empty()) {
-    const Token& first_left = done.tokens[done.unexpanded.front()];
-    scanned.unexpanded = static_cast<std::uint32_t>(done.unexpanded.size());
+      tokens, [&](std::uint32_t macro) -> std::string_view { return table.at(macro).name; },
+      last_line, options.definers, unexpanded);
+  if (!unexpanded.empty()) {
+    const Token& first_left = tokens[unexpanded.front()];
+    scanned.unexpanded = static_cast<std::uint32_t>(unexpanded.size());
     scanned.unexpanded_line = first_left.line;
     scanned.unexpanded_macro = std::string(first_left.text);
   }
-  scanned.includes = collect_includes(lexed.tokens);
+  return scanned;
+}
+
+// Returns the line a body that `code` leaves open ends on: its last.
+std::uint32_t last_line_of(std::string_view code) {
+  return static_cast<std::uint32_t>(
+      code.empty() ? 1 : 1 + std::count(code.begin(), code.end() - 1, '\n'));
+}
+
+// Adds to `scanned`, the facts of input `file` parsed, its disk lines, its includes and
+// its own macros.
+void finish(ScannedFile& scanned, std::string_view raw, std::span<const Token> lexed,
+            std::uint32_t file, const MacroTable& table) {
+  scanned.disk_lines = count_disk_lines(raw);
+  scanned.includes = collect_includes(lexed);
   // The file's own macros, as the table holds them from the first pass, by their names
   // among the file's distinct names; a name that is not one yet is added after them.
   const auto [first, last] = table.definitions_in(file);
-  if (first == last) return scanned;
+  if (first == last) return;
   std::size_t more = 0;
   for (std::uint32_t m = first; m < last; ++m) more += table.at(m).name.size();
   scanned.bytes.reserve(scanned.bytes.size() + more);  // the views of it below stay put
@@ -155,7 +168,80 @@ ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTab
     entry.function_like = macro.function_like;
     scanned.macros.push_back(entry);
   }
+}
+
+}  // namespace
+
+ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTable& table,
+                        std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
+  const SourceText text = convert_source(raw);
+  const std::string_view code(text.bytes.get(), text.length);
+  const Lexed lexed = lex(code);
+  const Preprocessed done = preprocess(lexed.tokens, table, file, visible, options);
+  // A body the file leaves open ends on its last line, as the classic scan ends it.
+  ScannedFile scanned =
+      parse_part(done.tokens, done.unexpanded, last_line_of(code), table, options);
+  finish(scanned, raw, lexed.tokens, file, table);
   return scanned;
+}
+
+UnitReading read_in_context(std::string_view raw, std::uint32_t file, const MacroTable& table,
+                            std::span<const std::uint32_t> visible,
+                            const PreprocessOptions& options, UnitContext context,
+                            const std::function<std::string(std::uint32_t header)>& header_bytes) {
+  // Each header's text and tokens, read once, live until the parts are parsed.
+  struct Header {
+    SourceText text;
+    Lexed lexed;
+    std::uint32_t last_line = 1;
+  };
+  std::map<std::uint32_t, Header> headers;
+  context.tokens = [&](std::uint32_t header) -> std::span<const Token> {
+    auto [at, added] = headers.try_emplace(header);
+    if (added) {
+      at->second.text = convert_source(header_bytes(header));
+      const std::string_view code(at->second.text.bytes.get(), at->second.text.length);
+      at->second.lexed = lex(code);
+      at->second.last_line = last_line_of(code);
+    }
+    return at->second.lexed.tokens;
+  };
+  const SourceText text = convert_source(raw);
+  const std::string_view code(text.bytes.get(), text.length);
+  const Lexed lexed = lex(code);
+  const Preprocessed done = preprocess(lexed.tokens, table, file, visible, options, &context);
+  UnitReading reading;
+  if (done.files.empty()) {
+    reading.facts = parse_part(done.tokens, done.unexpanded, last_line_of(code), table, options);
+    finish(reading.facts, raw, lexed.tokens, file, table);
+    return reading;
+  }
+  // Each file's tokens apart, in their order, with the names left as written among them.
+  std::vector<std::uint32_t> order;  // the files, as first met
+  std::unordered_map<std::uint32_t, std::pair<std::vector<Token>, std::vector<std::uint32_t>>>
+      parts;
+  std::size_t u = 0;
+  for (std::size_t i = 0; i < done.tokens.size(); ++i) {
+    const std::uint32_t owner = done.files[i];
+    auto [at, added] = parts.try_emplace(owner);
+    if (added) order.push_back(owner);
+    while (u < done.unexpanded.size() && done.unexpanded[u] < i) ++u;
+    if (u < done.unexpanded.size() && done.unexpanded[u] == i) {
+      at->second.second.push_back(static_cast<std::uint32_t>(at->second.first.size()));
+    }
+    at->second.first.push_back(done.tokens[i]);
+  }
+  const auto& own = parts[file];
+  reading.facts = parse_part(own.first, own.second, last_line_of(code), table, options);
+  finish(reading.facts, raw, lexed.tokens, file, table);
+  for (const std::uint32_t owner : order) {
+    if (owner == file) continue;
+    const auto& part = parts[owner];
+    const auto found = headers.find(owner);
+    const std::uint32_t last = found == headers.end() ? 1 : found->second.last_line;
+    reading.headers.emplace_back(owner, parse_part(part.first, part.second, last, table, options));
+  }
+  return reading;
 }
 
 }  // namespace corvane::reader

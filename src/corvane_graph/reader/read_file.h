@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,5 +49,21 @@ struct FileDirectives {
                                       const MacroTable& table,
                                       std::span<const std::uint32_t> visible,
                                       const PreprocessOptions& options);
+
+// What a unit read in its context gave: its own facts, and those of each header it read in
+// place (one entry a header, its readings one after another), in the order first read.
+struct UnitReading {
+  ScannedFile facts;
+  std::vector<std::pair<std::uint32_t, ScannedFile>> headers;
+};
+
+// Returns read_source of unit `file` with its headers read in place as `context` says
+// (its `tokens` is not used: `header_bytes` gives a header's bytes as stored, read once a
+// header). The unit's facts hold the names of its own text only; a name a header read in
+// place makes (written in it, or made by a macro invoked there) is among that header's.
+[[nodiscard]] UnitReading read_in_context(
+    std::string_view raw, std::uint32_t file, const MacroTable& table,
+    std::span<const std::uint32_t> visible, const PreprocessOptions& options, UnitContext context,
+    const std::function<std::string(std::uint32_t header)>& header_bytes);
 
 }  // namespace corvane::reader

@@ -163,6 +163,15 @@ void add_forced_includes(std::span<const std::string> paths, const ReadSettings&
   }
 }
 
+// Where the messages of a read whose failure is told elsewhere go.
+class Unheard final : public ByteSink {
+ public:
+  Unheard() : ByteSink(16) {}
+
+ protected:
+  bool drain(std::span<const char> /*bytes*/) override { return true; }
+};
+
 // One input file as a worker leaves it: its facts, or why it could not be read.
 struct LoadedFile {
   ScannedFile scanned;
@@ -378,6 +387,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     for (const auto& [name, value] : settings_.defines) defined.push_back(name);
     macros_.settle_live(defined, settings_.undefines);
   }
+  note_context_names(branches, first_conditions, includes);
   for (std::size_t f = 0; f < includes.size(); ++f) {
     includes[f] =
         reader::includes_read(std::move(includes[f]), branches[f], first_conditions[f], macros_);
@@ -413,6 +423,59 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     return own;
   };
   const IncludeGraph& graph = *includes_;
+  // The bytes of a file for a reading of a unit in its context: as kept, or read again.
+  // A file that cannot be read now is told when the second pass reads it.
+  const auto bytes_of = [&](std::uint32_t number) -> std::string {
+    const Taken& t = taken[number];
+    if (!t.skipped.empty()) return {};
+    if (t.bytes) return *t.bytes;
+    Unheard unheard;
+    const ReadReport quiet{
+        .err = unheard, .progress = false, .err_is_terminal = false, .clock = {}, .on_file = {}};
+    const Result<InputBytes> file = read_input(input_at(t.path), overlay, quiet, unheard);
+    return file ? std::string(file->bytes()) : std::string();
+  };
+  // The units read in their context first, so that the headers they read in place get
+  // those readings with their own, in input order. Not when every file stands as saved.
+  readings_.assign(taken.size(), {});
+  std::vector<std::uint32_t> units;
+  for (std::uint32_t f = 0; f < taken.size(); ++f) {
+    if (taken[f].skipped.empty() && reads_in_context(f)) units.push_back(f);
+  }
+  const bool all_saved =
+      same_directives && std::all_of(taken.begin(), taken.end(), [&](const Taken& t) {
+        return !(overlay && overlay(input_at(t.path).path)) && saved->unchanged(input_at(t.path));
+      });
+  if (all_saved) units.clear();
+  std::vector<std::optional<ScannedFile>> unit_facts(taken.size());
+  {
+    pipeline::run_in_order(
+        units.size(), window,
+        [&](std::size_t u, pipeline::JobContext&) -> std::optional<reader::UnitReading> {
+          const std::uint32_t number = units[u];
+          try {
+            const std::string raw = bytes_of(number);
+            reader::PreprocessOptions own;
+            return read_unit(raw, number, bytes_of,
+                             options_of(input_at(taken[number].path).path, own));
+          } catch (const std::bad_alloc&) {
+            return std::nullopt;  // read alone in the second pass
+          }
+        },
+        [&](std::size_t u, std::optional<reader::UnitReading>&& reading) {
+          if (!reading) return;
+          unit_facts[units[u]] = std::move(reading->facts);
+          // Each header's readings in one, each definition once: most units give the same.
+          for (auto& [header, facts] : reading->headers) {
+            if (readings_[header].empty()) {
+              readings_[header].push_back(std::move(facts));
+            } else {
+              add_reading(readings_[header].front(), facts);
+            }
+          }
+        },
+        report_.err);
+  }
   UnexpandedCount unexpanded;
   const auto second = [&](std::size_t index, pipeline::JobContext& job) {
     const Taken& t = taken[index];
@@ -427,6 +490,10 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
         return loaded;
       }
     }
+    if (unit_facts[number]) {
+      loaded.scanned = std::move(*unit_facts[number]);
+      return loaded;
+    }
     if (!t.bytes && !reserve_for(input, job)) return loaded;
     reader::PreprocessOptions own;
     const reader::PreprocessOptions& options = options_of(input.path, own);
@@ -434,15 +501,16 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       if (t.bytes) {
         loaded.scanned =
             reader::read_source(*t.bytes, number, macros_, graph.visible(number), options);
-        return loaded;
+      } else {
+        const Result<InputBytes> file = read_input(input, overlay, report_, job.progress());
+        if (!file) {
+          loaded.error = file.error().text;
+          return loaded;
+        }
+        loaded.scanned =
+            reader::read_source(file->bytes(), number, macros_, graph.visible(number), options);
       }
-      const Result<InputBytes> file = read_input(input, overlay, report_, job.progress());
-      if (!file) {
-        loaded.error = file.error().text;
-        return loaded;
-      }
-      loaded.scanned =
-          reader::read_source(file->bytes(), number, macros_, graph.visible(number), options);
+      for (const ScannedFile& reading : readings_[number]) add_reading(loaded.scanned, reading);
     } catch (const std::bad_alloc&) {
       loaded = LoadedFile();
       loaded.error = kOutOfMemoryText;
@@ -495,7 +563,109 @@ ScannedFile WorkspaceReader::read_again(std::uint32_t number, std::string_view t
   if (settings_.scan == ScanMode::kClassic || !includes_) {
     return scan_file(text, settings_.c_switch);
   }
-  return reader::read_source(text, number, macros_, includes_->visible(number), preprocess_);
+  // A unit is read again alone; a header gets the readings its units gave in the last load.
+  ScannedFile facts =
+      reader::read_source(text, number, macros_, includes_->visible(number), preprocess_);
+  if (number < readings_.size()) {
+    for (const ScannedFile& reading : readings_[number]) add_reading(facts, reading);
+  }
+  return facts;
+}
+
+void WorkspaceReader::note_context_names(
+    std::span<const std::vector<reader::IncludeBranch>> branches,
+    std::span<const std::uint32_t> first, std::span<const std::vector<IncludeDirective>> named) {
+  context_names_.assign(branches.size(), {});
+  computed_.assign(branches.size(), false);
+  for (std::size_t f = 0; f < branches.size(); ++f) {
+    // More #include directives than name a file as written: one is made by macros.
+    computed_[f] = f < named.size() && branches[f].size() > named[f].size();
+    std::vector<std::string_view>& names = context_names_[f];
+    for (const reader::IncludeBranch& branch : branches[f]) {
+      if (branch.never || branch.condition >= reader::kUnknownCondition) continue;
+      for (const reader::Token& token : macros_.condition_tokens(first[f] + branch.condition)) {
+        if (token.kind == reader::TokenKind::kIdentifier && token.text != "defined") {
+          names.push_back(token.text);
+        }
+      }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const std::string_view name : names) any_context_name_.insert(name);
+  }
+  closure_names_.clear();
+}
+
+std::span<const std::string_view> WorkspaceReader::closure_names(std::uint32_t header) const {
+  const std::lock_guard lock(closure_mutex_);
+  const auto [at, added] = closure_names_.try_emplace(header);
+  if (added) {
+    std::vector<std::string_view>& names = at->second;
+    const auto take = [&](std::uint32_t file) {
+      if (file < context_names_.size()) {
+        names.insert(names.end(), context_names_[file].begin(), context_names_[file].end());
+      }
+    };
+    take(header);
+    for (const std::uint32_t file : includes_->visible(header)) take(file);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+  }
+  return at->second;
+}
+
+bool WorkspaceReader::reads_in_context(std::uint32_t file) const {
+  if (!includes_ || file >= context_names_.size() || includes_->included(file)) return false;
+  const std::pair<std::uint32_t, std::uint32_t> range = macros_.definitions_in(file);
+  const std::uint32_t first = range.first;
+  const std::uint32_t last = range.second;
+  bool tested = false;  // a name it defines is tested around an #include of some file
+  for (std::uint32_t m = first; m < last && !tested; ++m) {
+    tested = any_context_name_.contains(macros_.at(m).name);
+  }
+  if (!tested) return false;
+  const auto defined = [&](std::string_view name) {
+    for (std::uint32_t m = first; m < last; ++m) {
+      if (macros_.at(m).name == name) return true;
+    }
+    return false;
+  };
+  return std::any_of(includes_->direct(file).begin(), includes_->direct(file).end(),
+                     [&](std::uint32_t header) {
+                       const std::span<const std::string_view> names = closure_names(header);
+                       return std::any_of(names.begin(), names.end(), defined);
+                     });
+}
+
+bool WorkspaceReader::in_place(std::uint32_t header,
+                               const std::function<bool(std::string_view)>& defined) const {
+  if (header < computed_.size() && computed_[header]) return true;
+  // A header that defines again a name defined so far changes its meaning in order.
+  const auto [first, last] = macros_.definitions_in(header);
+  for (std::uint32_t m = first; m < last; ++m) {
+    if (defined(macros_.at(m).name)) return true;
+  }
+  const std::span<const std::string_view> names = closure_names(header);
+  return std::any_of(names.begin(), names.end(), defined);
+}
+
+reader::UnitReading WorkspaceReader::read_unit(
+    std::string_view raw, std::uint32_t file,
+    const std::function<std::string(std::uint32_t)>& bytes_of,
+    const reader::PreprocessOptions& options) const {
+  reader::UnitContext context;
+  const IncludeGraph& graph = *includes_;
+  context.resolve = [&](std::uint32_t from, std::string_view path, bool angled) {
+    const std::uint32_t found = graph.resolve(from, path, angled);
+    return found == UINT32_MAX ? reader::kNoFile : found;
+  };
+  context.visible = [&](std::uint32_t of) { return graph.visible(of); };
+  context.in_place = [&](std::uint32_t header,
+                         const std::function<bool(std::string_view)>& defined) {
+    return in_place(header, defined);
+  };
+  return reader::read_in_context(raw, file, macros_, graph.visible(file), options,
+                                 std::move(context), bytes_of);
 }
 
 std::uint64_t directive_digest(std::string_view raw) {

@@ -8,9 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/reader/macro_table.h"
 #include "corvane_graph/reader/preprocessor.h"
+#include "corvane_graph/reader/read_file.h"
 #include "corvane_graph/workspace/inputs.h"
 #include "corvane_graph/workspace/settings.h"
 
@@ -121,6 +125,26 @@ class WorkspaceReader {
   void read_c(const std::vector<InputPath>& paths, TakenFiles& taken,
               const std::function<void(TakenFile&&)>& take, const TextOverlay& overlay,
               const SavedFacts* saved);
+  // Notes, for each file, the names the conditions around its #include directives test
+  // (`branches`: each file's, `first`: the table's index of its first condition), and
+  // whether one of them is made by macros (more than `named`, those naming a file as written).
+  void note_context_names(std::span<const std::vector<reader::IncludeBranch>> branches,
+                          std::span<const std::uint32_t> first,
+                          std::span<const std::vector<IncludeDirective>> named);
+  // Returns whether input `file` is read in its context: it is included by no input and
+  // defines a name that a condition around an #include of a file it includes tests.
+  [[nodiscard]] bool reads_in_context(std::uint32_t file) const;
+  // Returns whether `header` is read in place where `defined` tells what the unit defined:
+  // a condition around an #include in it or in a file it includes tests such a name, it
+  // defines such a name again, or one of its #include directives is made by macros.
+  [[nodiscard]] bool in_place(std::uint32_t header,
+                              const std::function<bool(std::string_view)>& defined) const;
+  // Returns the context reading of unit `file` from `raw` with `options` (the run's, or its
+  // build unit's); `bytes_of` gives a header's bytes.
+  [[nodiscard]] reader::UnitReading read_unit(
+      std::string_view raw, std::uint32_t file,
+      const std::function<std::string(std::uint32_t)>& bytes_of,
+      const reader::PreprocessOptions& options) const;
 
   ReadSettings settings_;
   std::size_t jobs_;
@@ -132,6 +156,17 @@ class WorkspaceReader {
   std::vector<std::vector<IncludeDirective>> include_directives_;
   std::vector<InputPath> included_;
   reader::PreprocessOptions preprocess_;
+  // By file: the names the conditions around its #include directives test (views of the
+  // table's conditions), and the facts its units' context readings gave a header.
+  std::vector<std::vector<std::string_view>> context_names_;
+  std::vector<std::vector<ScannedFile>> readings_;
+  std::vector<bool> computed_;  // by file: one of its #include directives is made by macros
+  std::unordered_set<std::string_view> any_context_name_;  // of some file
+  // Returns the names of context_names_ of `header` and of every file it includes.
+  [[nodiscard]] std::span<const std::string_view> closure_names(std::uint32_t header) const;
+  // By header, once asked: what closure_names returns. Asked from several threads at once.
+  mutable std::mutex closure_mutex_;
+  mutable std::unordered_map<std::uint32_t, std::vector<std::string_view>> closure_names_;
 };
 
 // Returns a digest of the preprocessing directives of `raw` (every line whose first
