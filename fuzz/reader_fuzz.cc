@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const bool expand : {true, false}) {
     reader::PreprocessOptions options;
     options.expand = expand;
-    require_sound(reader::read_source(header, 0, table, {}, options));
-    require_sound(reader::read_source(source, 1, table, sees_header, options));
+    require_sound(reader::facts_of(header, 0, table, {}, options));
+    require_sound(reader::facts_of(source, 1, table, sees_header, options));
   }
   return 0;
 }

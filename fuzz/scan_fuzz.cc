@@ -116,7 +116,7 @@ void fuzz_one(std::string_view input) {
   require(text.length <= input.size());
   require(text.bytes[text.length] == '\0');
   require(std::string_view(text.bytes.get(), text.length).find('\x1A') == std::string_view::npos);
-  std::string expected = reference::read_source(input);
+  std::string expected = reference::dos_text_of(input);
   require(snapshot(text) == expected);
   expected += '\0';
   const std::string loaded = snapshot(text);

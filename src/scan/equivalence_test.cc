@@ -90,7 +90,7 @@ void expect_passes_match(const std::string& raw, bool c_switch) {
   SourceText text;
   text.bytes = std::make_unique<char[]>(raw.size() + 1);
   text.length = read_source(in, {text.bytes.get(), raw.size() + 1});
-  std::string expected = reference::read_source(raw);
+  std::string expected = reference::dos_text_of(raw);
   ASSERT_EQ(std::string_view(text.bytes.get(), text.length), expected) << "load";
   SourceText whole = testing::source_text_of(expected);
   expected += '\0';

@@ -15,7 +15,7 @@
 namespace corvane::reference {
 
 // Returns `raw` read as DOS text with trigraphs replaced, byte by byte.
-inline std::string read_source(std::string_view raw) {
+inline std::string dos_text_of(std::string_view raw) {
   MemoryReader bytes(raw);
   DosTextReader in(bytes);
   std::string out;

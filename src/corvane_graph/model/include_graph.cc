@@ -38,15 +38,6 @@ constexpr std::string_view kSystemHeaders[] = {
     "unistd.h",     "utime.h",       "utmpx.h",    "wchar.h",        "wctype.h",     "wordexp.h",
 };
 
-// Returns `path` named from `directory`: itself when absolute, normalized.
-std::string joined(std::string_view directory, std::string_view path) {
-  if (directory.empty() || path.starts_with('/')) return normalize_path(path);
-  std::string whole(directory);
-  whole += '/';
-  whole += path;
-  return normalize_path(whole);
-}
-
 // The strongly connected parts of the include graph, in the order Tarjan's walk closes
 // them: every part after the parts it reaches. Iterative, as chains of includes can be long.
 class Parts {
@@ -146,6 +137,14 @@ std::string normalize_path(std::string_view path) {
   return out;
 }
 
+std::string joined_path(std::string_view directory, std::string_view path) {
+  if (directory.empty() || path.starts_with('/')) return normalize_path(path);
+  std::string whole(directory);
+  whole += '/';
+  whole += path;
+  return normalize_path(whole);
+}
+
 std::uint32_t common_directories(std::string_view a, std::string_view b) {
   const std::string_view da = directory_of(a);
   const std::string_view db = directory_of(b);
@@ -216,9 +215,9 @@ std::uint32_t IncludeGraph::resolve(std::uint32_t file, std::string_view written
   // when no -I directory (nor, for "name.h", the including file's directory) holds it.
   const bool system = std::find(std::begin(kSystemHeaders), std::end(kSystemHeaders),
                                 normalize_path(written)) != std::end(kSystemHeaders);
-  std::uint32_t found = system && angled ? UINT32_MAX : find_path(joined(directory, written));
+  std::uint32_t found = system && angled ? UINT32_MAX : find_path(joined_path(directory, written));
   for (std::size_t d = 0; found == UINT32_MAX && d < dirs_.size(); ++d) {
-    found = find_path(joined(dirs_[d], written));
+    found = find_path(joined_path(dirs_[d], written));
   }
   if (found == UINT32_MAX && !system) found = by_suffix(normal_[file], written);
   return found;

@@ -21,6 +21,10 @@ namespace corvane {
 // ".." that has nothing left to take out stays), and repeated '/' made one.
 [[nodiscard]] std::string normalize_path(std::string_view path);
 
+// Returns `path` named from `directory` (as a compiler run there takes it), normalized:
+// `path` itself when it is absolute or `directory` is empty.
+[[nodiscard]] std::string joined_path(std::string_view directory, std::string_view path);
+
 // Returns the number of directories that the directories of `a` and `b` share from their
 // start: "fs/ext4/inode.c" and "fs/ext4/super.c" share 2, "fs/a.c" and "kernel/b.c" 0.
 [[nodiscard]] std::uint32_t common_directories(std::string_view a, std::string_view b);

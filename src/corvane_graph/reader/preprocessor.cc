@@ -51,11 +51,11 @@ struct Group {
   std::size_t branches = 0;
 };
 
-class Reader {
+class Preprocessor {
  public:
-  Reader(std::span<const Token> tokens, const MacroTable& table, std::uint32_t file,
-         std::span<const std::uint32_t> visible, const PreprocessOptions& options,
-         Preprocessed& out, const UnitContext* context)
+  Preprocessor(std::span<const Token> tokens, const MacroTable& table, std::uint32_t file,
+               std::span<const std::uint32_t> visible, const PreprocessOptions& options,
+               Preprocessed& out, const UnitContext* context)
       : tokens_(tokens),
         visible_(visible),
         context_(context),
@@ -533,10 +533,10 @@ Preprocessed preprocess(std::span<const Token> tokens, const MacroTable& table, 
                         std::span<const std::uint32_t> visible, const PreprocessOptions& options,
                         const UnitContext* context) {
   Preprocessed out;
-  Reader reader(tokens, table, file, visible, options, out, context);
-  reader.run();
+  Preprocessor preprocessor(tokens, table, file, visible, options, out, context);
+  preprocessor.run();
   MacroScope scope(table, file, visible, options, out.made);
-  reader.expand(scope);
+  preprocessor.expand(scope);
   return out;
 }
 

@@ -172,8 +172,8 @@ void finish(ScannedFile& scanned, std::string_view raw, std::span<const Token> l
 
 }  // namespace
 
-ScannedFile read_source(std::string_view raw, std::uint32_t file, const MacroTable& table,
-                        std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
+ScannedFile facts_of(std::string_view raw, std::uint32_t file, const MacroTable& table,
+                     std::span<const std::uint32_t> visible, const PreprocessOptions& options) {
   const SourceText text = convert_source(raw);
   const std::string_view code(text.bytes.get(), text.length);
   const Lexed lexed = lex(code);

@@ -45,10 +45,9 @@ struct FileDirectives {
 // macros of `table` that the file sees (`visible`: the inputs it includes, ascending) and
 // parsed; with its disk lines, its own macros and its includes. Touches nothing else, so
 // files may be read at once.
-[[nodiscard]] ScannedFile read_source(std::string_view raw, std::uint32_t file,
-                                      const MacroTable& table,
-                                      std::span<const std::uint32_t> visible,
-                                      const PreprocessOptions& options);
+[[nodiscard]] ScannedFile facts_of(std::string_view raw, std::uint32_t file,
+                                   const MacroTable& table, std::span<const std::uint32_t> visible,
+                                   const PreprocessOptions& options);
 
 // What a unit read in its context gave: its own facts, and those of each header it read in
 // place (one entry a header, its readings one after another), in the order first read.
@@ -57,7 +56,7 @@ struct UnitReading {
   std::vector<std::pair<std::uint32_t, ScannedFile>> headers;
 };
 
-// Returns read_source of unit `file` with its headers read in place as `context` says
+// Returns the facts of unit `file` with its headers read in place as `context` says
 // (its `tokens` is not used: `header_bytes` gives a header's bytes as stored, read once a
 // header). The unit's facts hold the names of its own text only; a name a header read in
 // place makes (written in it, or made by a macro invoked there) is among that header's.

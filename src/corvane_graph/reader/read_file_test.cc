@@ -31,7 +31,7 @@ ScannedFile read_alone(std::string_view raw) {
   MacroTable table;
   table.add(read_directives(raw, 0).macros);
   table.settle({}, {});
-  return read_source(raw, 0, table, {}, {});
+  return facts_of(raw, 0, table, {}, {});
 }
 
 TEST(ReadSource, DirectivesGiveIncludesAndMacros) {

@@ -16,15 +16,6 @@ namespace {
 
 using reader::is_identifier;
 
-// `path` made absolute against `directory` (as a compiler run there takes it), normalized.
-std::string in_directory(std::string_view directory, std::string_view path) {
-  if (path.starts_with('/') || directory.empty()) return normalize_path(path);
-  std::string whole(directory);
-  whole += '/';
-  whole += path;
-  return normalize_path(whole);
-}
-
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -127,7 +118,7 @@ std::optional<std::vector<std::string>> split_command(std::string_view command) 
 CompileUnit unit_from_arguments(std::span<const std::string> args, std::string_view directory,
                                 std::string_view file) {
   CompileUnit unit;
-  unit.file = in_directory(directory, file);
+  unit.file = joined_path(directory, file);
   // An option's value: the rest of its word, else the next word.
   const auto value_of = [&](std::size_t& i, std::string_view option) -> std::optional<std::string> {
     const std::string& arg = args[i];
@@ -152,7 +143,7 @@ CompileUnit unit_from_arguments(std::span<const std::string> args, std::string_v
       }
     } else if (arg.starts_with("-include") || arg.starts_with("-imacros")) {
       if (const std::optional<std::string> path = value_of(i, arg.substr(0, 8))) {
-        unit.includes.push_back(in_directory(directory, *path));
+        unit.includes.push_back(joined_path(directory, *path));
       }
     } else if (arg.starts_with("-isystem") || arg.starts_with("-iquote") ||
                arg.starts_with("-idirafter") || arg.starts_with("-I")) {
@@ -161,7 +152,7 @@ CompileUnit unit_from_arguments(std::span<const std::string> args, std::string_v
                                       : arg.starts_with("-idirafter") ? "-idirafter"
                                                                       : "-I";
       if (const std::optional<std::string> dir = value_of(i, option)) {
-        unit.include_dirs.push_back(in_directory(directory, *dir));
+        unit.include_dirs.push_back(joined_path(directory, *dir));
       }
     } else if (arg == "-o" || arg == "-MF" || arg == "-MT" || arg == "-MQ" || arg == "-x") {
       ++i;  // its value is no source

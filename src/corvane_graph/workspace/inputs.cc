@@ -56,16 +56,6 @@ Collected collect_input(const std::string& input, const WalkRules& rules) {
   return collected;
 }
 
-// Returns `name` in `directory`, or `name` alone when it is absolute or the directory is
-// the current one.
-std::string in_directory(std::string_view directory, std::string_view name) {
-  if (directory.empty() || name.starts_with('/')) return normalize_path(name);
-  std::string whole(directory);
-  whole += '/';
-  whole += name;
-  return normalize_path(whole);
-}
-
 // Returns the '/'-separated parts of `path`.
 std::vector<std::string_view> parts_of(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -124,10 +114,10 @@ std::vector<IncludedInput> included_inputs(std::span<const std::string> paths,
       if (!d.angled) {
         const std::string_view path = paths[i];
         const std::size_t slash = path.rfind('/');
-        places.push_back(in_directory(
+        places.push_back(joined_path(
             slash == std::string_view::npos ? std::string_view() : path.substr(0, slash), d.path));
       }
-      for (const std::string& dir : directories) places.push_back(in_directory(dir, d.path));
+      for (const std::string& dir : directories) places.push_back(joined_path(dir, d.path));
       for (std::string& place : places) {
         if (inputs.contains(place)) break;  // an input already, or found before
         const Result<PathFacts> facts = examine_path(place);

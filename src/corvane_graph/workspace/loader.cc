@@ -500,7 +500,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     try {
       if (t.bytes) {
         loaded.scanned =
-            reader::read_source(*t.bytes, number, macros_, graph.visible(number), options);
+            reader::facts_of(*t.bytes, number, macros_, graph.visible(number), options);
       } else {
         const Result<InputBytes> file = read_input(input, overlay, report_, job.progress());
         if (!file) {
@@ -508,7 +508,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
           return loaded;
         }
         loaded.scanned =
-            reader::read_source(file->bytes(), number, macros_, graph.visible(number), options);
+            reader::facts_of(file->bytes(), number, macros_, graph.visible(number), options);
       }
       for (const ScannedFile& reading : readings_[number]) add_reading(loaded.scanned, reading);
     } catch (const std::bad_alloc&) {
@@ -565,7 +565,7 @@ ScannedFile WorkspaceReader::read_again(std::uint32_t number, std::string_view t
   }
   // A unit is read again alone; a header gets the readings its units gave in the last load.
   ScannedFile facts =
-      reader::read_source(text, number, macros_, includes_->visible(number), preprocess_);
+      reader::facts_of(text, number, macros_, includes_->visible(number), preprocess_);
   if (number < readings_.size()) {
     for (const ScannedFile& reading : readings_[number]) add_reading(facts, reading);
   }
