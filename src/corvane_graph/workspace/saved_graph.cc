@@ -1,5 +1,6 @@
 #include "corvane_graph/workspace/saved_graph.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -234,6 +235,17 @@ void encode_graph(const CallGraph& g, std::size_t base, std::string& bytes) {
   out.u32s(g.referrer_offsets);
   out.u32s(g.referrer_ids);
   out.u32s(g.unowned_references);
+  if (g.call_macros) {
+    out.u32s(*g.call_macros);
+  } else {
+    std::vector<NameId> macros;
+    for (const NameId m : g.call_via) {
+      if (m != kNoId) macros.push_back(m);
+    }
+    std::sort(macros.begin(), macros.end());
+    macros.erase(std::unique(macros.begin(), macros.end()), macros.end());
+    out.u32s(macros);
+  }
 
   const auto& ms = g.macros;
   out.u32(static_cast<std::uint32_t>(ms.size()));
@@ -345,6 +357,11 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
     below(g.referrer_ids, functions);
     in.u32s(g.unowned_references);
     fits(g.unowned_references.size() == functions || g.unowned_references.empty());
+    g.call_macros.emplace();
+    in.u32s(*g.call_macros);
+    below(*g.call_macros, names);
+    fits(std::adjacent_find(g.call_macros->begin(), g.call_macros->end(), std::greater_equal<>()) ==
+         g.call_macros->end());
 
     auto& ms = g.macros;
     ms.resize(in.count(16));

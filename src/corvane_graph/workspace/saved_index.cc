@@ -10,7 +10,7 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kMagic{"CVGINDEX", 8};
-constexpr std::uint32_t kFormat = 2;
+constexpr std::uint32_t kFormat = 3;
 
 class Encoder {
  public:
