@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -19,6 +20,7 @@ constexpr std::size_t kAlign = 8;
 static_assert(std::is_trivially_copyable_v<Function> && std::is_standard_layout_v<Function>);
 static_assert(std::is_trivially_copyable_v<Callee> && std::is_standard_layout_v<Callee>);
 static_assert(alignof(Function) <= kAlign && alignof(Callee) <= kAlign);
+static_assert(std::is_trivially_copyable_v<NameTable::Slot> && sizeof(NameTable::Slot) == 8);
 
 // The bytes of `item` with its padding zero, as the form keeps it.
 template <typename T, typename Fields>
@@ -79,7 +81,7 @@ class Out {
   }
   // An array read in place: its count, the padding that aligns it, its items' bytes.
   template <typename T, typename Image>
-  void in_place(const Column<T>& all, Image make) {
+  void in_place(std::span<const T> all, Image make) {
     u32(static_cast<std::uint32_t>(all.size()));
     const auto pad =
         static_cast<std::uint8_t>((kAlign - (base_ + out_.size() + 1) % kAlign) % kAlign);
@@ -89,9 +91,17 @@ class Out {
     out_.resize(at + sizeof(T) * all.size());
     for (std::size_t i = 0; i < all.size(); ++i) make(all[i], out_.data() + at + i * sizeof(T));
   }
+  template <typename T, typename Image>
+  void in_place(const Column<T>& all, Image make) {
+    in_place(all.all(), make);
+  }
+  template <typename T>
+  void in_place(std::span<const T> all) {
+    in_place(all, [](const T& v, char* p) { std::memcpy(p, &v, sizeof(T)); });
+  }
   template <typename T>
   void in_place(const Column<T>& all) {
-    in_place(all, [](const T& v, char* p) { std::memcpy(p, &v, sizeof(T)); });
+    in_place(all.all());
   }
 
  private:
@@ -207,7 +217,15 @@ void encode_graph(const CallGraph& g, std::size_t base, std::string& bytes) {
   out.u32(static_cast<std::uint32_t>(g.candidate_ids.size()));
   out.u32(static_cast<std::uint32_t>(g.callees.size()));
   out.u32(static_cast<std::uint32_t>(g.call_lines.size()));
-  for (NameId n = 0; n < g.names.size(); ++n) out.text(g.names[n]);
+  // The names' table as it stands, read in place.
+  const std::string name_bytes = g.names.all_bytes();
+  const std::vector<std::uint32_t> name_ends = g.names.ends();
+  out.in_place(std::span<const char>(name_bytes));
+  out.in_place(std::span<const std::uint32_t>(name_ends));
+  out.in_place(g.names.slots(), [](const NameTable::Slot& slot, char* p) {
+    std::memcpy(p, &slot.id, 4);
+    std::memcpy(p + 4, &slot.tag, 4);
+  });
 
   for (const GraphFile& f : g.files) {
     out.text(f.path);
@@ -292,7 +310,14 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
     const std::size_t candidates = in.count(4);
     const std::size_t callees = in.count(32);
     const std::size_t calls = in.count(13);
-    g.names.add_distinct(name_count, [&] { return in.text(); });
+    const Column<char> name_bytes = in.in_place<char>([](const char*, std::size_t) {});
+    Column<std::uint32_t> name_ends = in.in_place<std::uint32_t>([](const char*, std::size_t) {});
+    Column<NameTable::Slot> slots = in.in_place<NameTable::Slot>([](const char*, std::size_t) {});
+    fits(name_ends.size() == name_count);
+    std::optional<NameTable> table = NameTable::in_place({name_bytes.data(), name_bytes.size()},
+                                                         std::move(name_ends), std::move(slots));
+    fits(table.has_value());
+    g.names = std::move(*table);
     const std::size_t names = g.names.size();
 
     g.files.resize(files);
@@ -412,6 +437,7 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
 }
 
 void own_columns(CallGraph& g) {
+  g.names.own();
   g.functions.own();
   g.callees.own();
   g.call_lines.own();

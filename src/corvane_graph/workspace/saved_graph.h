@@ -2,7 +2,8 @@
 // reading or binding anything: its arrays one after another, each a count and its items. The
 // large arrays (definitions, calls and their sites, callers) are laid out as they lie in
 // memory, in the machine's own byte order, aligned, so that they are read in place where the
-// index is mapped: a question touches the pages it needs. The small ones are copied out.
+// index is mapped: a question touches the pages it needs. So is the names' table, with its
+// hash table, so that no name is hashed again. The small ones are copied out.
 #pragma once
 
 #include <cstddef>

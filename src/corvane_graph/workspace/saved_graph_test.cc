@@ -25,7 +25,10 @@ CallGraph sample() {
 // Every array, as the writers read it.
 void expect_same(const CallGraph& a, const CallGraph& b) {
   ASSERT_EQ(a.names.size(), b.names.size());
-  for (NameId n = 0; n < a.names.size(); ++n) EXPECT_EQ(a.names[n], b.names[n]);
+  for (NameId n = 0; n < a.names.size(); ++n) {
+    EXPECT_EQ(a.names[n], b.names[n]);
+    EXPECT_EQ(b.names.find(a.names[n]), n);
+  }
   ASSERT_EQ(a.files.size(), b.files.size());
   for (std::size_t f = 0; f < a.files.size(); ++f) {
     EXPECT_EQ(a.files[f].path, b.files[f].path);
@@ -110,6 +113,8 @@ TEST(SavedGraphTest, NeverReadsOutsideItsArrays) {
           }
           static_cast<void>(g->callers_of(f));
         }
+        for (NameId m = 0; m < g->names.size(); ++m) static_cast<void>(g->names.find(g->names[m]));
+        static_cast<void>(g->names.find("no such name"));
       }
     }
   }
