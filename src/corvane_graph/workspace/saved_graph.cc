@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "pipeline/run_in_order.h"
+
 namespace corvane {
 namespace {
 
@@ -117,7 +119,8 @@ void fits(bool holds) {
 
 class In {
  public:
-  In(std::string_view in, const ReadThrough& read_through) : in_(in), read_through_(read_through) {}
+  In(std::string_view in, const ReadThrough& read_through, std::size_t threads)
+      : in_(in), read_through_(read_through), threads_(threads) {}
   std::uint32_t u32() {
     std::uint32_t v = 0;
     std::memcpy(&v, take(4).data(), 4);
@@ -151,8 +154,29 @@ class In {
     const std::size_t n = count(sizeof(T));
     take(static_cast<std::uint8_t>(take(1)[0]));
     const std::string_view bytes = take(n * sizeof(T));
-    for (std::size_t i = 0; i < n; ++i) check(bytes.data() + i * sizeof(T), i);
-    if (read_through_) read_through_(bytes);
+    // A large array is checked a block at a time on the workers, each block given back once
+    // checked.
+    constexpr std::size_t kBlock = std::size_t{1} << 18;  // items
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    const auto check_block = [&](std::size_t b) {
+      const std::size_t end = std::min(n, (b + 1) * kBlock);
+      try {
+        for (std::size_t i = b * kBlock; i < end; ++i) check(bytes.data() + i * sizeof(T), i);
+      } catch (const Unfit&) {
+        return false;
+      }
+      if (read_through_) {
+        read_through_(bytes.substr(b * kBlock * sizeof(T), (end - b * kBlock) * sizeof(T)));
+      }
+      return true;
+    };
+    bool fit = true;
+    const pipeline::Window window{.threads = threads_ <= 1 || blocks <= 1 ? 0 : threads_,
+                                  .items = 2 * threads_};
+    pipeline::run_in_order(
+        blocks, window, [&](std::size_t b, pipeline::JobContext&) { return check_block(b); },
+        [&](std::size_t, bool block_fits) { fit = fit && block_fits; });
+    fits(fit);
     if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(T) != 0) {  // NOLINT
       std::vector<T> copy(n);
       if (n != 0) std::memcpy(copy.data(), bytes.data(), bytes.size());
@@ -179,6 +203,7 @@ class In {
  private:
   std::string_view in_;
   const ReadThrough& read_through_;
+  std::size_t threads_;
 };
 
 std::uint32_t u32_at(const char* p, std::size_t offset) {
@@ -294,9 +319,9 @@ void encode_graph(const CallGraph& g, std::size_t base, std::string& bytes) {
 }
 
 std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
-                                      const ReadThrough& read_through) {
+                                      const ReadThrough& read_through, std::size_t threads) {
   try {
-    In in(bytes, read_through);
+    In in(bytes, read_through, threads);
     const std::uint32_t order = in.u32();
     if (order == kOtherOrder) {
       why = "made on a machine of another byte order";

@@ -379,7 +379,7 @@ bool IndexHead::read_graph(std::string& why, const ReadThrough& read_through, st
     why = "corrupt or truncated (its checksum does not match)";
     return false;
   }
-  index_.graph = decode_graph(graph_.bytes, why, read_through);
+  index_.graph = decode_graph(graph_.bytes, why, read_through, threads);
   return index_.graph.has_value();
 }
 
