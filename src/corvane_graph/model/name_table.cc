@@ -12,14 +12,33 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 16;
 
 }  // namespace
 
-// FNV-1a, its bits mixed at the end: a function of the bytes alone, the same in every
-// build, since a saved index keeps the places it gives.
+// Eight bytes at a time, read as little-endian words, each mixed in by a multiply, the bits
+// mixed again at the end: a function of the bytes alone, the same in every build and on
+// every machine, since a saved index keeps what it gives.
 std::size_t NameTable::hash_of(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037U;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
-  hash ^= hash >> 32;
-  hash *= 0xd6e8feb86659fd93U;
-  hash ^= hash >> 32;
+  const auto mix = [](std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15U;
+    return hash ^ (hash >> 32);
+  };
+  std::uint64_t hash = 0x243f6a8885a308d3U ^ name.size();
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(name[at + i])} << (8 * i);
+    }
+    hash = mix(hash, word);
+  }
+  if (at < name.size()) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; at + i < name.size(); ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(name[at + i])} << (8 * i);
+    }
+    hash = mix(hash, word);
+  }
+  hash ^= hash >> 31;
+  hash *= 0xbf58476d1ce4e5b9U;
+  hash ^= hash >> 29;
   return static_cast<std::size_t>(hash);
 }
 
