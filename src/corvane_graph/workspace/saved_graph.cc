@@ -172,7 +172,7 @@ class In {
     };
     bool fit = true;
     const pipeline::Window window{.threads = threads_ <= 1 || blocks <= 1 ? 0 : threads_,
-                                  .items = 2 * threads_};
+                                  .items = 2 * std::max<std::size_t>(threads_, 1)};
     pipeline::run_in_order(
         blocks, window, [&](std::size_t b, pipeline::JobContext&) { return check_block(b); },
         [&](std::size_t, bool block_fits) { fit = fit && block_fits; });

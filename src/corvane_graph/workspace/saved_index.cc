@@ -364,7 +364,8 @@ bool IndexHead::read_graph(std::string& why, const ReadThrough& read_through, st
   // that little of the part stays resident.
   const std::string_view bytes = graph_.bytes;
   std::uint64_t sum = digest_words_start(bytes.size());
-  const pipeline::Window window{.threads = threads <= 1 ? 0 : threads, .items = 2 * threads};
+  const pipeline::Window window{.threads = threads <= 1 ? 0 : threads,
+                                .items = 2 * std::max<std::size_t>(threads, 1)};
   pipeline::run_in_order(
       digest_stretches(bytes.size()), window,
       [&](std::size_t i, pipeline::JobContext&) {
