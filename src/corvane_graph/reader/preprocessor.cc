@@ -244,6 +244,13 @@ class Preprocessor {
            table_.certainly_defined_for(name, visible_here());
   }
 
+  // Whether the file is a unit the build compiles, read in its context with its headers:
+  // then a name nothing defines is undefined for certain, in its #if as in its headers'
+  // (tracepoint.h's `!defined(NOTRACE)`, which decides between the tracepoints and stubs).
+  [[nodiscard]] bool compiled_in_context() const {
+    return context_ != nullptr && options_.compiled_unit;
+  }
+
   // Returns whether a condition knows `name` defined (1) or not (0), or -1: as the scope
   // knows it; in a header read in place, also 0 for a macro of the inputs that neither the
   // reading so far nor a file the header includes defines (its own include guard the first
@@ -251,6 +258,7 @@ class Preprocessor {
   // reading defined under an undecided condition, stays unknown, as in the unit.
   [[nodiscard]] int known_here(std::string_view name) const {
     const int known = scope_.defined(name);
+    if (known < 0 && compiled_in_context() && undefined_here(name)) return 0;
     if (known >= 0 || depth_ == 0 || scope_.own(name) || !table_.may_define(name)) return known;
     if (!table_.defined_live_anywhere(name)) return known;
     return table_.defined_for(name, kNoFile, visible_here()) ? -1 : 0;
@@ -388,11 +396,12 @@ class Preprocessor {
           if (parenthesized) ++at;
           i = at;
         }
-      } else if (configuration && tokens_[i].kind == TokenKind::kIdentifier &&
+      } else if ((configuration || compiled_in_context()) &&
+                 tokens_[i].kind == TokenKind::kIdentifier &&
                  scope_.lookup(tokens_[i].text).definition == nullptr &&
                  scope_.defined(tokens_[i].text) < 0) {
         // A name that is no macro here: the compiler's value, or 0 for one no input
-        // defines, as a compiler reads it.
+        // defines, as a compiler reads it (in the configuration, or in a unit compiled).
         const std::optional<std::string_view> value = predefined_value(tokens_[i].text);
         if (value) {
           item.token.kind = TokenKind::kNumber;

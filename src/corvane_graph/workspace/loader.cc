@@ -417,9 +417,14 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   const auto options_of = [&](const std::string& path,
                               reader::PreprocessOptions& own) -> const reader::PreprocessOptions& {
     const UnitSettings* unit = unit_of(settings_.units, path);
-    if (unit == nullptr || unit->macros.empty()) return preprocess_;
-    own = unit_base;
-    own.unit_macros = unit->macros;
+    if (unit == nullptr) return preprocess_;
+    if (unit->macros.empty()) {
+      own = preprocess_;
+    } else {
+      own = unit_base;
+      own.unit_macros = unit->macros;
+    }
+    own.compiled_unit = true;
     return own;
   };
   const IncludeGraph& graph = *includes_;
