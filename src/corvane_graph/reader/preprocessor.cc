@@ -229,8 +229,13 @@ class Preprocessor {
   }
 
   // Returns true when no input defines `name` outside the branches its configuration
-  // leaves out and no -D gives it: the inputs' own configuration leaves it undefined.
+  // leaves out and no -D gives it, the file's or another unit's of the build: the inputs'
+  // own configuration leaves it undefined.
   [[nodiscard]] bool undefined_here(std::string_view name) const {
+    return undefined_in_unit(name) && !table_.defined_by_a_unit(name);
+  }
+  // ... in the file's own unit, whose -D the scope holds: another unit's -D counts not.
+  [[nodiscard]] bool undefined_in_unit(std::string_view name) const {
     if (table_.defined_live_anywhere(name) || predefined_value(name)) return false;
     return !scope_.given(name);
   }
@@ -258,7 +263,7 @@ class Preprocessor {
   // reading defined under an undecided condition, stays unknown, as in the unit.
   [[nodiscard]] int known_here(std::string_view name) const {
     const int known = scope_.defined(name);
-    if (known < 0 && compiled_in_context() && undefined_here(name)) return 0;
+    if (known < 0 && compiled_in_context() && undefined_in_unit(name)) return 0;
     if (known >= 0 || depth_ == 0 || scope_.own(name) || !table_.may_define(name)) return known;
     if (!table_.defined_live_anywhere(name)) return known;
     return table_.defined_for(name, kNoFile, visible_here()) ? -1 : 0;
@@ -406,7 +411,9 @@ class Preprocessor {
         if (value) {
           item.token.kind = TokenKind::kNumber;
           item.token.text = *value;
-        } else if (undefined_here(tokens_[i].text) && (i + 1 >= end || !is(tokens_[i + 1], "("))) {
+        } else if ((configuration ? undefined_here(tokens_[i].text)
+                                  : undefined_in_unit(tokens_[i].text)) &&
+                   (i + 1 >= end || !is(tokens_[i + 1], "("))) {
           item.token.kind = TokenKind::kNumber;
           item.token.text = "0";
         }

@@ -385,7 +385,13 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   {
     std::vector<std::string> defined;
     for (const auto& [name, value] : settings_.defines) defined.push_back(name);
-    macros_.settle_live(defined, settings_.undefines);
+    std::vector<std::string> by_units;
+    for (const UnitSettings& unit : settings_.units) {
+      for (const auto& [name, value] : unit.macros) {
+        if (value) by_units.push_back(name);
+      }
+    }
+    macros_.settle_live(defined, settings_.undefines, by_units);
   }
   note_context_names(branches, first_conditions, includes);
   for (std::size_t f = 0; f < includes.size(); ++f) {
