@@ -163,6 +163,35 @@ void add_forced_includes(std::span<const std::string> paths, const ReadSettings&
   }
 }
 
+// Puts before the directives of each input that no unit of the build compiles and one
+// input alone includes an #include of that includer: it is read as part of its includer's
+// text, so it sees what the includer sees (Linux's kernel/sched/deadline.c, which
+// build_policy.c includes after sched.h, and kernel/rcu/tree_exp.h, after tree.c's own
+// statics). Returns false when there is none.
+bool add_includers(std::span<const std::string> paths, const ReadSettings& settings,
+                   const IncludeGraph& graph,
+                   std::vector<std::vector<IncludeDirective>>& includes) {
+  if (settings.units.empty()) return false;
+  constexpr std::uint32_t kNoIncluder = UINT32_MAX;
+  constexpr std::uint32_t kMany = UINT32_MAX - 1;
+  std::vector<std::uint32_t> includer(includes.size(), kNoIncluder);
+  for (std::uint32_t f = 0; f < includes.size(); ++f) {
+    for (const std::uint32_t header : graph.direct(f)) {
+      if (header == f || header >= includer.size()) continue;
+      includer[header] = includer[header] == kNoIncluder || includer[header] == f ? f : kMany;
+    }
+  }
+  bool added = false;
+  for (std::size_t f = 0; f < includes.size() && f < paths.size(); ++f) {
+    const std::uint32_t by = includer[f];
+    if (by == kNoIncluder || by == kMany || unit_of(settings.units, paths[f]) != nullptr) continue;
+    includes[f].insert(includes[f].begin(),
+                       forced_include(normalize_path(paths[f]), normalize_path(paths[by])));
+    added = true;
+  }
+  return added;
+}
+
 // Where the messages of a read whose failure is told elsewhere go.
 class Unheard final : public ByteSink {
  public:
@@ -401,6 +430,11 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   branches.clear();
   add_forced_includes(taken_paths, settings_, includes);
   includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  included_by_text_.assign(taken.size(), false);
+  for (std::uint32_t f = 0; f < taken.size(); ++f) included_by_text_[f] = includes_->included(f);
+  if (add_includers(taken_paths, settings_, *includes_, includes)) {
+    includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  }
   macros_.settle_certain([&](std::uint32_t file) { return includes_->visible(file); });
   // The directives the graph was made of, for an index to make it again from.
   if (digests_) include_directives_ = std::move(includes);
@@ -626,7 +660,10 @@ std::span<const std::string_view> WorkspaceReader::closure_names(std::uint32_t h
 }
 
 bool WorkspaceReader::reads_in_context(std::uint32_t file) const {
-  if (!includes_ || file >= context_names_.size() || includes_->included(file)) return false;
+  if (!includes_ || file >= context_names_.size() || file >= included_by_text_.size() ||
+      included_by_text_[file]) {
+    return false;
+  }
   const std::pair<std::uint32_t, std::uint32_t> range = macros_.definitions_in(file);
   const std::uint32_t first = range.first;
   const std::uint32_t last = range.second;
