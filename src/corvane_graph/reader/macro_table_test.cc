@@ -200,6 +200,32 @@ TEST(MacroTable, SettlesTheConditionsAroundEachDefinition) {
   EXPECT_EQ(without[10], "E 1: live, certain");
 }
 
+// A name that some units of a build define with their own -D is not known undefined in
+// the inputs' own configuration, as one that nothing defines is (Linux's __KERNEL__, which
+// its host tools' units lack).
+TEST(MacroTable, KnowsNotANameSomeUnitsDefine) {
+  const std::string text =
+      "#ifdef __KERNEL__\n#define K 1\n#endif\n#ifndef __KERNEL__\n#define U 1\n#endif\n"
+      "#ifdef NOWHERE\n#define N 1\n#endif\n";
+  for (const bool by_units : {false, true}) {
+    SCOPED_TRACE(by_units ? "some units define it" : "nothing defines it");
+    MacroTable table;
+    const std::vector<Token> tokens = tiny_tokens(text);
+    table.add(collect_file_macros(tokens, 0));
+    const std::vector<std::string> units = {"__KERNEL__"};
+    table.settle_live(
+        {}, {}, by_units ? std::span<const std::string>(units) : std::span<const std::string>());
+    table.settle_certain([](std::uint32_t) { return std::span<const std::uint32_t>(); });
+    ASSERT_EQ(table.size(), 3U);
+    EXPECT_EQ(table.at(0).live, by_units);  // K
+    EXPECT_TRUE(table.at(1).live);          // U
+    EXPECT_EQ(table.at(1).certain, !by_units);
+    EXPECT_FALSE(table.at(2).live);  // N
+    EXPECT_EQ(table.defined_by_a_unit("__KERNEL__"), by_units);
+    EXPECT_FALSE(table.defined_by_a_unit("NOWHERE"));
+  }
+}
+
 // Past a bound of nesting a definition's condition is not kept: it stays in use, not for
 // certain (hostile nesting costs linear time and memory); its tests are cut short.
 TEST(MacroTable, KeepsNoConditionPastItsBounds) {

@@ -164,10 +164,11 @@ void add_forced_includes(std::span<const std::string> paths, const ReadSettings&
 }
 
 // Puts before the directives of each input that no unit of the build compiles and one
-// input alone includes an #include of that includer: it is read as part of its includer's
-// text, so it sees what the includer sees (Linux's kernel/sched/deadline.c, which
+// input alone includes, a unit's, an #include of that unit: it is read as part of the
+// unit's text, so it sees what the unit sees (Linux's kernel/sched/deadline.c, which
 // build_policy.c includes after sched.h, and kernel/rcu/tree_exp.h, after tree.c's own
-// statics). Returns false when there is none.
+// statics). A header that headers include keeps its own sight: theirs would bring what
+// they define after it. Returns false when there is none.
 bool add_includers(std::span<const std::string> paths, const ReadSettings& settings,
                    const IncludeGraph& graph,
                    std::vector<std::vector<IncludeDirective>>& includes) {
@@ -184,7 +185,10 @@ bool add_includers(std::span<const std::string> paths, const ReadSettings& setti
   bool added = false;
   for (std::size_t f = 0; f < includes.size() && f < paths.size(); ++f) {
     const std::uint32_t by = includer[f];
-    if (by == kNoIncluder || by == kMany || unit_of(settings.units, paths[f]) != nullptr) continue;
+    if (by == kNoIncluder || by == kMany || unit_of(settings.units, paths[f]) != nullptr ||
+        unit_of(settings.units, paths[by]) == nullptr) {
+      continue;
+    }
     includes[f].insert(includes[f].begin(),
                        forced_include(normalize_path(paths[f]), normalize_path(paths[by])));
     added = true;
