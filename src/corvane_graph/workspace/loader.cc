@@ -424,6 +424,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
         if (value) by_units.push_back(name);
       }
     }
+    macros_.set_undefined_prefixes(settings_.undefined_prefixes);
     macros_.settle_live(defined, settings_.undefines, by_units);
   }
   note_context_names(branches, first_conditions, includes);
