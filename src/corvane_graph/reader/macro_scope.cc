@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
 namespace corvane::reader {
 
@@ -121,82 +120,22 @@ MacroScope::MacroScope(const MacroTable& table, std::uint32_t file,
   for (const auto& [name, value] : options.unit_macros) set_command_line(name, value, file, parts);
 }
 
-namespace {
-
-// A quick hash of a name, eight bytes at a time.
-std::uint32_t hash_of_name(std::string_view name) {
-  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
-  std::size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, 8);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 32;
-  }
-  std::uint64_t word = 0;
-  std::memcpy(&word, name.data() + at, name.size() - at);
-  hash = (hash ^ word) * 0xC4CEB9FE1A85EC53ULL;
-  return static_cast<std::uint32_t>(hash >> 32);
-}
-
-}  // namespace
-
-std::size_t MacroScope::Meanings::slot_of(std::string_view name, std::uint32_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const Slot& slot = slots_[at];
-    if (!slot.used || (slot.hash == hash && std::string_view(slot.name, slot.size) == name)) {
-      return at;
-    }
-  }
-}
-
-MacroScope::Meaning* MacroScope::Meanings::find(std::string_view name) {
-  if (slots_.empty()) return nullptr;
-  Slot& slot = slots_[slot_of(name, hash_of_name(name))];
-  return slot.used ? &slot.meaning : nullptr;
-}
-
-MacroScope::Meaning& MacroScope::Meanings::operator[](std::string_view name) {
-  const std::uint32_t hash = hash_of_name(name);
-  if (2 * (used_ + 1) > slots_.size()) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
-    for (Slot& slot : old) {
-      if (slot.used) slots_[slot_of(std::string_view(slot.name, slot.size), slot.hash)] = slot;
-    }
-  }
-  Slot& slot = slots_[slot_of(name, hash)];
-  if (!slot.used) {
-    slot.name = name.data();
-    slot.size = static_cast<std::uint32_t>(name.size());
-    slot.hash = hash;
-    slot.used = true;
-    ++used_;
-  }
-  return slot.meaning;
-}
-
-MacroScope::Meaning& MacroScope::meaning_of(std::string_view name) const {
-  Meaning& meaning = names_[name];
-  if (meaning.looked_up) return meaning;
-  meaning.looked_up = true;
-  if (const auto found = command_line_->find(name); found != command_line_->end()) {
-    meaning.elsewhere = found->second;
-    meaning.command_line = true;
-    return meaning;
-  }
-  const std::uint32_t index =
-      table_.may_define(name) ? table_.find_index_elsewhere(name, file_, visible_) : kNoMacro;
-  // A condition may use the value of a macro only the table defines (not its being defined).
-  meaning.elsewhere = index == kNoMacro ? Macro{nullptr, kNoMacro, undefined_by_prefix(name)}
-                                        : Macro{&table_.at(index), index, true};
-  return meaning;
-}
-
 Macro MacroScope::lookup(std::string_view name) const {
-  const Meaning& meaning = meaning_of(name);
-  return meaning.own ? *meaning.own : meaning.elsewhere;
+  if (!local_.empty()) {
+    const auto found = local_.find(name);
+    if (found != local_.end()) return found->second;
+  }
+  if (!command_line_->empty()) {
+    const auto found = command_line_->find(name);
+    if (found != command_line_->end()) return found->second;
+  }
+  if (!table_.may_define(name)) return Macro{nullptr, kNoMacro, undefined_by_prefix(name)};
+  const auto [at, added] = elsewhere_.try_emplace(name, kNoMacro);
+  if (added) at->second = table_.find_index_elsewhere(name, file_, visible_);
+  const std::uint32_t index = at->second;
+  if (index == kNoMacro) return Macro{nullptr, kNoMacro, undefined_by_prefix(name)};
+  // A condition may use the value of a macro only the table defines (not its being defined).
+  return Macro{&table_.at(index), index, true};
 }
 
 int MacroScope::defined(std::string_view name) const {
@@ -204,11 +143,12 @@ int MacroScope::defined(std::string_view name) const {
     if (!macro.certain) return -1;
     return macro.definition != nullptr ? 1 : 0;
   };
-  const Meaning& meaning = meaning_of(name);
-  if (meaning.own) return known(*meaning.own);
-  if (meaning.command_line) return known(meaning.elsewhere);
+  if (const auto found = local_.find(name); found != local_.end()) return known(found->second);
+  if (const auto found = command_line_->find(name); found != command_line_->end()) {
+    return known(found->second);
+  }
   if (!undefined_prefixes_.empty() && undefined_by_prefix(name) &&
-      meaning.elsewhere.definition == nullptr) {
+      lookup(name).definition == nullptr) {
     return 0;
   }
   return -1;
@@ -220,20 +160,20 @@ bool MacroScope::undefined_by_prefix(std::string_view name) const {
 }
 
 void MacroScope::set(std::string_view name, const Macro& macro) {
-  names_[name].own = macro;
+  local_[name] = macro;
 }
 
 std::optional<Macro> MacroScope::own(std::string_view name) const {
-  const Meaning* found = names_.find(name);
-  if (found == nullptr) return std::nullopt;
-  return found->own;
+  const auto found = local_.find(name);
+  if (found == local_.end()) return std::nullopt;
+  return found->second;
 }
 
 void MacroScope::restore(std::string_view name, const std::optional<Macro>& macro) {
   if (macro) {
-    names_[name].own = *macro;
-  } else if (Meaning* found = names_.find(name); found != nullptr) {
-    found->own.reset();
+    local_[name] = *macro;
+  } else {
+    local_.erase(name);
   }
 }
 

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 #include "corvane_graph/reader/macro_table.h"
 #include "corvane_graph/reader/preprocessor.h"
@@ -88,39 +87,7 @@ class MacroScope {
   std::uint32_t file_;
   std::span<const std::uint32_t> visible_;
   std::span<const std::string> undefined_prefixes_;
-  // What a name means here, found with one hash: the file's own #define or #undef so far,
-  // and once looked up the command line's or the table's meaning, the same all through the
-  // file.
-  struct Meaning {
-    std::optional<Macro> own;
-    Macro elsewhere;
-    bool looked_up = false;     // `elsewhere` is set
-    bool command_line = false;  // ... to the command line's
-  };
-  // The meanings by name: open addressing on a cheap hash, since every identifier of the
-  // file is looked up here. The names are views that outlive the scope.
-  class Meanings {
-   public:
-    // Returns the meaning of `name`, added (empty) when new; it stays put until the next add.
-    Meaning& operator[](std::string_view name);
-    // Returns the meaning of `name`, or nullptr when it has none.
-    [[nodiscard]] Meaning* find(std::string_view name);
-
-   private:
-    struct Slot {
-      const char* name = nullptr;
-      std::uint32_t size = 0;
-      std::uint32_t hash = 0;
-      bool used = false;
-      Meaning meaning;
-    };
-    [[nodiscard]] std::size_t slot_of(std::string_view name, std::uint32_t hash) const;
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-  };
-  // Returns the meaning of `name`, with `elsewhere` looked up.
-  Meaning& meaning_of(std::string_view name) const;
-  mutable Meanings names_;
+  std::unordered_map<std::string_view, Macro> local_;
   // The command line's macros: the options' shared ones, else `own_command_line_`.
   std::unordered_map<std::string_view, Macro> own_command_line_;
   const std::unordered_map<std::string_view, Macro>* command_line_ = &own_command_line_;
@@ -128,6 +95,8 @@ class MacroScope {
   // the file's text, which outlive what the expansion makes of them).
   MacroStore store_;
   std::deque<MacroDefinition> owned_;  // -D definitions and #defines the table lacks
+  // The table's answer for each name looked up: the same all through the file.
+  mutable std::unordered_map<std::string_view, std::uint32_t> elsewhere_;
 };
 
 }  // namespace corvane::reader
