@@ -115,7 +115,7 @@ TEST(Preprocess, ExpandsMacros) {
 }
 
 // Many names in one file, defined, undefined and looked up in turn: each keeps its own
-// meaning as the scope's table grows.
+// meaning.
 TEST(Preprocess, KeepsTheMeaningOfEachOfManyNames) {
   std::string source;
   std::string expected;
