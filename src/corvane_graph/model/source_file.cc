@@ -95,6 +95,17 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> distinct_places(const Scann
     if (name.distinct < n) places[name.distinct] = {name.offset, name.offset + name.length};
   }
   const std::string_view bytes = scanned.bytes;
+  // A macro gives its name's place too, when its bytes give its hash: a file of #defines
+  // alone (a register header's hundred thousand) then needs no search.
+  for (const ScannedFile::Macro& macro : scanned.macros) {
+    if (macro.distinct >= n || places[macro.distinct].first != kUnknown ||
+        macro.offset > bytes.size() || macro.length > bytes.size() - macro.offset ||
+        NameTable::hash_of(bytes.substr(macro.offset, macro.length)) !=
+            scanned.hashes[macro.distinct]) {
+      continue;
+    }
+    places[macro.distinct] = {macro.offset, macro.offset + macro.length};
+  }
   std::uint32_t end = 0;
   for (std::size_t k = 0; k < n; ++k) {
     if (places[k].first != kUnknown) {

@@ -115,6 +115,29 @@ TEST(Preprocess, ExpandsMacros) {
   }
 }
 
+// Many names in one file, defined, undefined and looked up in turn: each keeps its own
+// meaning.
+TEST(Preprocess, KeepsTheMeaningOfEachOfManyNames) {
+  std::string source;
+  std::string expected;
+  for (int i = 0; i < 500; ++i) {
+    const std::string name = "NAME_OF_SOME_LENGTH_" + std::to_string(i);
+    source += "#define " + name + " v" + std::to_string(i) + "\n" + name + "\n";
+    expected += "v" + std::to_string(i) + " ";
+    if (i % 3 == 0) {
+      source += "#undef " + name + "\n" + name + "\n";
+      expected += name + " ";
+    }
+  }
+  for (int i = 0; i < 500; i += 7) {
+    const std::string name = "NAME_OF_SOME_LENGTH_" + std::to_string(i);
+    source += name + "\n";
+    expected += (i % 3 == 0 ? name : "v" + std::to_string(i)) + " ";
+  }
+  expected.pop_back();
+  EXPECT_EQ(text_of(source), expected);
+}
+
 TEST(Preprocess, DecidesWhatItCan) {
   struct Condition {
     std::string source;

@@ -73,12 +73,34 @@ std::vector<IncludeDirective> includes_read(std::vector<IncludeDirective> includ
   return kept;
 }
 
+namespace {
+
+// Returns true when every token of `tokens` (lexed) belongs to a directive: preprocessed,
+// they make no token but a condition's markers, and parsed, no name.
+bool only_directives(std::span<const Token> tokens) {
+  bool in_directive = false;
+  for (const Token& token : tokens) {
+    if (token.kind == TokenKind::kDirective) {
+      in_directive = true;
+    } else if (token.kind == TokenKind::kDirectiveEnd) {
+      in_directive = false;
+    } else if (!in_directive) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 FileDirectives read_directives(std::string_view raw, std::uint32_t file) {
   const SourceText text = convert_source(raw);
   const Lexed lexed = lex(std::string_view(text.bytes.get(), text.length));
   FileDirectives directives;
   directives.macros = collect_file_macros(lexed.tokens, file);
   directives.includes = collect_includes(lexed.tokens);
+  directives.directives_only = only_directives(lexed.tokens);
+  if (directives.directives_only) directives.disk_lines = count_disk_lines(raw);
   // The text goes when this returns: the replacements and conditions keep copies of their
   // spellings.
   std::size_t size = 0;
@@ -129,10 +151,10 @@ std::uint32_t last_line_of(std::string_view code) {
 
 // Adds to `scanned`, the facts of input `file` parsed, its disk lines, its includes and
 // its own macros.
-void finish(ScannedFile& scanned, std::string_view raw, std::span<const Token> lexed,
+void finish(ScannedFile& scanned, std::uint32_t disk_lines, std::vector<IncludeDirective> includes,
             std::uint32_t file, const MacroTable& table) {
-  scanned.disk_lines = count_disk_lines(raw);
-  scanned.includes = collect_includes(lexed);
+  scanned.disk_lines = disk_lines;
+  scanned.includes = std::move(includes);
   // The file's own macros, as the table holds them from the first pass, by their names
   // among the file's distinct names; a name that is not one yet is added after them.
   const auto [first, last] = table.definitions_in(file);
@@ -181,7 +203,16 @@ ScannedFile facts_of(std::string_view raw, std::uint32_t file, const MacroTable&
   // A body the file leaves open ends on its last line, as the classic scan ends it.
   ScannedFile scanned =
       parse_part(done.tokens, done.unexpanded, last_line_of(code), table, options);
-  finish(scanned, raw, lexed.tokens, file, table);
+  finish(scanned, count_disk_lines(raw), collect_includes(lexed.tokens), file, table);
+  return scanned;
+}
+
+ScannedFile facts_of_directives(std::uint32_t disk_lines, std::vector<IncludeDirective> includes,
+                                std::uint32_t file, const MacroTable& table,
+                                const PreprocessOptions& options) {
+  // Its directives make no name; the markers of its conditions, parsed, none either.
+  ScannedFile scanned = parse_part({}, {}, 1, table, options);
+  finish(scanned, disk_lines, std::move(includes), file, table);
   return scanned;
 }
 
@@ -213,7 +244,7 @@ UnitReading read_in_context(std::string_view raw, std::uint32_t file, const Macr
   UnitReading reading;
   if (done.files.empty()) {
     reading.facts = parse_part(done.tokens, done.unexpanded, last_line_of(code), table, options);
-    finish(reading.facts, raw, lexed.tokens, file, table);
+    finish(reading.facts, count_disk_lines(raw), collect_includes(lexed.tokens), file, table);
     return reading;
   }
   // Each file's tokens apart, in their order, with the names left as written among them.
@@ -233,7 +264,7 @@ UnitReading read_in_context(std::string_view raw, std::uint32_t file, const Macr
   }
   const auto& own = parts[file];
   reading.facts = parse_part(own.first, own.second, last_line_of(code), table, options);
-  finish(reading.facts, raw, lexed.tokens, file, table);
+  finish(reading.facts, count_disk_lines(raw), collect_includes(lexed.tokens), file, table);
   for (const std::uint32_t owner : order) {
     if (owner == file) continue;
     const auto& part = parts[owner];

@@ -23,6 +23,11 @@ struct FileDirectives {
   FileMacros macros;
   std::vector<IncludeDirective> includes;
   std::unique_ptr<char[]> spellings;  // one buffer: its place stays when this moves
+  // No token stands outside a directive (only directives, comments and blank lines): the
+  // file's facts are those of its directives (facts_of_directives), and `disk_lines` is
+  // set.
+  bool directives_only = false;
+  std::uint32_t disk_lines = 0;
 };
 
 // Returns the #include directives among `tokens`, in text order, in every branch.
@@ -48,6 +53,14 @@ struct FileDirectives {
 [[nodiscard]] ScannedFile facts_of(std::string_view raw, std::uint32_t file,
                                    const MacroTable& table, std::span<const std::uint32_t> visible,
                                    const PreprocessOptions& options);
+
+// Returns what facts_of gives of input `file` when its text holds only directives
+// (FileDirectives::directives_only): its disk lines, `includes` (collect_includes of it) and
+// its own macros, without reading its text again.
+[[nodiscard]] ScannedFile facts_of_directives(std::uint32_t disk_lines,
+                                              std::vector<IncludeDirective> includes,
+                                              std::uint32_t file, const MacroTable& table,
+                                              const PreprocessOptions& options);
 
 // What a unit read in its context gave: its own facts, and those of each header it read in
 // place (one entry a header, its readings one after another), in the order first read.

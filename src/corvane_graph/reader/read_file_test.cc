@@ -57,6 +57,49 @@ TEST(ReadSource, DirectivesGiveIncludesAndMacros) {
   EXPECT_FALSE(scanned.macros[2].function_like);
 }
 
+// A text of directives, comments and blank lines only gives, from its first pass's
+// directives, the facts a whole reading gives; one with code is not taken for one.
+TEST(ReadSource, DirectivesOnlyGiveTheFactsOfAReading) {
+  const struct {
+    std::string_view text;
+    bool only;
+  } cases[] = {
+      {"", true},
+      {"/* a licence */\n\n#ifndef REGS_H\n#define REGS_H\n#include <x.h>\n"
+       "#define A 0x1 /* one */\n#define F(x) \\\n  ((x) << 2)\n#ifdef Y\n#define A 2\n"
+       "#else\n#undef A\n#endif\n#define NAME \"n.h\"\n#include NAME\n#endif // REGS_H",
+       true},
+      {"#if X\n#define B 1\n#elif Z\n#define B 2\n#endif\n#pragma once\n", true},
+      {"#define A 1\nint a = A;\n", false},
+      {"#define A 1\n_Pragma(\"x\")\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FileDirectives directives = read_directives(c.text, 0);
+    ASSERT_EQ(directives.directives_only, c.only);
+    if (!c.only) continue;
+    MacroTable table;
+    table.add(read_directives(c.text, 0).macros);
+    table.settle({}, {});
+    const ScannedFile full = facts_of(c.text, 0, table, {}, {});
+    const ScannedFile fast =
+        facts_of_directives(directives.disk_lines, directives.includes, 0, table, {});
+    EXPECT_EQ(fast.disk_lines, full.disk_lines);
+    EXPECT_EQ(fast.includes, full.includes);
+    EXPECT_EQ(fast.bytes, full.bytes);
+    EXPECT_EQ(fast.hashes, full.hashes);
+    EXPECT_TRUE(full.names.empty());
+    EXPECT_TRUE(fast.names.empty());
+    ASSERT_EQ(fast.macros.size(), full.macros.size());
+    for (std::size_t m = 0; m < fast.macros.size(); ++m) {
+      EXPECT_EQ(fast.macros[m].distinct, full.macros[m].distinct);
+      EXPECT_EQ(fast.macros[m].line, full.macros[m].line);
+      EXPECT_EQ(fast.macros[m].function_like, full.macros[m].function_like);
+      EXPECT_EQ(fast.macros[m].offset, full.macros[m].offset);
+    }
+  }
+}
+
 // A macro of the file's own that names a file is followed; one defined elsewhere, or
 // only after the #include, names nothing.
 TEST(ReadSource, AnIncludeMayNameItsFileByAMacro) {

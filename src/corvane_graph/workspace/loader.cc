@@ -307,6 +307,13 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     std::optional<std::string> bytes;  // standard input's, kept for the second pass
     std::uint64_t directives = 0;
     std::uint64_t content = 0;
+    // A file that holds only directives: what its facts take of them, so that the second
+    // pass need not read it again (nearly all of a register header's bytes are #defines).
+    struct DirectivesOnly {
+      std::uint32_t disk_lines = 0;
+      std::vector<IncludeDirective> includes;
+    };
+    std::optional<DirectivesOnly> only;
   };
   std::vector<Taken> taken;
   std::vector<std::vector<IncludeDirective>> includes;
@@ -355,7 +362,7 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   };
   const auto keep = [&](std::size_t index, Directives&& loaded) {
     if (!loaded.error.empty()) {
-      taken.push_back({index, std::move(loaded.error), std::nullopt, 0, 0});
+      taken.push_back({index, std::move(loaded.error), std::nullopt, 0, 0, std::nullopt});
       includes.emplace_back();
       branches.emplace_back();
       first_conditions.push_back(0);
@@ -369,9 +376,14 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
     const auto number = static_cast<std::uint32_t>(taken.size());
     for (reader::MacroDefinition& macro : loaded.macros.definitions) macro.file = number;
     first_conditions.push_back(macros_.add(std::move(loaded.macros)));
+    std::optional<Taken::DirectivesOnly> only;
+    if (loaded.directives.directives_only) {
+      only = Taken::DirectivesOnly{loaded.directives.disk_lines, loaded.directives.includes};
+    }
     includes.push_back(std::move(loaded.directives.includes));
     branches.push_back(std::move(loaded.directives.macros.includes));
-    taken.push_back({index, {}, std::move(loaded.bytes), loaded.digest, loaded.content});
+    taken.push_back(
+        {index, {}, std::move(loaded.bytes), loaded.digest, loaded.content, std::move(only)});
   };
   pipeline::run_in_order(paths.size(), window, first, keep, report_.err);
   std::vector<std::string> taken_paths;
@@ -544,11 +556,15 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
       loaded.scanned = std::move(*unit_facts[number]);
       return loaded;
     }
-    if (!t.bytes && !reserve_for(input, job)) return loaded;
+    const bool read = !t.only;
+    if (read && !t.bytes && !reserve_for(input, job)) return loaded;
     reader::PreprocessOptions own;
     const reader::PreprocessOptions& options = options_of(input.path, own);
     try {
-      if (t.bytes) {
+      if (!read) {
+        loaded.scanned = reader::facts_of_directives(t.only->disk_lines, t.only->includes, number,
+                                                     macros_, options);
+      } else if (t.bytes) {
         loaded.scanned =
             reader::facts_of(*t.bytes, number, macros_, graph.visible(number), options);
       } else {
