@@ -15,6 +15,28 @@ std::size_t NameTable::hash_of(std::string_view name) {
   return std::hash<std::string_view>{}(name);
 }
 
+NameTable NameTable::copy() const {
+  NameTable t;
+  std::size_t bytes = 0;
+  for (const std::string_view name : names_) bytes += name.size();
+  t.names_.reserve(names_.size());
+  if (bytes > 0) {
+    t.chunks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    char* at = t.chunks_.back().get();
+    for (const std::string_view name : names_) {
+      std::memcpy(at, name.data(), name.size());
+      t.names_.emplace_back(at, name.size());
+      at += name.size();
+    }
+    t.chunk_next_ = at;
+  } else {
+    t.names_.assign(names_.size(), std::string_view());
+  }
+  t.hashes_ = hashes_;
+  t.slots_ = slots_;
+  return t;
+}
+
 std::size_t NameTable::slot_of(std::string_view name, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   const auto tag = static_cast<std::uint32_t>(std::uint64_t{hash} >> 32);

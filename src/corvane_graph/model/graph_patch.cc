@@ -1,0 +1,189 @@
+#include "corvane_graph/model/graph_patch.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "corvane_graph/model/graph_builder.h"
+
+namespace corvane {
+namespace {
+
+std::uint32_t to_u32(std::size_t n) {
+  return static_cast<std::uint32_t>(n);
+}
+
+// Returns the facts of one file, not bound, numbered alone.
+UnboundFile unbound(const std::string& path, const ScannedFile& facts) {
+  GraphBuilder builder;
+  add_scanned(builder, path, facts);
+  return builder.finish_unbound();
+}
+
+std::string_view text_of(const CallGraph& g, NameId id) {
+  return id == kNoId ? std::string_view("\n") : g.names[id];
+}
+
+template <typename T>
+Column<T> copied(const Column<T>& c) {
+  return std::vector<T>(c.begin(), c.end());
+}
+
+void sort_unique(std::vector<NameId>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// The macros that made the file's calls kept in `g`, and the names it calls that bind to
+// nothing, each once.
+struct Uses {
+  std::vector<NameId> vias;
+  std::vector<NameId> undefined;
+  bool operator==(const Uses&) const = default;
+};
+
+Uses uses_of(const CallGraph& g, std::uint32_t callees_begin, std::uint32_t callees_end) {
+  Uses uses;
+  for (std::uint32_t i = callees_begin; i < callees_end; ++i) {
+    const Callee& c = g.callees[i];
+    if (c.kind == CallKind::kReference && c.target == kNoId) continue;  // left out
+    if (c.kind == CallKind::kDirect && c.target == kNoId) uses.undefined.push_back(c.name);
+    for (const NameId via : g.vias_of(c)) {
+      if (via != kNoId) uses.vias.push_back(via);
+    }
+  }
+  sort_unique(uses.vias);
+  sort_unique(uses.undefined);
+  return uses;
+}
+
+}  // namespace
+
+std::optional<CallGraph> patch_file(const CallGraph& g, CallBinder& binder, FileId file,
+                                    const ScannedFile& before, const ScannedFile& now) {
+  const std::string& path = g.files[file].path;
+  const UnboundFile old_file = unbound(path, before);
+  UnboundFile new_file = unbound(path, now);
+  const CallGraph& fresh = new_file.graph;
+
+  // The file's functions in `g`: consecutive, in input order.
+  FunctionId begin = 0;
+  while (begin < g.functions.size() && g.functions[begin].file < file) ++begin;
+  FunctionId end = begin;
+  while (end < g.functions.size() && g.functions[end].file == file) ++end;
+  if (fresh.functions.size() != end - begin) return std::nullopt;
+  for (FunctionId i = 0; i < fresh.functions.size(); ++i) {
+    const Function& was = g.functions[begin + i];
+    const Function& is = fresh.functions[i];
+    if (g.names[was.name] != fresh.names[is.name] || was.is_static != is.is_static ||
+        was.conditional != is.conditional || was.left_out != is.left_out ||
+        text_of(g, was.via) != text_of(fresh, is.via) ||
+        binder.calls_something(begin + i) != (is.callees_begin != is.callees_end)) {
+      return std::nullopt;
+    }
+  }
+  const auto declared = [](const UnboundFile& u) {
+    std::vector<std::string_view> names;
+    for (const NameId d : u.declarations) names.push_back(u.graph.names[d]);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+  };
+  if (declared(old_file) != declared(new_file)) return std::nullopt;
+
+  CallGraph p;
+  p.names = g.names.copy();
+  std::vector<NameId> global(fresh.names.size());
+  for (NameId n = 0; n < fresh.names.size(); ++n) global[n] = p.names.intern(fresh.names[n]);
+  const auto global_of = [&](NameId n) { return n == kNoId ? kNoId : global[n]; };
+
+  // The file's callees in place of its old ones; its calls' lines after every other's.
+  const std::uint32_t old_begin = begin < end ? g.functions[begin].callees_begin : 0;
+  const std::uint32_t old_end = begin < end ? g.functions[end - 1].callees_end : 0;
+  p.call_lines = copied(g.call_lines);
+  p.call_columns = copied(g.call_columns);
+  p.call_via = copied(g.call_via);
+  p.call_conditional = copied(g.call_conditional);
+  const auto first_line = to_u32(p.call_lines.size());
+  p.unexpanded_calls = g.unexpanded_calls;
+  for (std::size_t i = 0; i < fresh.call_lines.size(); ++i) {
+    p.call_lines.push_back(fresh.call_lines[i]);
+    p.call_columns.push_back(fresh.call_columns[i]);
+    p.call_via.push_back(global_of(fresh.call_via[i]));
+    p.call_conditional.push_back(fresh.call_conditional[i]);
+  }
+  for (const std::uint32_t u : fresh.unexpanded_calls) p.unexpanded_calls.push_back(first_line + u);
+  std::vector<Callee> callees;
+  callees.reserve(g.callees.size() - (old_end - old_begin) + fresh.callees.size());
+  callees.insert(callees.end(), g.callees.begin(), g.callees.begin() + old_begin);
+  for (Callee c : fresh.callees) {
+    c.name = global[c.name];
+    c.lines_begin += first_line;
+    c.lines_end += first_line;
+    callees.push_back(c);
+  }
+  callees.insert(callees.end(), g.callees.begin() + old_end, g.callees.end());
+  p.callees = std::move(callees);
+  const auto shift = static_cast<std::int64_t>(fresh.callees.size()) -
+                     static_cast<std::int64_t>(old_end - old_begin);
+  std::vector<Function> functions(g.functions.begin(), g.functions.end());
+  for (FunctionId i = 0; i < fresh.functions.size(); ++i) {
+    Function& fn = functions[begin + i];
+    const Function& is = fresh.functions[i];
+    fn.line = is.line;
+    fn.column = is.column;
+    fn.end_line = is.end_line;
+    fn.callees_begin = old_begin + is.callees_begin;
+    fn.callees_end = old_begin + is.callees_end;
+  }
+  for (FunctionId f = end; f < functions.size(); ++f) {
+    functions[f].callees_begin = static_cast<std::uint32_t>(functions[f].callees_begin + shift);
+    functions[f].callees_end = static_cast<std::uint32_t>(functions[f].callees_end + shift);
+  }
+  p.functions = std::move(functions);
+
+  p.files = g.files;
+  p.files[file].lines = fresh.files.front().lines;
+  p.files[file].unowned_calls = fresh.files.front().unowned_calls;
+  p.candidate_ids = g.candidate_ids;
+  p.unowned_references = g.unowned_references;
+  p.unowned_references.resize(p.functions.size(), 0);
+
+  // Bound as binding every file binds this one: the choices depend only on the definitions.
+  std::vector<NameId> gone;
+  for (const NameId n : old_file.unowned_references) {
+    const std::optional<NameId> id = g.names.find(old_file.graph.names[n]);
+    if (id) gone.push_back(*id);
+  }
+  std::vector<NameId> unowned;
+  for (const NameId n : new_file.unowned_references) unowned.push_back(global[n]);
+  binder.forget_choices();
+  binder.unbind_references(p, file, begin, end, gone);
+  (void)binder.bind_file(p, file, begin, end, unowned, false);
+  binder.forget_choices();
+
+  // The macros shown and the names that bind to nothing stay as they were only when the
+  // file uses the same.
+  if (uses_of(g, old_begin, old_end) !=
+      uses_of(p, old_begin, old_begin + to_u32(fresh.callees.size()))) {
+    return std::nullopt;
+  }
+
+  derive_callers(p, true, false);
+  std::vector<std::uint32_t> macro_of(g.names.size(), kNoId);
+  for (const UndefinedName& u : g.undefined) macro_of[u.name] = u.macro;
+  for (UndefinedName& u : p.undefined)
+    u.macro = u.name < macro_of.size() ? macro_of[u.name] : kNoId;
+
+  p.macros = g.macros;
+  p.duplicates = g.duplicates;
+  p.duplicate_ids = g.duplicate_ids;
+  p.declarations = g.declarations;
+  std::vector<FunctionId> first(g.first_definition.begin(), g.first_definition.end());
+  first.resize(p.names.size(), kNoId);
+  p.first_definition = std::move(first);
+  return p;
+}
+
+}  // namespace corvane
