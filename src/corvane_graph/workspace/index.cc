@@ -28,14 +28,14 @@ WorkspaceState::WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Fi
 }
 
 WorkspaceState::WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Files files,
-                               CallGraph graph, std::shared_ptr<Binding> binding)
+                               CallGraph graph, std::shared_ptr<Binding> binding,
+                               std::shared_ptr<const Where> where)
     : reader_(std::move(reader)),
       binding_(std::move(binding)),
       files_(std::move(files)),
       graph_(std::move(graph)),
-      patched_(true) {
-  index_files();
-}
+      where_(std::move(where)),
+      patched_(true) {}
 
 std::shared_ptr<const WorkspaceState> WorkspaceState::with_facts(
     FileId id, std::shared_ptr<IndexedFile> file, const WorkspaceSettings& settings) const {
@@ -53,7 +53,7 @@ std::shared_ptr<const WorkspaceState> WorkspaceState::with_facts(
       files[id] = std::move(file);
       // Private: make_shared can't reach it.
       return std::shared_ptr<const WorkspaceState>(
-          new WorkspaceState(reader_, std::move(files), std::move(*graph), binding_));
+          new WorkspaceState(reader_, std::move(files), std::move(*graph), binding_, where_));
     }
   }
   files[id] = std::move(file);
@@ -66,22 +66,24 @@ WorkspaceState::WorkspaceState(Files files, CallGraph graph)
 }
 
 void WorkspaceState::index_files() {
-  by_path_.reserve(files_.size());
+  auto where = std::make_shared<Where>();
+  where->by_path.reserve(files_.size());
   for (FileId id = 0; id < files_.size(); ++id) {
-    if (!files_[id]->removed) by_path_.emplace(files_[id]->path, id);
+    if (!files_[id]->removed) where->by_path.emplace(files_[id]->path, id);
   }
   // Functions come file by file, in input order.
-  first_function_.assign(files_.size() + 1, 0);
+  where->first_function.assign(files_.size() + 1, 0);
   FunctionId f = 0;
   for (FileId id = 0; id <= files_.size(); ++id) {
     while (f < graph_.functions.size() && graph_.functions[f].file < id) ++f;
-    first_function_[id] = f;
+    where->first_function[id] = f;
   }
+  where_ = std::move(where);
 }
 
 std::optional<FileId> WorkspaceState::find(const std::string& path) const {
-  const auto it = by_path_.find(path);
-  if (it == by_path_.end()) return std::nullopt;
+  const auto it = where_->by_path.find(path);
+  if (it == where_->by_path.end()) return std::nullopt;
   return it->second;
 }
 

@@ -58,7 +58,7 @@ class WorkspaceState {
 
   // Returns the functions that file `file` defines.
   [[nodiscard]] FunctionSpan functions_of(FileId file) const {
-    return {first_function_[file], first_function_[file + 1]};
+    return {where_->first_function[file], where_->first_function[file + 1]};
   }
 
   // Returns whether the graph is the state's before with one file's calls bound again, not
@@ -93,8 +93,14 @@ class WorkspaceState {
     std::unique_ptr<CallBinder> binder;
   };
 
+  // Where the files and their functions are: shared by the states patched from this one,
+  // whose files and functions are numbered the same.
+  struct Where {
+    std::unordered_map<std::string, FileId> by_path;
+    std::vector<FunctionId> first_function;  // by file, and one past the last
+  };
   WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Files files, CallGraph graph,
-                 std::shared_ptr<Binding> binding);
+                 std::shared_ptr<Binding> binding, std::shared_ptr<const Where> where);
   void index_files();
   [[nodiscard]] std::shared_ptr<const WorkspaceState> with_facts(
       FileId id, std::shared_ptr<IndexedFile> file, const WorkspaceSettings& settings) const;
@@ -103,8 +109,7 @@ class WorkspaceState {
   std::shared_ptr<Binding> binding_;
   Files files_;
   CallGraph graph_;
-  std::unordered_map<std::string, FileId> by_path_;
-  std::vector<FunctionId> first_function_;  // by file, and one past the last
+  std::shared_ptr<const Where> where_;
   bool patched_ = false;
 };
 
