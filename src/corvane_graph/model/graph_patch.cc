@@ -1,7 +1,9 @@
 #include "corvane_graph/model/graph_patch.h"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,152 @@ Uses uses_of(const CallGraph& g, std::uint32_t callees_begin, std::uint32_t call
   sort_unique(uses.vias);
   sort_unique(uses.undefined);
   return uses;
+}
+
+// Drops the references of functions [begin, end) that bind to nothing, as a whole binding
+// does, closing up the callees after them.
+void close_up(CallGraph& p, FunctionId begin, FunctionId end) {
+  if (begin == end) return;
+  const std::uint32_t last = p.functions[end - 1].callees_end;
+  std::uint32_t kept = p.functions[begin].callees_begin;
+  for (FunctionId f = begin; f < end; ++f) {
+    Function& fn = p.functions[f];
+    const std::uint32_t first = kept;
+    for (std::uint32_t i = fn.callees_begin; i < fn.callees_end; ++i) {
+      const Callee c = p.callees[i];
+      if (c.kind == CallKind::kReference && c.target == kNoId) continue;
+      p.callees[kept++] = c;
+    }
+    fn.callees_begin = first;
+    fn.callees_end = kept;
+  }
+  const std::uint32_t dropped = last - kept;
+  if (dropped == 0) return;
+  Callee* const data = p.callees.data();
+  std::move(data + last, data + p.callees.size(), data + kept);
+  p.callees.resize(p.callees.size() - dropped);
+  for (FunctionId f = end; f < p.functions.size(); ++f) {
+    p.functions[f].callees_begin -= dropped;
+    p.functions[f].callees_end -= dropped;
+  }
+}
+
+// Lists by item (a function, an undefined name) of the functions that call it, ascending:
+// `offsets` and `ids` as they were, each item `marked` given again without the functions
+// [begin, end) and with those of `added` (ascending, of [begin, end)) in their place.
+void relist(std::span<const std::uint32_t> offsets, std::span<const FunctionId> ids,
+            const std::vector<std::uint8_t>& marked,
+            const std::unordered_map<std::uint32_t, std::vector<FunctionId>>& added,
+            FunctionId begin, FunctionId end, std::vector<std::uint32_t>& new_offsets,
+            std::vector<FunctionId>& new_ids) {
+  const std::size_t count = offsets.size() - 1;
+  new_offsets.resize(count + 1);
+  new_ids.reserve(ids.size() + 64);
+  for (std::size_t t = 0; t < count; ++t) {
+    new_offsets[t] = to_u32(new_ids.size());
+    const std::span<const FunctionId> slice = ids.subspan(offsets[t], offsets[t + 1] - offsets[t]);
+    if (marked[t] == 0) {
+      new_ids.insert(new_ids.end(), slice.begin(), slice.end());
+      continue;
+    }
+    const auto lo = std::lower_bound(slice.begin(), slice.end(), begin);
+    const auto hi = std::lower_bound(lo, slice.end(), end);
+    new_ids.insert(new_ids.end(), slice.begin(), lo);
+    if (const auto it = added.find(to_u32(t)); it != added.end()) {
+      new_ids.insert(new_ids.end(), it->second.begin(), it->second.end());
+    }
+    new_ids.insert(new_ids.end(), hi, slice.end());
+  }
+  new_offsets[count] = to_u32(new_ids.size());
+}
+
+// Gives `p`, whose functions [begin, end) have new callees, bound, the callers, referrers,
+// undefined names and roots that `g` had with their old ones: only the lists of what those
+// callees name are made again. Returns false, with nothing done, where the order of the
+// undefined names would change (one that the file calls first).
+bool relist_callers(const CallGraph& g, CallGraph& p, FunctionId begin, FunctionId end,
+                    std::uint32_t old_begin, std::uint32_t old_end) {
+  if (g.referrer_offsets.size() != g.functions.size() + 1 ||
+      g.caller_offsets.size() != g.functions.size() + 1) {
+    return false;
+  }
+  const std::size_t function_count = g.functions.size();
+  std::vector<std::uint8_t> called(function_count, 0);
+  std::vector<std::uint8_t> referred(function_count, 0);
+  std::vector<std::uint8_t> undefined(g.undefined.size(), 0);
+  std::vector<NameId> undefined_names;
+  for (std::uint32_t i = old_begin; i < old_end; ++i) {
+    const Callee& c = g.callees[i];
+    if (c.kind == CallKind::kIndirect) continue;
+    if (c.kind == CallKind::kReference) {
+      referred[c.target] = 1;
+    } else if (c.target != kNoId) {
+      called[c.target] = 1;
+    } else {
+      undefined[c.undefined] = 1;
+      undefined_names.push_back(c.name);
+    }
+  }
+  // The undefined names keep their order when each was called before the file.
+  std::unordered_map<NameId, UndefinedId> undefined_of;
+  for (std::size_t u = 0; u < undefined.size(); ++u) {
+    if (undefined[u] == 0) continue;
+    const std::span<const FunctionId> callers = g.callers_of_undefined(to_u32(u));
+    if (callers.empty() || callers.front() >= begin) return false;
+    undefined_of.emplace(g.undefined[u].name, to_u32(u));
+  }
+  std::unordered_map<std::uint32_t, std::vector<FunctionId>> new_callers;
+  std::unordered_map<std::uint32_t, std::vector<FunctionId>> new_referrers;
+  std::unordered_map<std::uint32_t, std::vector<FunctionId>> new_undefined;
+  for (FunctionId f = begin; f < end; ++f) {
+    for (std::uint32_t i = p.functions[f].callees_begin; i < p.functions[f].callees_end; ++i) {
+      Callee& c = p.callees[i];
+      if (c.kind == CallKind::kIndirect) continue;
+      if (c.kind == CallKind::kReference) {
+        referred[c.target] = 1;
+        new_referrers[c.target].push_back(f);
+      } else if (c.target != kNoId) {
+        called[c.target] = 1;
+        new_callers[c.target].push_back(f);
+      } else {
+        const auto u = undefined_of.find(c.name);
+        if (u == undefined_of.end()) return false;  // not one of the file's before
+        c.undefined = u->second;
+        new_undefined[c.undefined].push_back(f);
+      }
+    }
+  }
+  std::vector<std::uint32_t> offsets;
+  std::vector<FunctionId> ids;
+  relist(g.caller_offsets.all(), g.caller_ids.all(), called, new_callers, begin, end, offsets, ids);
+  p.caller_offsets = std::move(offsets);
+  p.caller_ids = std::move(ids);
+  offsets = {};
+  ids = {};
+  relist(g.referrer_offsets, g.referrer_ids, referred, new_referrers, begin, end,
+         p.referrer_offsets, p.referrer_ids);
+  std::vector<std::uint32_t> undefined_offsets;
+  undefined_offsets.reserve(g.undefined.size() + 1);
+  for (const UndefinedName& u : g.undefined) undefined_offsets.push_back(u.callers_begin);
+  undefined_offsets.push_back(to_u32(g.undefined_caller_ids.size()));
+  bool contiguous = true;
+  for (std::size_t u = 0; u < g.undefined.size(); ++u) {
+    contiguous &= g.undefined[u].callers_end == undefined_offsets[u + 1];
+  }
+  if (!contiguous) return false;
+  relist(undefined_offsets, g.undefined_caller_ids, undefined, new_undefined, begin, end, offsets,
+         p.undefined_caller_ids);
+  p.undefined = g.undefined;
+  for (std::size_t u = 0; u < p.undefined.size(); ++u) {
+    p.undefined[u].callers_begin = offsets[u];
+    p.undefined[u].callers_end = offsets[u + 1];
+  }
+  // A function whose only caller is itself counts as called.
+  p.roots.clear();
+  for (FunctionId f = 0; f < function_count; ++f) {
+    if (p.callers_of(f).empty()) p.roots.push_back(f);
+  }
+  return true;
 }
 
 }  // namespace
@@ -170,11 +318,15 @@ std::optional<CallGraph> patch_file(const CallGraph& g, CallBinder& binder, File
     return std::nullopt;
   }
 
-  derive_callers(p, true, false);
-  std::vector<std::uint32_t> macro_of(g.names.size(), kNoId);
-  for (const UndefinedName& u : g.undefined) macro_of[u.name] = u.macro;
-  for (UndefinedName& u : p.undefined)
-    u.macro = u.name < macro_of.size() ? macro_of[u.name] : kNoId;
+  close_up(p, begin, end);
+  if (!relist_callers(g, p, begin, end, old_begin, old_end)) {
+    derive_callers(p, false, false);
+    std::vector<std::uint32_t> macro_of(g.names.size(), kNoId);
+    for (const UndefinedName& u : g.undefined) macro_of[u.name] = u.macro;
+    for (UndefinedName& u : p.undefined) {
+      u.macro = u.name < macro_of.size() ? macro_of[u.name] : kNoId;
+    }
+  }
 
   p.macros = g.macros;
   p.duplicates = g.duplicates;

@@ -156,8 +156,10 @@ TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
       "#endif\n"
       "static inline int wrap(int x) { return helper(x); }\n";
   dir.write("util.h", util_h);
-  dir.write("a.c", "#include \"util.h\"\nint a(void)\n{\n  return TWICE(1) + stub();\n}\n");
-  dir.write("b.c", "int helper(int x)\n{\n  return x;\n}\nint other(void) { return 2; }\n");
+  dir.write("a.c",
+            "#include \"util.h\"\nint a(void)\n{\n  ext();\n  return TWICE(1) + stub();\n}\n");
+  dir.write("b.c",
+            "int helper(int x)\n{\n  ext();\n  return x;\n}\nint other(void) { return 2; }\n");
   dir.write("c.c",
             "#include \"util.h\"\nint c(void)\n{\n  return helper(3);\n}\n"
             "int (*table[])(void) = { other };\n");
@@ -184,18 +186,24 @@ TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
   };
   const std::vector<Edit> edits = {
       {"a call added in a .c", "a.c",
-       "#include \"util.h\"\nint a(void)\n{\n  return TWICE(1) + stub() + other() + c();\n}\n",
+       "#include \"util.h\"\nint a(void)\n{\n  ext();\n  return TWICE(1) + stub() + other() + "
+       "c();\n}\n",
        true},
       {"a call moved and one removed", "a.c",
-       "#include \"util.h\"\nint a(void)\n{\n\n  return c() + TWICE(1) +\n    stub();\n}\n", true},
+       "#include \"util.h\"\nint a(void)\n{\n  ext();\n\n  return c() + TWICE(1) +\n    "
+       "stub();\n}\n",
+       true},
       {"a reference added", "c.c",
        "#include \"util.h\"\nint c(void)\n{\n  return helper(3) + (other != 0);\n}\n"
        "int (*table[])(void) = { other };\n",
        true},
       {"a body that calls nothing comes to call", "b.c",
-       "int helper(int x)\n{\n  return x;\n}\nint other(void) { return helper(2); }\n", false},
+       "int helper(int x)\n{\n  ext();\n  return x;\n}\nint other(void) { return helper(2); }\n",
+       false},
       {"and then calls more", "b.c",
-       "int helper(int x)\n{\n  return x;\n}\nint other(void) { return helper(2) + c(); }\n", true},
+       "int helper(int x)\n{\n  ext();\n  return x;\n}\nint other(void) { return helper(2) + c(); "
+       "}\n",
+       true},
       {"a header's body calls more", "util.h",
        [&] {
          std::string t = util_h;
@@ -204,7 +212,9 @@ TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
        }(),
        true},
       {"a call of a name no input defines", "a.c",
-       "#include \"util.h\"\nint a(void)\n{\n  return TWICE(1) + stub() + nowhere();\n}\n", false},
+       "#include \"util.h\"\nint a(void)\n{\n  ext();\n  return TWICE(1) + stub() + "
+       "nowhere();\n}\n",
+       false},
       {"a function added", "d.c",
        "int stub(void) { return 1; }\nint d(void) { return a() + c(); }\n"
        "int e(void) { return d(); }\n",
@@ -220,7 +230,8 @@ TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
        true},
       {"a file deleted", "d.c", std::nullopt, false},
       {"a call added once it is gone", "a.c",
-       "#include \"util.h\"\nint a(void)\n{\n  return TWICE(1) + stub() + d();\n}\n", false},
+       "#include \"util.h\"\nint a(void)\n{\n  ext();\n  return TWICE(1) + stub() + d();\n}\n",
+       false},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
