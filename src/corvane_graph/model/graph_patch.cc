@@ -210,6 +210,9 @@ bool relist_callers(const CallGraph& g, CallGraph& p, FunctionId begin, Function
 
 std::optional<CallGraph> patch_file(const CallGraph& g, CallBinder& binder, FileId file,
                                     const ScannedFile& before, const ScannedFile& now) {
+  // What the file includes is in the binding's include graph (the classic scan's edits do
+  // not digest directives, so this is asked here).
+  if (before.includes != now.includes) return std::nullopt;
   const std::string& path = g.files[file].path;
   const UnboundFile old_file = unbound(path, before);
   UnboundFile new_file = unbound(path, now);

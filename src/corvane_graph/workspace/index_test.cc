@@ -141,8 +141,13 @@ std::string answers(const CallGraph& g) {
 }
 
 // Each edit of a series given to the state, as the server gives it, answers as a fresh
-// reading of the edited tree does; the edits that keep every definition bind one file again.
-TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
+// reading of the edited tree does; read as C, the edits that keep every definition bind one
+// file again.
+class WorkspaceEditTest : public ::testing::TestWithParam<ScanMode> {};
+
+TEST_P(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
+  WorkspaceSettings settings;
+  settings.read.scan = GetParam();
   testing::ScratchDir dir;
   StringSink err;
   const std::string util_h =
@@ -168,7 +173,7 @@ TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
     InputCollector collector(1, err);
     collector.add({dir.path().string()});
     return load_workspace(
-        collector.paths(), collector.taken(), {}, 1,
+        collector.paths(), collector.taken(), settings, 1,
         {.err = err, .progress = false, .err_is_terminal = false, .clock = {}, .on_file = {}});
   };
   std::shared_ptr<const WorkspaceState> state = load();
@@ -237,9 +242,11 @@ TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
     SCOPED_TRACE(edit.what);
     const std::string path = path_of(edit.file);
     const WorkspaceState::Changed changed = state->with_file(
-        path, edit.text ? std::optional<std::string_view>(*edit.text) : std::nullopt, {});
+        path, edit.text ? std::optional<std::string_view>(*edit.text) : std::nullopt, settings);
     ASSERT_EQ(changed.change, WorkspaceState::Change::kRead);
-    EXPECT_EQ(changed.state->patched(), edit.alone);
+    if (GetParam() == ScanMode::kC) {
+      EXPECT_EQ(changed.state->patched(), edit.alone);
+    }
     state = changed.state;
     if (edit.text) {
       dir.write(edit.file, *edit.text);
@@ -250,6 +257,12 @@ TEST(WorkspaceEditTest, AnswersAsAFreshReadingAfterEachEdit) {
   }
   EXPECT_EQ(err.str(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, WorkspaceEditTest,
+                         ::testing::Values(ScanMode::kC, ScanMode::kClassic),
+                         [](const ::testing::TestParamInfo<ScanMode>& scan) {
+                           return scan.param == ScanMode::kC ? "Reader" : "Classic";
+                         });
 
 TEST(DirectiveDigestTest, ChangesWithADirectiveOrItsLineOnly) {
   const std::string text = "#include <a.h>\n#define F(x) \\\n  g(x)\nint f(void) { return 1; }\n";
