@@ -27,9 +27,15 @@ std::string_view text_of(const CallGraph& g, NameId id) {
   return id == kNoId ? std::string_view("\n") : g.names[id];
 }
 
-template <typename T>
-Column<T> copied(const Column<T>& c) {
-  return std::vector<T>(c.begin(), c.end());
+// Returns the items of `c` and then those of `more`, each as `map` gives it, in one
+// allocation.
+template <typename T, typename Map>
+Column<T> extended(const Column<T>& c, const Column<T>& more, Map map) {
+  std::vector<T> items;
+  items.reserve(c.size() + more.size());
+  items.insert(items.end(), c.begin(), c.end());
+  for (const T& item : more) items.push_back(map(item));
+  return items;
 }
 
 void sort_unique(std::vector<NameId>& v) {
@@ -252,18 +258,13 @@ std::optional<CallGraph> patch_file(const CallGraph& g, CallBinder& binder, File
   // The file's callees in place of its old ones; its calls' lines after every other's.
   const std::uint32_t old_begin = begin < end ? g.functions[begin].callees_begin : 0;
   const std::uint32_t old_end = begin < end ? g.functions[end - 1].callees_end : 0;
-  p.call_lines = copied(g.call_lines);
-  p.call_columns = copied(g.call_columns);
-  p.call_via = copied(g.call_via);
-  p.call_conditional = copied(g.call_conditional);
-  const auto first_line = to_u32(p.call_lines.size());
+  const auto first_line = to_u32(g.call_lines.size());
+  const auto same = [](auto item) { return item; };
+  p.call_lines = extended(g.call_lines, fresh.call_lines, same);
+  p.call_columns = extended(g.call_columns, fresh.call_columns, same);
+  p.call_via = extended(g.call_via, fresh.call_via, global_of);
+  p.call_conditional = extended(g.call_conditional, fresh.call_conditional, same);
   p.unexpanded_calls = g.unexpanded_calls;
-  for (std::size_t i = 0; i < fresh.call_lines.size(); ++i) {
-    p.call_lines.push_back(fresh.call_lines[i]);
-    p.call_columns.push_back(fresh.call_columns[i]);
-    p.call_via.push_back(global_of(fresh.call_via[i]));
-    p.call_conditional.push_back(fresh.call_conditional[i]);
-  }
   for (const std::uint32_t u : fresh.unexpanded_calls) p.unexpanded_calls.push_back(first_line + u);
   std::vector<Callee> callees;
   callees.reserve(g.callees.size() - (old_end - old_begin) + fresh.callees.size());
