@@ -4,7 +4,9 @@
 # and each output compared with a run without the index. The tree is copied first (to a
 # temporary directory removed at the end), since the file is touched and edited.
 #   bench/index_bench.sh TREE [EDITED_FILE] [corvane-graph options...]
-# Defaults: kernel/kthread.c, --jobs=6 --callers=wake_up_process --depth=1.
+# Defaults: kernel/kthread.c, --jobs=6 --callers=wake_up_process --depth=1. The run from a
+# fresh index is repeated RUNS times (5), with the medians after; the machine's load is said
+# before and after.
 set -euo pipefail
 graph=${CORVANE_GRAPH:-$(pwd)/build/default/corvane-graph}
 tree=$(realpath "$1")
@@ -23,10 +25,15 @@ run() {  # label
   read -r wall kb <"$work/time"
   same=same; cmp -s "$work/plain" "$work/out" || same=DIFFERS
   printf '%-40s %8.2f s %8d MB  %s\n' "$1" "$wall" $((kb / 1024)) "$same"
+  echo "$wall $kb" >>"$work/runs"
 }
+echo "load: $(uptime | sed 's/.*load average: //')"
 run "writing a new index"
-run "from a fresh index"
-run "from a fresh index, again"
+: >"$work/runs"
+for i in $(seq "${RUNS:-5}"); do run "from a fresh index ($i)"; done
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+printf '%-40s %8.2f s %8d MB\n' "from a fresh index: medians" \
+  "$(cut -d' ' -f1 "$work/runs" | median)" $(($(cut -d' ' -f2 "$work/runs" | median) / 1024))
 touch "$edited"
 run "after touching $edited"
 run "again"
@@ -35,3 +42,4 @@ echo '/* edited */' >>"$edited"
 run "after an edit of $edited"
 run "again"
 printf '%-40s %8d MB\n' "the index on disk" $(($(wc -c <"$work/saved.idx") / 1000000))
+echo "load: $(uptime | sed 's/.*load average: //')"

@@ -247,6 +247,7 @@ std::optional<Selected> GraphRun::select(const CallGraph& graph, const std::stri
                                          const std::function<const IncludeGraph*()>& includes) {
   Selected selected;
   const auto macro = [&] {
+    if (!may_have_uses(graph, arg)) return false;
     // What a callees tree folds is a target of the macro only when nothing else is:
     // serverAssert expands to _serverAssert, not to __builtin_expect.
     const std::vector<char> folded = MacroInsides(graph).folded_calls();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -101,6 +102,9 @@ struct CallGraph {
   Column<std::uint32_t> call_lines;
   Column<std::uint32_t> call_columns;  // the column of each call, beside its line
   Column<NameId> call_via;             // beside call_lines: the macro that made the call, or kNoId
+  // The names in call_via, ascending, each once, when known (a saved graph's): tells that a
+  // name made no call without reading call_via.
+  std::optional<std::vector<NameId>> call_macros;
   // Beside call_lines: kConditional in code a condition may exclude, with kLeftOut in code
   // the inputs' own configuration leaves out; 0 elsewhere.
   Column<std::uint8_t> call_conditional;

@@ -6,6 +6,14 @@
 
 namespace corvane {
 
+bool may_have_uses(const CallGraph& graph, std::string_view name) {
+  if (graph.call_via.empty()) return false;
+  const std::optional<NameId> id = graph.names.find(name);
+  if (!id) return false;
+  return !graph.call_macros ||
+         std::binary_search(graph.call_macros->begin(), graph.call_macros->end(), *id);
+}
+
 MacroUses macro_uses(const CallGraph& graph, std::string_view name, const IncludeGraph* includes,
                      std::span<const char> folded) {
   MacroUses uses;

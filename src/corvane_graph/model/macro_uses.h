@@ -33,6 +33,10 @@ struct MacroUses {
   [[nodiscard]] bool leads() const { return found() && users.size() > function_callers; }
 };
 
+// Returns false when the graph tells, without reading its calls, that no expansion of the
+// macro `name` made a call or a reference (macro_uses would find none); true otherwise.
+[[nodiscard]] bool may_have_uses(const CallGraph& graph, std::string_view name);
+
 // Returns the uses of the macro `name`; found() is false when no expansion of it made a
 // call or a reference in a body. The direct calls that `folded` (by call in
 // CallGraph::callees, when not empty) marks, a macro's insides, are targets only when no

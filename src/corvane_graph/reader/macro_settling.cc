@@ -38,7 +38,9 @@ Truth MacroTable::truth_of(std::span<const Token> condition, std::string_view se
     // default for X.
     if (name == self) return {0, "0"};
     const std::span<const std::uint32_t> all = of(name);
-    if (std::none_of(all.begin(), all.end(), alive)) return {0, "0"};
+    if (std::none_of(all.begin(), all.end(), alive)) {
+      return defined_by_a_unit(name) ? Known{} : Known{0, "0"};
+    }
     if (!file) return {};
     // In `file`, as the file's reader knows it: a definition sure in it or in a file it
     // includes, with the value all such definitions give.
@@ -120,13 +122,17 @@ void MacroTable::settle(std::span<const std::string> defined,
 }
 
 void MacroTable::settle_live(std::span<const std::string> defined,
-                             std::span<const std::string> undefined) {
+                             std::span<const std::string> undefined,
+                             std::span<const std::string> by_units) {
   if (by_name_.size() != definitions_.size()) index(1);
   // Sorted, for a configuration of thousands of names (a Kconfig build's).
   defined_.assign(defined.begin(), defined.end());
   undefined_.assign(undefined.begin(), undefined.end());
+  by_units_.assign(by_units.begin(), by_units.end());
   std::sort(defined_.begin(), defined_.end());
   std::sort(undefined_.begin(), undefined_.end());
+  std::sort(by_units_.begin(), by_units_.end());
+  by_units_.erase(std::unique(by_units_.begin(), by_units_.end()), by_units_.end());
   // Whether a definition is read in no file at all (kFalse); kUnknown until settled, and
   // for what stays undecided. Each round evaluates the conditions still unknown with what
   // is settled so far; what is settled stays, so the rounds end (a name whose definitions

@@ -55,6 +55,22 @@ bool MacroTable::defined_for(std::string_view name, std::uint32_t file,
   return false;
 }
 
+bool MacroTable::certain_by_configuration(const MacroDefinition& d) const {
+  if (!d.certain || undefined_prefixes_.empty() || d.condition >= conditions_.size()) {
+    return false;
+  }
+  const auto decided = [&](std::string_view name) {
+    return std::binary_search(defined_.begin(), defined_.end(), name) ||
+           std::binary_search(undefined_.begin(), undefined_.end(), name) ||
+           std::any_of(undefined_prefixes_.begin(), undefined_prefixes_.end(),
+                       [&](const std::string& prefix) { return name.starts_with(prefix); });
+  };
+  const std::span<const Token> condition = conditions_[d.condition];
+  return std::all_of(condition.begin(), condition.end(), [&](const Token& token) {
+    return token.kind != TokenKind::kIdentifier || token.text == "defined" || decided(token.text);
+  });
+}
+
 std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint32_t file,
                                                std::span<const std::uint32_t> visible) const {
   if (!may_define(name)) return kNoMacro;
@@ -62,7 +78,8 @@ std::uint32_t MacroTable::find_index_elsewhere(std::string_view name, std::uint3
   if (list.empty()) return kNoMacro;
   const auto usable = [&](std::uint32_t index) {
     const MacroDefinition& d = definitions_[index];
-    if (!d.live || d.file == file || d.beside_function || d.undone) return false;
+    if (!d.live || d.file == file || d.undone) return false;
+    if (d.beside_function && !certain_by_configuration(d)) return false;
     // A branch that needs its own name undefined gives a default (`#if !defined(X)` around
     // `#define X`): the default itself does not count against it.
     for (const Need& need : d.needs) {

@@ -5,6 +5,7 @@
 // (macro_settling.cc).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,7 +65,22 @@ class MacroTable {
   // settle() in two steps, so that what the first decides can shape the include graph the
   // second reads: first which definitions some file reads (`live`), which needs no graph,
   // then which each file that sees them reads for certain (`certain`).
-  void settle_live(std::span<const std::string> defined, std::span<const std::string> undefined);
+  // `by_units`: names that some units of a build define with -D of their own; unknown in
+  // the files no such unit compiles (Linux's __KERNEL__, which its host tools' units lack).
+  void settle_live(std::span<const std::string> defined, std::span<const std::string> undefined,
+                   std::span<const std::string> by_units = {});
+  // Names with one of these starts are undefined for certain where nothing defines them
+  // (Kconfig's CONFIG_ once its configuration is read): a definition read for certain on
+  // such names alone is no longer a guess beside a function of its name in another branch
+  // (preempt.h's preempt_count_add() beside `extern void preempt_count_add(int)` under
+  // CONFIG_DEBUG_PREEMPT).
+  void set_undefined_prefixes(std::span<const std::string> prefixes) {
+    undefined_prefixes_.assign(prefixes.begin(), prefixes.end());
+  }
+  // Returns true when some unit of the build defines `name` with a -D of its own.
+  [[nodiscard]] bool defined_by_a_unit(std::string_view name) const {
+    return std::binary_search(by_units_.begin(), by_units_.end(), name);
+  }
   void settle_certain(const VisibleFiles& visible_of);
 
   // Returns the truth of the table's condition `condition` (kNoCondition: true;
@@ -120,7 +136,12 @@ class MacroTable {
   std::vector<std::span<const Token>> conditions_;
   // Kept from settle_live() for the steps after it: the -D and -U names, and whether any
   // file reads each definition (kFalse: none does).
-  std::vector<std::string> defined_, undefined_;
+  std::vector<std::string> defined_, undefined_, by_units_;
+  std::vector<std::string> undefined_prefixes_;
+  // Whether `d` is read for certain because its condition tests only names that the
+  // configuration decides (-D, -U, CONFIG_ with a Kconfig), not names nothing defines (a
+  // guess).
+  [[nodiscard]] bool certain_by_configuration(const MacroDefinition& d) const;
   std::vector<State> reach_;
   // Returns the definitions of `name`, by index, in ascending file (and line) order.
   [[nodiscard]] std::span<const std::uint32_t> of(std::string_view name) const {

@@ -200,6 +200,57 @@ TEST(MacroTable, SettlesTheConditionsAroundEachDefinition) {
   EXPECT_EQ(without[10], "E 1: live, certain");
 }
 
+// A macro beside a function of its name in another branch gives way to the function,
+// unless the configuration decides its branch (Kconfig's CONFIG_ names once a .config is
+// read): then the function is never compiled. A name nothing defines decides nothing.
+TEST(MacroTable, AMacroBesideAFunctionHoldsWhereTheConfigurationDecides) {
+  const std::vector<std::string> texts = {
+      "#if defined(CONFIG_DEBUG) || defined(CONFIG_TOGGLE)\nextern void add(int v);\n#else\n"
+      "#define add(v) raw_add(v)\n#endif\n",
+      "#if defined(HAVE_ADD)\nextern void put(int v);\n#else\n#define put(v) raw_put(v)\n"
+      "#endif\n"};
+  for (const bool kconfig : {false, true}) {
+    SCOPED_TRACE(kconfig ? "with a Kconfig configuration" : "without");
+    MacroTable table;
+    for (std::uint32_t f = 0; f < texts.size(); ++f) {
+      const std::vector<Token> tokens = tiny_tokens(texts[f]);
+      table.add(collect_file_macros(tokens, f));
+    }
+    const std::vector<std::string> prefixes = {"CONFIG_"};
+    if (kconfig) table.set_undefined_prefixes(prefixes);
+    table.settle({}, {});
+    const std::vector<std::uint32_t> both = {0, 1};
+    EXPECT_EQ(table.find_index_elsewhere("add", 2, both) != kNoMacro, kconfig);
+    EXPECT_EQ(table.find_index_elsewhere("put", 2, both), kNoMacro);
+  }
+}
+
+// A name that some units of a build define with their own -D is not known undefined in
+// the inputs' own configuration, as one that nothing defines is (Linux's __KERNEL__, which
+// its host tools' units lack).
+TEST(MacroTable, KnowsNotANameSomeUnitsDefine) {
+  const std::string text =
+      "#ifdef __KERNEL__\n#define K 1\n#endif\n#ifndef __KERNEL__\n#define U 1\n#endif\n"
+      "#ifdef NOWHERE\n#define N 1\n#endif\n";
+  for (const bool by_units : {false, true}) {
+    SCOPED_TRACE(by_units ? "some units define it" : "nothing defines it");
+    MacroTable table;
+    const std::vector<Token> tokens = tiny_tokens(text);
+    table.add(collect_file_macros(tokens, 0));
+    const std::vector<std::string> units = {"__KERNEL__"};
+    table.settle_live(
+        {}, {}, by_units ? std::span<const std::string>(units) : std::span<const std::string>());
+    table.settle_certain([](std::uint32_t) { return std::span<const std::uint32_t>(); });
+    ASSERT_EQ(table.size(), 3U);
+    EXPECT_EQ(table.at(0).live, by_units);  // K
+    EXPECT_TRUE(table.at(1).live);          // U
+    EXPECT_EQ(table.at(1).certain, !by_units);
+    EXPECT_FALSE(table.at(2).live);  // N
+    EXPECT_EQ(table.defined_by_a_unit("__KERNEL__"), by_units);
+    EXPECT_FALSE(table.defined_by_a_unit("NOWHERE"));
+  }
+}
+
 // Past a bound of nesting a definition's condition is not kept: it stays in use, not for
 // certain (hostile nesting costs linear time and memory); its tests are cut short.
 TEST(MacroTable, KeepsNoConditionPastItsBounds) {

@@ -229,8 +229,13 @@ class Preprocessor {
   }
 
   // Returns true when no input defines `name` outside the branches its configuration
-  // leaves out and no -D gives it: the inputs' own configuration leaves it undefined.
+  // leaves out and no -D gives it, the file's or another unit's of the build: the inputs'
+  // own configuration leaves it undefined.
   [[nodiscard]] bool undefined_here(std::string_view name) const {
+    return undefined_in_unit(name) && !table_.defined_by_a_unit(name);
+  }
+  // ... in the file's own unit, whose -D the scope holds: another unit's -D counts not.
+  [[nodiscard]] bool undefined_in_unit(std::string_view name) const {
     if (table_.defined_live_anywhere(name) || predefined_value(name)) return false;
     return !scope_.given(name);
   }
@@ -244,6 +249,13 @@ class Preprocessor {
            table_.certainly_defined_for(name, visible_here());
   }
 
+  // Whether the file is a unit the build compiles, read in its context with its headers:
+  // then a name nothing defines is undefined for certain, in its #if as in its headers'
+  // (tracepoint.h's `!defined(NOTRACE)`, which decides between the tracepoints and stubs).
+  [[nodiscard]] bool compiled_in_context() const {
+    return context_ != nullptr && options_.compiled_unit;
+  }
+
   // Returns whether a condition knows `name` defined (1) or not (0), or -1: as the scope
   // knows it; in a header read in place, also 0 for a macro of the inputs that neither the
   // reading so far nor a file the header includes defines (its own include guard the first
@@ -251,6 +263,7 @@ class Preprocessor {
   // reading defined under an undecided condition, stays unknown, as in the unit.
   [[nodiscard]] int known_here(std::string_view name) const {
     const int known = scope_.defined(name);
+    if (known < 0 && compiled_in_context() && undefined_in_unit(name)) return 0;
     if (known >= 0 || depth_ == 0 || scope_.own(name) || !table_.may_define(name)) return known;
     if (!table_.defined_live_anywhere(name)) return known;
     return table_.defined_for(name, kNoFile, visible_here()) ? -1 : 0;
@@ -388,16 +401,19 @@ class Preprocessor {
           if (parenthesized) ++at;
           i = at;
         }
-      } else if (configuration && tokens_[i].kind == TokenKind::kIdentifier &&
+      } else if ((configuration || compiled_in_context()) &&
+                 tokens_[i].kind == TokenKind::kIdentifier &&
                  scope_.lookup(tokens_[i].text).definition == nullptr &&
                  scope_.defined(tokens_[i].text) < 0) {
         // A name that is no macro here: the compiler's value, or 0 for one no input
-        // defines, as a compiler reads it.
+        // defines, as a compiler reads it (in the configuration, or in a unit compiled).
         const std::optional<std::string_view> value = predefined_value(tokens_[i].text);
         if (value) {
           item.token.kind = TokenKind::kNumber;
           item.token.text = *value;
-        } else if (undefined_here(tokens_[i].text) && (i + 1 >= end || !is(tokens_[i + 1], "("))) {
+        } else if ((configuration ? undefined_here(tokens_[i].text)
+                                  : undefined_in_unit(tokens_[i].text)) &&
+                   (i + 1 >= end || !is(tokens_[i + 1], "("))) {
           item.token.kind = TokenKind::kNumber;
           item.token.text = "0";
         }

@@ -34,6 +34,9 @@ struct PreprocessOptions {
   std::shared_ptr<const CommandLineMacros> command_line;
   // The -D (a value) and -U (nullopt) of the file's own unit of a build, after those above.
   std::span<const std::pair<std::string, std::optional<std::string>>> unit_macros;
+  // The file is a unit the build compiles: read in its context, a name that no input
+  // defines and no -D gives is undefined, as its compiler sees it.
+  bool compiled_unit = false;
   bool expand = true;  // false: no macro is expanded (the calls as written)
   // --definer: macros that define functions; never expanded (conditions still see them),
   // so that the parser finds their invocations as written.

@@ -35,7 +35,8 @@ class Inputs {
   // input, an input read alone none.
   [[nodiscard]] Preprocessed run_in_context(std::uint32_t file,
                                             const std::vector<std::string>& names,
-                                            const std::vector<std::uint32_t>& in_place) const {
+                                            const std::vector<std::uint32_t>& in_place,
+                                            const PreprocessOptions& options = {}) const {
     std::vector<std::vector<std::uint32_t>> others(texts_.size());
     for (std::uint32_t g = 0; g < texts_.size(); ++g) {
       if (g != file) others[file].push_back(g);
@@ -50,7 +51,7 @@ class Inputs {
       return std::find(in_place.begin(), in_place.end(), header) != in_place.end();
     };
     context.tokens = [&](std::uint32_t header) { return std::span<const Token>(tokens_[header]); };
-    return preprocess(tokens_[file], table_, file, others[file], {}, &context);
+    return preprocess(tokens_[file], table_, file, others[file], options, &context);
   }
   [[nodiscard]] const MacroTable& table() const { return table_; }
 
@@ -427,6 +428,26 @@ TEST(Preprocess, ReadsHeadersInPlaceInTheUnitsContext) {
     EXPECT_EQ(spelled_of(out, 0), c.unit);
     EXPECT_EQ(spelled_of(out, 1), c.header);
   }
+}
+
+// A unit the build compiles, read in its context, is read as its compiler reads it: a name
+// that no input defines and no -D gives is undefined, in its conditions and its headers'
+// (tracepoint.h's `!defined(NOTRACE)`). Not so in a file that is no unit, nor read alone.
+TEST(Preprocess, AUnitCompiledTakesANameNothingDefinesAsUndefined) {
+  const std::vector<std::string> texts = {
+      "#include \"tp.h\"\nTRACE(x)\n#if LEVEL > 1\nlevel\n#endif\n",
+      "#if defined(ON) && !defined(NOTRACE)\n#define ENABLED\n#endif\n"
+      "#ifdef ENABLED\n#define TRACE(n) real_##n()\n#else\n#define TRACE(n) stub_##n()\n"
+      "#endif\n"};
+  const Inputs inputs(texts);
+  PreprocessOptions options;
+  options.defines = {{"ON", "1"}};
+  // Undecided otherwise: both branches kept, the last one's TRACE after them.
+  EXPECT_EQ(spelled_of(inputs.run_in_context(0, {"u.c", "tp.h"}, {1}, options), 0),
+            "stub_x ( ) [ level ]");
+  options.compiled_unit = true;
+  EXPECT_EQ(spelled_of(inputs.run_in_context(0, {"u.c", "tp.h"}, {1}, options), 0), "real_x ( )");
+  EXPECT_EQ(spelled(inputs.run(0, {1}, options).tokens), "stub_x ( ) [ level ]");
 }
 
 TEST(Preprocess, MarksTheOutermostMacroAndItsPlace) {

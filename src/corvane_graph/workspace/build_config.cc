@@ -250,7 +250,7 @@ BuildFlags agreed_flags(std::span<const CompileUnit> units) {
       if (std::find(flags.includes.begin(), flags.includes.end(), include) == flags.includes.end())
         own.includes.push_back(include);
     }
-    if (!own.macros.empty() || !own.includes.empty()) flags.units.push_back(std::move(own));
+    flags.units.push_back(std::move(own));  // compiled, with or without options of its own
   }
   std::set<std::string_view> seen;
   for (const CompileUnit& unit : units) {
@@ -403,7 +403,7 @@ void merge(const BuildFlags& flags, const KconfigValues& kconfig, bool kconfig_r
   for (const UnitSettings& unit : flags.units) {
     UnitSettings kept = unit;
     std::erase_if(kept.macros, [&](const auto& macro) { return own.contains(macro.first); });
-    if (!kept.macros.empty() || !kept.includes.empty()) read.units.push_back(std::move(kept));
+    read.units.push_back(std::move(kept));
   }
   std::sort(read.units.begin(), read.units.end(),
             [](const UnitSettings& a, const UnitSettings& b) { return a.path < b.path; });

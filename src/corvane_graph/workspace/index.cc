@@ -143,7 +143,8 @@ std::shared_ptr<const WorkspaceState> load_workspace(const std::vector<InputPath
     // when a file changes.
     std::string why;
     const MappedFile& mapped = opened->file;
-    if (opened->head.read_graph(why, [&](std::string_view part) { mapped.give_back(part); })) {
+    if (opened->head.read_graph(
+            why, [&](std::string_view part) { mapped.give_back(part); }, jobs)) {
       CallGraph graph = std::move(*opened->head.index().graph);
       graph.storage = std::make_shared<MappedFile>(std::move(opened->file));
       WorkspaceState::Files files;

@@ -133,7 +133,8 @@ KeptReading read_with_index(const std::string& index_path, const std::vector<Inp
   if (unchanged && key != 0 && opened->head.index().graph_key == key && opened->head.has_graph()) {
     std::string why;
     const MappedFile& file = opened->file;
-    if (opened->head.read_graph(why, [&](std::string_view part) { file.give_back(part); })) {
+    if (opened->head.read_graph(
+            why, [&](std::string_view part) { file.give_back(part); }, jobs)) {
       reading.graph = std::move(opened->head.index().graph);
       // The graph's large arrays are read where the index is mapped: it stays with them.
       reading.graph->storage = std::make_shared<MappedFile>(std::move(opened->file));

@@ -163,6 +163,39 @@ void add_forced_includes(std::span<const std::string> paths, const ReadSettings&
   }
 }
 
+// Puts before the directives of each input that no unit of the build compiles and one
+// input alone includes, a unit's, an #include of that unit: it is read as part of the
+// unit's text, so it sees what the unit sees (Linux's kernel/sched/deadline.c, which
+// build_policy.c includes after sched.h, and kernel/rcu/tree_exp.h, after tree.c's own
+// statics). A header that headers include keeps its own sight: theirs would bring what
+// they define after it. Returns false when there is none.
+bool add_includers(std::span<const std::string> paths, const ReadSettings& settings,
+                   const IncludeGraph& graph,
+                   std::vector<std::vector<IncludeDirective>>& includes) {
+  if (settings.units.empty()) return false;
+  constexpr std::uint32_t kNoIncluder = UINT32_MAX;
+  constexpr std::uint32_t kMany = UINT32_MAX - 1;
+  std::vector<std::uint32_t> includer(includes.size(), kNoIncluder);
+  for (std::uint32_t f = 0; f < includes.size(); ++f) {
+    for (const std::uint32_t header : graph.direct(f)) {
+      if (header == f || header >= includer.size()) continue;
+      includer[header] = includer[header] == kNoIncluder || includer[header] == f ? f : kMany;
+    }
+  }
+  bool added = false;
+  for (std::size_t f = 0; f < includes.size() && f < paths.size(); ++f) {
+    const std::uint32_t by = includer[f];
+    if (by == kNoIncluder || by == kMany || unit_of(settings.units, paths[f]) != nullptr ||
+        unit_of(settings.units, paths[by]) == nullptr) {
+      continue;
+    }
+    includes[f].insert(includes[f].begin(),
+                       forced_include(normalize_path(paths[f]), normalize_path(paths[by])));
+    added = true;
+  }
+  return added;
+}
+
 // Where the messages of a read whose failure is told elsewhere go.
 class Unheard final : public ByteSink {
  public:
@@ -385,7 +418,14 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   {
     std::vector<std::string> defined;
     for (const auto& [name, value] : settings_.defines) defined.push_back(name);
-    macros_.settle_live(defined, settings_.undefines);
+    std::vector<std::string> by_units;
+    for (const UnitSettings& unit : settings_.units) {
+      for (const auto& [name, value] : unit.macros) {
+        if (value) by_units.push_back(name);
+      }
+    }
+    macros_.set_undefined_prefixes(settings_.undefined_prefixes);
+    macros_.settle_live(defined, settings_.undefines, by_units);
   }
   note_context_names(branches, first_conditions, includes);
   for (std::size_t f = 0; f < includes.size(); ++f) {
@@ -395,6 +435,11 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   branches.clear();
   add_forced_includes(taken_paths, settings_, includes);
   includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  included_by_text_.assign(taken.size(), false);
+  for (std::uint32_t f = 0; f < taken.size(); ++f) included_by_text_[f] = includes_->included(f);
+  if (add_includers(taken_paths, settings_, *includes_, includes)) {
+    includes_.emplace(taken_paths, includes, settings_.include_dirs);
+  }
   macros_.settle_certain([&](std::uint32_t file) { return includes_->visible(file); });
   // The directives the graph was made of, for an index to make it again from.
   if (digests_) include_directives_ = std::move(includes);
@@ -417,9 +462,14 @@ void WorkspaceReader::read_c(const std::vector<InputPath>& paths, TakenFiles& ta
   const auto options_of = [&](const std::string& path,
                               reader::PreprocessOptions& own) -> const reader::PreprocessOptions& {
     const UnitSettings* unit = unit_of(settings_.units, path);
-    if (unit == nullptr || unit->macros.empty()) return preprocess_;
-    own = unit_base;
-    own.unit_macros = unit->macros;
+    if (unit == nullptr) return preprocess_;
+    if (unit->macros.empty()) {
+      own = preprocess_;
+    } else {
+      own = unit_base;
+      own.unit_macros = unit->macros;
+    }
+    own.compiled_unit = true;
     return own;
   };
   const IncludeGraph& graph = *includes_;
@@ -615,7 +665,10 @@ std::span<const std::string_view> WorkspaceReader::closure_names(std::uint32_t h
 }
 
 bool WorkspaceReader::reads_in_context(std::uint32_t file) const {
-  if (!includes_ || file >= context_names_.size() || includes_->included(file)) return false;
+  if (!includes_ || file >= context_names_.size() || file >= included_by_text_.size() ||
+      included_by_text_[file]) {
+    return false;
+  }
   const std::pair<std::uint32_t, std::uint32_t> range = macros_.definitions_in(file);
   const std::uint32_t first = range.first;
   const std::uint32_t last = range.second;

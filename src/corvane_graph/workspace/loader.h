@@ -162,6 +162,8 @@ class WorkspaceReader {
   std::vector<std::vector<ScannedFile>> readings_;
   std::vector<bool> computed_;  // by file: one of its #include directives is made by macros
   std::unordered_set<std::string_view> any_context_name_;  // of some file
+  // Whether an #include of each input's includers names it (not one add_includers made).
+  std::vector<bool> included_by_text_;
   // Returns the names of context_names_ of `header` and of every file it includes.
   [[nodiscard]] std::span<const std::string_view> closure_names(std::uint32_t header) const;
   // By header, once asked: what closure_names returns. Asked from several threads at once.

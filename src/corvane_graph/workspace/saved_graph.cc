@@ -1,10 +1,14 @@
 #include "corvane_graph/workspace/saved_graph.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <type_traits>
 #include <vector>
+
+#include "pipeline/run_in_order.h"
 
 namespace corvane {
 namespace {
@@ -18,6 +22,7 @@ constexpr std::size_t kAlign = 8;
 static_assert(std::is_trivially_copyable_v<Function> && std::is_standard_layout_v<Function>);
 static_assert(std::is_trivially_copyable_v<Callee> && std::is_standard_layout_v<Callee>);
 static_assert(alignof(Function) <= kAlign && alignof(Callee) <= kAlign);
+static_assert(std::is_trivially_copyable_v<NameTable::Slot> && sizeof(NameTable::Slot) == 8);
 
 // The bytes of `item` with its padding zero, as the form keeps it.
 template <typename T, typename Fields>
@@ -78,7 +83,7 @@ class Out {
   }
   // An array read in place: its count, the padding that aligns it, its items' bytes.
   template <typename T, typename Image>
-  void in_place(const Column<T>& all, Image make) {
+  void in_place(std::span<const T> all, Image make) {
     u32(static_cast<std::uint32_t>(all.size()));
     const auto pad =
         static_cast<std::uint8_t>((kAlign - (base_ + out_.size() + 1) % kAlign) % kAlign);
@@ -88,9 +93,17 @@ class Out {
     out_.resize(at + sizeof(T) * all.size());
     for (std::size_t i = 0; i < all.size(); ++i) make(all[i], out_.data() + at + i * sizeof(T));
   }
+  template <typename T, typename Image>
+  void in_place(const Column<T>& all, Image make) {
+    in_place(all.all(), make);
+  }
+  template <typename T>
+  void in_place(std::span<const T> all) {
+    in_place(all, [](const T& v, char* p) { std::memcpy(p, &v, sizeof(T)); });
+  }
   template <typename T>
   void in_place(const Column<T>& all) {
-    in_place(all, [](const T& v, char* p) { std::memcpy(p, &v, sizeof(T)); });
+    in_place(all.all());
   }
 
  private:
@@ -106,7 +119,8 @@ void fits(bool holds) {
 
 class In {
  public:
-  In(std::string_view in, const ReadThrough& read_through) : in_(in), read_through_(read_through) {}
+  In(std::string_view in, const ReadThrough& read_through, std::size_t threads)
+      : in_(in), read_through_(read_through), threads_(threads) {}
   std::uint32_t u32() {
     std::uint32_t v = 0;
     std::memcpy(&v, take(4).data(), 4);
@@ -140,8 +154,29 @@ class In {
     const std::size_t n = count(sizeof(T));
     take(static_cast<std::uint8_t>(take(1)[0]));
     const std::string_view bytes = take(n * sizeof(T));
-    for (std::size_t i = 0; i < n; ++i) check(bytes.data() + i * sizeof(T), i);
-    if (read_through_) read_through_(bytes);
+    // A large array is checked a block at a time on the workers, each block given back once
+    // checked.
+    constexpr std::size_t kBlock = std::size_t{1} << 18;  // items
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    const auto check_block = [&](std::size_t b) {
+      const std::size_t end = std::min(n, (b + 1) * kBlock);
+      try {
+        for (std::size_t i = b * kBlock; i < end; ++i) check(bytes.data() + i * sizeof(T), i);
+      } catch (const Unfit&) {
+        return false;
+      }
+      if (read_through_) {
+        read_through_(bytes.substr(b * kBlock * sizeof(T), (end - b * kBlock) * sizeof(T)));
+      }
+      return true;
+    };
+    bool fit = true;
+    const pipeline::Window window{.threads = threads_ <= 1 || blocks <= 1 ? 0 : threads_,
+                                  .items = 2 * std::max<std::size_t>(threads_, 1)};
+    pipeline::run_in_order(
+        blocks, window, [&](std::size_t b, pipeline::JobContext&) { return check_block(b); },
+        [&](std::size_t, bool block_fits) { fit = fit && block_fits; });
+    fits(fit);
     if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(T) != 0) {  // NOLINT
       std::vector<T> copy(n);
       if (n != 0) std::memcpy(copy.data(), bytes.data(), bytes.size());
@@ -168,6 +203,7 @@ class In {
  private:
   std::string_view in_;
   const ReadThrough& read_through_;
+  std::size_t threads_;
 };
 
 std::uint32_t u32_at(const char* p, std::size_t offset) {
@@ -206,7 +242,15 @@ void encode_graph(const CallGraph& g, std::size_t base, std::string& bytes) {
   out.u32(static_cast<std::uint32_t>(g.candidate_ids.size()));
   out.u32(static_cast<std::uint32_t>(g.callees.size()));
   out.u32(static_cast<std::uint32_t>(g.call_lines.size()));
-  for (NameId n = 0; n < g.names.size(); ++n) out.text(g.names[n]);
+  // The names' table as it stands, read in place.
+  const std::string name_bytes = g.names.all_bytes();
+  const std::vector<std::uint32_t> name_ends = g.names.ends();
+  out.in_place(std::span<const char>(name_bytes));
+  out.in_place(std::span<const std::uint32_t>(name_ends));
+  out.in_place(g.names.slots(), [](const NameTable::Slot& slot, char* p) {
+    std::memcpy(p, &slot.id, 4);
+    std::memcpy(p + 4, &slot.tag, 4);
+  });
 
   for (const GraphFile& f : g.files) {
     out.text(f.path);
@@ -234,6 +278,17 @@ void encode_graph(const CallGraph& g, std::size_t base, std::string& bytes) {
   out.u32s(g.referrer_offsets);
   out.u32s(g.referrer_ids);
   out.u32s(g.unowned_references);
+  if (g.call_macros) {
+    out.u32s(*g.call_macros);
+  } else {
+    std::vector<NameId> macros;
+    for (const NameId m : g.call_via) {
+      if (m != kNoId) macros.push_back(m);
+    }
+    std::sort(macros.begin(), macros.end());
+    macros.erase(std::unique(macros.begin(), macros.end()), macros.end());
+    out.u32s(macros);
+  }
 
   const auto& ms = g.macros;
   out.u32(static_cast<std::uint32_t>(ms.size()));
@@ -264,9 +319,9 @@ void encode_graph(const CallGraph& g, std::size_t base, std::string& bytes) {
 }
 
 std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
-                                      const ReadThrough& read_through) {
+                                      const ReadThrough& read_through, std::size_t threads) {
   try {
-    In in(bytes, read_through);
+    In in(bytes, read_through, threads);
     const std::uint32_t order = in.u32();
     if (order == kOtherOrder) {
       why = "made on a machine of another byte order";
@@ -280,7 +335,14 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
     const std::size_t candidates = in.count(4);
     const std::size_t callees = in.count(32);
     const std::size_t calls = in.count(13);
-    g.names.add_distinct(name_count, [&] { return in.text(); });
+    const Column<char> name_bytes = in.in_place<char>([](const char*, std::size_t) {});
+    Column<std::uint32_t> name_ends = in.in_place<std::uint32_t>([](const char*, std::size_t) {});
+    Column<NameTable::Slot> slots = in.in_place<NameTable::Slot>([](const char*, std::size_t) {});
+    fits(name_ends.size() == name_count);
+    std::optional<NameTable> table = NameTable::in_place({name_bytes.data(), name_bytes.size()},
+                                                         std::move(name_ends), std::move(slots));
+    fits(table.has_value());
+    g.names = std::move(*table);
     const std::size_t names = g.names.size();
 
     g.files.resize(files);
@@ -345,6 +407,11 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
     below(g.referrer_ids, functions);
     in.u32s(g.unowned_references);
     fits(g.unowned_references.size() == functions || g.unowned_references.empty());
+    g.call_macros.emplace();
+    in.u32s(*g.call_macros);
+    below(*g.call_macros, names);
+    fits(std::adjacent_find(g.call_macros->begin(), g.call_macros->end(), std::greater_equal<>()) ==
+         g.call_macros->end());
 
     auto& ms = g.macros;
     ms.resize(in.count(16));
@@ -395,6 +462,7 @@ std::optional<CallGraph> decode_graph(std::string_view bytes, std::string& why,
 }
 
 void own_columns(CallGraph& g) {
+  g.names.own();
   g.functions.own();
   g.callees.own();
   g.call_lines.own();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "graph_support.h"
 
@@ -25,7 +28,10 @@ CallGraph sample() {
 // Every array, as the writers read it.
 void expect_same(const CallGraph& a, const CallGraph& b) {
   ASSERT_EQ(a.names.size(), b.names.size());
-  for (NameId n = 0; n < a.names.size(); ++n) EXPECT_EQ(a.names[n], b.names[n]);
+  for (NameId n = 0; n < a.names.size(); ++n) {
+    EXPECT_EQ(a.names[n], b.names[n]);
+    EXPECT_EQ(b.names.find(a.names[n]), n);
+  }
   ASSERT_EQ(a.files.size(), b.files.size());
   for (std::size_t f = 0; f < a.files.size(); ++f) {
     EXPECT_EQ(a.files[f].path, b.files[f].path);
@@ -110,6 +116,8 @@ TEST(SavedGraphTest, NeverReadsOutsideItsArrays) {
           }
           static_cast<void>(g->callers_of(f));
         }
+        for (NameId m = 0; m < g->names.size(); ++m) static_cast<void>(g->names.find(g->names[m]));
+        static_cast<void>(g->names.find("no such name"));
       }
     }
   }
@@ -118,6 +126,36 @@ TEST(SavedGraphTest, NeverReadsOutsideItsArrays) {
   std::swap(other[1], other[2]);
   EXPECT_FALSE(decode_graph(other, why));
   EXPECT_EQ(why, "made on a machine of another byte order");
+}
+
+// A large array is checked on the workers, block by block: a number out of bounds in its
+// last block is refused as in its first.
+TEST(SavedGraphTest, ChecksLargeArraysOnTheWorkers) {
+  constexpr std::uint32_t kCalls = 600000;
+  CallGraph g;
+  g.names.intern("f");
+  g.files.push_back({"a.c", {}, 1, 0, {}});
+  g.functions = std::vector<Function>{{.name = 0, .file = 0, .line = 1, .callees_end = kCalls}};
+  g.callees = std::vector<Callee>(kCalls, Callee{.name = 0, .target = 0});
+  g.caller_offsets = std::vector<std::uint32_t>{0, 1};
+  g.caller_ids = std::vector<FunctionId>{0};
+  g.first_definition = std::vector<FunctionId>{0};
+  std::string bytes;
+  encode_graph(g, 0, bytes);
+  std::string why;
+  for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
+    const std::optional<CallGraph> back = decode_graph(bytes, why, {}, threads);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(back->callees.size(), kCalls);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{kCalls - 1}}) {
+      std::string changed = bytes;
+      const std::size_t item = static_cast<std::size_t>(
+          reinterpret_cast<const char*>(&back->callees[at]) - bytes.data());  // NOLINT
+      const std::uint32_t wrong = 5;
+      std::memcpy(changed.data() + item + offsetof(Callee, target), &wrong, 4);
+      EXPECT_FALSE(decode_graph(changed, why, {}, threads)) << threads << " " << at;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "corvane_graph/workspace/digest.h"
 #include "corvane_graph/workspace/saved_graph.h"
+#include "pipeline/run_in_order.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -10,7 +12,7 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kMagic{"CVGINDEX", 8};
-constexpr std::uint32_t kFormat = 2;
+constexpr std::uint32_t kFormat = 3;
 
 class Encoder {
  public:
@@ -363,20 +365,32 @@ bool IndexHead::read_facts(std::string& why) {
   return true;
 }
 
-bool IndexHead::read_graph(std::string& why, const ReadThrough& read_through) {
+bool IndexHead::read_graph(std::string& why, const ReadThrough& read_through, std::size_t threads) {
   if (graph_.bytes.empty()) {
     why = "no graph";
     return false;
   }
-  // Each stretch is given back once digested.
-  const std::uint64_t sum = digest_words(graph_.bytes, [&](std::string_view stretch) {
-    if (read_through) read_through(stretch);
-  });
+  // The stretches are digested on `threads` workers, each piece given back once digested, so
+  // that little of the part stays resident.
+  const std::string_view bytes = graph_.bytes;
+  std::uint64_t sum = digest_words_start(bytes.size());
+  const pipeline::Window window{.threads = threads <= 1 ? 0 : threads,
+                                .items = 2 * std::max<std::size_t>(threads, 1)};
+  pipeline::run_in_order(
+      digest_stretches(bytes.size()), window,
+      [&](std::size_t i, pipeline::JobContext&) {
+        const std::string_view stretch =
+            bytes.substr(std::min(bytes.size(), i * kDigestStretch), kDigestStretch);
+        return digest_stretch(stretch, [&](std::string_view piece) {
+          if (read_through) read_through(piece);
+        });
+      },
+      [&](std::size_t, std::uint64_t digest) { sum = digest_words_add(sum, digest); });
   if (sum != graph_.sum) {
     why = "corrupt or truncated (its checksum does not match)";
     return false;
   }
-  index_.graph = decode_graph(graph_.bytes, why, read_through);
+  index_.graph = decode_graph(graph_.bytes, why, read_through, threads);
   return index_.graph.has_value();
 }
 

@@ -99,8 +99,10 @@ class IndexHead {
   // Reads the facts into index().files; false when they are corrupt (`why` says so).
   [[nodiscard]] bool read_facts(std::string& why);
   // Reads the graph into index().graph, its large arrays in place (see saved_graph.h);
-  // false when it is corrupt or there is none. `read_through` is given each stretch read.
-  [[nodiscard]] bool read_graph(std::string& why, const ReadThrough& read_through = {});
+  // false when it is corrupt or there is none. `read_through` is given each stretch read;
+  // the checksum is taken on `threads` workers, which call it too (at once, in any order).
+  [[nodiscard]] bool read_graph(std::string& why, const ReadThrough& read_through = {},
+                                std::size_t threads = 1);
 
  private:
   struct Part {

@@ -37,7 +37,7 @@ struct ReadSettings {
   // Names with one of these starts that no -D gives and no file a file sees defines are
   // undefined for certain in its conditions: Kconfig's symbols once its configuration is read.
   std::vector<std::string> undefined_prefixes;
-  // A compilation database's units, by path: each file compiled is read with its own.
+  // A compilation database's units, by path: each file compiled, with its own options (if any).
   std::vector<UnitSettings> units;
 };
 

@@ -68,35 +68,25 @@ namespace corvane::call_facts {
 }
 
 // The direct calls of every body, the calls that trees and pictures follow, less those
-// that `left_out` (by call, when not empty) marks. It indexes them only when some call of
-// the graph is of another kind or left out; else a body's calls are taken whole.
+// that `left_out` (by call, when not empty) marks. A body's calls are looked at when it is
+// first asked about, so that a question touches only the bodies its answer reaches (a
+// graph read in place from a saved index keeps the others on disk); a body of direct calls
+// alone is then taken whole. Not to be shared between threads.
 class DirectCalls {
  public:
   explicit DirectCalls(const CallGraph& graph, std::span<const char> left_out = {})
-      : graph_(graph) {
-    bool all_direct = std::find(left_out.begin(), left_out.end(), 1) == left_out.end();
-    for (const Callee& c : graph.callees) all_direct = all_direct && c.kind == CallKind::kDirect;
-    if (all_direct) return;
-    offsets_.reserve(graph.functions.size() + 1);
-    offsets_.push_back(0);
-    for (const Function& fn : graph.functions) {
-      for (std::uint32_t k = fn.callees_begin; k < fn.callees_end; ++k) {
-        if (graph.callees[k].kind == CallKind::kDirect && (left_out.empty() || left_out[k] == 0))
-          calls_.push_back(k);
-      }
-      offsets_.push_back(static_cast<std::uint32_t>(calls_.size()));
-    }
-  }
+      : graph_(graph), left_out_(left_out) {}
 
   // Returns the number of direct calls of `f`.
   [[nodiscard]] std::uint32_t count(FunctionId f) const {
-    if (offsets_.empty())
-      return graph_.functions[f].callees_end - graph_.functions[f].callees_begin;
-    return offsets_[f + 1] - offsets_[f];
+    const std::uint32_t at = look(f);
+    if (at == kWhole) return graph_.functions[f].callees_end - graph_.functions[f].callees_begin;
+    return spans_[at].end - spans_[at].begin;
   }
   // Returns the index in CallGraph::callees of direct call `i` of `f`.
   [[nodiscard]] std::uint32_t index(FunctionId f, std::uint32_t i) const {
-    return offsets_.empty() ? graph_.functions[f].callees_begin + i : calls_[offsets_[f] + i];
+    const std::uint32_t at = look(f);
+    return at == kWhole ? graph_.functions[f].callees_begin + i : calls_[spans_[at].begin + i];
   }
   // Returns direct call `i` of `f`.
   [[nodiscard]] const Callee& at(FunctionId f, std::uint32_t i) const {
@@ -104,9 +94,41 @@ class DirectCalls {
   }
 
  private:
+  static constexpr std::uint32_t kUnseen = UINT32_MAX;
+  static constexpr std::uint32_t kWhole = UINT32_MAX - 1;
+  struct Span {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+
+  // Returns kWhole when every call of `f` is followed, else its span's index in spans_,
+  // looking at its calls the first time.
+  std::uint32_t look(FunctionId f) const {
+    if (seen_.empty()) seen_.assign(graph_.functions.size(), kUnseen);
+    if (seen_[f] != kUnseen) return seen_[f];
+    const Function& fn = graph_.functions[f];
+    const auto followed = [&](std::uint32_t k) {
+      return graph_.callees[k].kind == CallKind::kDirect &&
+             (left_out_.empty() || left_out_[k] == 0);
+    };
+    std::uint32_t k = fn.callees_begin;
+    while (k < fn.callees_end && followed(k)) ++k;
+    if (k == fn.callees_end) return seen_[f] = kWhole;
+    const auto begin = static_cast<std::uint32_t>(calls_.size());
+    for (k = fn.callees_begin; k < fn.callees_end; ++k) {
+      if (followed(k)) calls_.push_back(k);
+    }
+    seen_[f] = static_cast<std::uint32_t>(spans_.size());
+    spans_.push_back({begin, static_cast<std::uint32_t>(calls_.size())});
+    return seen_[f];
+  }
+
   const CallGraph& graph_;
-  std::vector<std::uint32_t> offsets_;  // by function, then one; empty: every call direct
-  std::vector<std::uint32_t> calls_;    // indexes in CallGraph::callees
+  std::span<const char> left_out_;
+  // Filled as bodies are asked about.
+  mutable std::vector<std::uint32_t> seen_;  // by function: kUnseen, kWhole or a span's index
+  mutable std::vector<Span> spans_;
+  mutable std::vector<std::uint32_t> calls_;  // indexes in CallGraph::callees
 };
 
 }  // namespace corvane::call_facts

@@ -1,0 +1,4 @@
+static inline void set_bit(long nr, unsigned long *addr)
+{
+	arch_set_bit(nr, addr);
+}
