@@ -44,23 +44,31 @@ std::size_t NameTable::hash_of(std::string_view name) {
 
 NameTable NameTable::copy() const {
   NameTable t;
+  const std::size_t count = size();
   std::size_t bytes = 0;
-  for (const std::string_view name : names_) bytes += name.size();
-  t.names_.reserve(names_.size());
+  for (NameId id = 0; id < count; ++id) bytes += (*this)[id].size();
+  t.names_.reserve(count);
+  char* at = nullptr;
   if (bytes > 0) {
     t.chunks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-    char* at = t.chunks_.back().get();
-    for (const std::string_view name : names_) {
-      std::memcpy(at, name.data(), name.size());
-      t.names_.emplace_back(at, name.size());
-      at += name.size();
-    }
-    t.chunk_next_ = at;
-  } else {
-    t.names_.assign(names_.size(), std::string_view());
+    at = t.chunks_.back().get();
   }
-  t.hashes_ = hashes_;
-  t.slots_ = slots_;
+  for (NameId id = 0; id < count; ++id) {
+    const std::string_view name = (*this)[id];
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    t.names_.emplace_back(at, name.size());
+    at += name.size();
+  }
+  t.chunk_next_ = at;
+  if (in_place_) {
+    // A table read in place keeps no hashes: they are taken again.
+    t.hashes_.reserve(count);
+    for (NameId id = 0; id < count; ++id) t.hashes_.push_back(hash_of(t.names_[id]));
+    t.rehash(slots_.size());
+  } else {
+    t.hashes_ = hashes_;
+    t.slots_ = std::vector<Slot>(slots_.begin(), slots_.end());
+  }
   return t;
 }
 
