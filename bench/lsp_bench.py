@@ -125,6 +125,8 @@ def main():
     ap.add_argument('--callee-file', default='kernel/locking/mutex.c')
     ap.add_argument('--out', default='/tmp/corvane-lsp-bench.json')
     ap.add_argument('--markdown', action='store_true')
+    ap.add_argument('--no-saved', action='store_true',
+                    help='leave out the servers that save and start from an index')
     a = ap.parse_args()
     root = str(Path(a.corpus, 'linux-source-6.1').resolve())
 
@@ -144,13 +146,15 @@ def main():
     os.unlink(a.out)
 
     # A server that starts from the index a server before it saved.
-    saved = a.out + '.index'
-    start_indexed(a.graph, root, saved)[0].stop()
-    s, from_saved, _ = start_indexed(a.graph, root, saved)
-    saved_rss, _ = s.memory_kb()
-    s.stop()
-    saved_bytes = os.path.getsize(saved)
-    os.unlink(saved)
+    from_saved, saved_rss, saved_bytes = float('nan'), 0, 0
+    if not a.no_saved:
+        saved = a.out + '.index'
+        start_indexed(a.graph, root, saved)[0].stop()
+        s, from_saved, _ = start_indexed(a.graph, root, saved)
+        saved_rss, _ = s.memory_kb()
+        s.stop()
+        saved_bytes = os.path.getsize(saved)
+        os.unlink(saved)
 
     s = server
     edited = Path(root, a.edited)

@@ -49,6 +49,11 @@ void Session::index_text(const Place& place, std::optional<std::string_view> tex
     if (workspace_ != state) continue;  // another state came in meanwhile: change that one
     if (changed.change == WorkspaceState::Change::kRead) {
       workspace_ = std::move(changed.state);
+      // The indexing thread lets the state before go, unless it is reading the workspace.
+      if (!reading_) {
+        retired_.push_back(std::move(state));
+        reload_cv_.notify_all();
+      }
     } else {
       // A changed directive may change every file that sees it: all are read again, in
       // the background, and the answers come from the state before until then.

@@ -121,12 +121,17 @@ void Session::stop_indexing() {
 void Session::index_workspace() {
   read_workspace(true);
   for (;;) {
+    std::vector<std::shared_ptr<const WorkspaceState>> retired;
     {
       std::unique_lock lock(index_mutex_);
-      reload_cv_.wait(lock, [&] { return reload_wanted_ || stopping_.load(); });
+      reload_cv_.wait(lock,
+                      [&] { return reload_wanted_ || !retired_.empty() || stopping_.load(); });
       if (stopping_.load()) return;
+      retired.swap(retired_);
+      if (!reload_wanted_) continue;  // the states an edit replaced go, outside the lock
       reload_wanted_ = false;
     }
+    retired.clear();
     read_workspace(false);
   }
 }

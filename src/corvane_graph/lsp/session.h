@@ -189,7 +189,8 @@ class Session {
   std::vector<std::string> folder_errors_;  // the folders that can't be read, and why
   WalkRules walk_rules_;                    // how each folder is walked
 
-  mutable std::mutex index_mutex_;  // guards workspace_, open_, reload_wanted_, reading_
+  // Guards workspace_, open_, reload_wanted_, reading_, retired_.
+  mutable std::mutex index_mutex_;
   std::shared_ptr<const WorkspaceState> workspace_;
   // The texts of the documents the client has open, by path: what a reading takes for them.
   std::unordered_map<std::string, std::string> open_;
@@ -200,6 +201,9 @@ class Session {
   // The files changed while a reading of the whole workspace runs: read again after it.
   std::unordered_set<std::string> changed_meanwhile_;
   bool reading_ = false;  // a reading of the whole workspace runs
+  // States an edit replaced, let go on the indexing thread while it waits, so that freeing
+  // a graph is not on the way of the next answer.
+  std::vector<std::shared_ptr<const WorkspaceState>> retired_;
 
   mutable std::mutex progress_mutex_;  // guards progress_answered_, answer_waiting_
   mutable std::condition_variable progress_cv_;

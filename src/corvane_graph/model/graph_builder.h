@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 
 namespace corvane {
 
+class CallBinder;
 class IncludeGraph;
 
 // What a definition is beyond its name and lines.
@@ -58,6 +60,14 @@ struct BindingRules {
   // The files a build compiles (normalized paths, sorted), when it told: a definition in a
   // file it neither compiles nor includes binds only when no other will do.
   std::vector<std::string> compiled;
+};
+
+// The facts of files added to a builder, not bound: their functions and calls as a graph
+// whose names are the builder's, the references outside any body and the declarations.
+struct UnboundFile {
+  CallGraph graph;
+  std::vector<NameId> unowned_references;  // in input order
+  std::vector<NameId> declarations;        // in input order
 };
 
 class GraphBuilder {
@@ -118,12 +128,19 @@ class GraphBuilder {
   // bind to nothing left out, callers (direct calls only), referrers, undefined names
   // (direct calls only), roots, duplicates, the macros that made a definition or a call,
   // and each file's includes when an include graph is given or directives were recorded.
-  // The builder is empty afterwards.
-  [[nodiscard]] CallGraph finish(const BindingRules& rules = {});
+  // The builder is empty afterwards. With `binder`, the binding's state is kept there, for
+  // one file's calls to be bound again (graph_patch.h).
+  [[nodiscard]] CallGraph finish(const BindingRules& rules = {},
+                                 std::unique_ptr<CallBinder>* binder = nullptr);
+
+  // Returns what was added, not bound (no callers, undefined names nor macros). The
+  // builder is empty afterwards.
+  [[nodiscard]] UnboundFile finish_unbound();
 
  private:
   void close_function();
-  void bind(const BindingRules& rules, const IncludeGraph* includes);
+  void note_definitions(const IncludeGraph* includes);
+  void bind(CallBinder& binder);
   void collect_macros(const IncludeGraph* includes);
 
   CallGraph graph_;

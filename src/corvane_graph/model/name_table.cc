@@ -42,6 +42,36 @@ std::size_t NameTable::hash_of(std::string_view name) {
   return static_cast<std::size_t>(hash);
 }
 
+NameTable NameTable::copy() const {
+  NameTable t;
+  const std::size_t count = size();
+  std::size_t bytes = 0;
+  for (NameId id = 0; id < count; ++id) bytes += (*this)[id].size();
+  t.names_.reserve(count);
+  char* at = nullptr;
+  if (bytes > 0) {
+    t.chunks_.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    at = t.chunks_.back().get();
+  }
+  for (NameId id = 0; id < count; ++id) {
+    const std::string_view name = (*this)[id];
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    t.names_.emplace_back(at, name.size());
+    at += name.size();
+  }
+  t.chunk_next_ = at;
+  if (in_place_) {
+    // A table read in place keeps no hashes: they are taken again.
+    t.hashes_.reserve(count);
+    for (NameId id = 0; id < count; ++id) t.hashes_.push_back(hash_of(t.names_[id]));
+    t.rehash(slots_.size());
+  } else {
+    t.hashes_ = hashes_;
+    t.slots_ = std::vector<Slot>(slots_.begin(), slots_.end());
+  }
+  return t;
+}
+
 std::size_t NameTable::slot_of(std::string_view name, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   const auto tag = static_cast<std::uint32_t>(std::uint64_t{hash} >> 32);

@@ -24,6 +24,9 @@ class NameTable {
   NameTable(const NameTable&) = delete;
   NameTable& operator=(const NameTable&) = delete;
 
+  // Returns a table of the same names under the same numbers.
+  [[nodiscard]] NameTable copy() const;
+
   // Returns the hash of `name` that the table keys it by; a pure function, so that it can
   // be taken on any thread before the name is interned.
   [[nodiscard]] static std::size_t hash_of(std::string_view name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvane_graph/model/graph_builder.h"
+#include "corvane_graph/model/graph_patch.h"
 #include "corvane_graph/workspace/kept_reading.h"
 #include "corvane_graph/workspace/saved_index.h"
 #include "version/version.h"
@@ -20,8 +21,43 @@ WorkspaceState::WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Fi
       add_scanned(builder, file->path, file->facts);
     }
   }
-  graph_ = builder.finish(binding_rules(settings, reader_ ? reader_->includes() : nullptr));
+  binding_ = std::make_shared<Binding>();
+  graph_ = builder.finish(binding_rules(settings, reader_ ? reader_->includes() : nullptr),
+                          &binding_->binder);
   index_files();
+}
+
+WorkspaceState::WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Files files,
+                               CallGraph graph, std::shared_ptr<Binding> binding,
+                               std::shared_ptr<const Where> where)
+    : reader_(std::move(reader)),
+      binding_(std::move(binding)),
+      files_(std::move(files)),
+      graph_(std::move(graph)),
+      where_(std::move(where)),
+      patched_(true) {}
+
+std::shared_ptr<const WorkspaceState> WorkspaceState::with_facts(
+    FileId id, std::shared_ptr<IndexedFile> file, const WorkspaceSettings& settings) const {
+  Files files = files_;
+  const IndexedFile& old = *files_[id];
+  if (binding_ && old.skipped.empty() && !old.removed && !file->removed) {
+    // The graph of the other files stays; only this one's calls are bound again, when the
+    // change leaves every definition as it was.
+    std::optional<CallGraph> graph;
+    {
+      const std::lock_guard lock(binding_->mutex);
+      graph = patch_file(graph_, *binding_->binder, id, old.facts, file->facts);
+    }
+    if (graph) {
+      files[id] = std::move(file);
+      // Private: make_shared can't reach it.
+      return std::shared_ptr<const WorkspaceState>(
+          new WorkspaceState(reader_, std::move(files), std::move(*graph), binding_, where_));
+    }
+  }
+  files[id] = std::move(file);
+  return std::make_shared<WorkspaceState>(reader_, std::move(files), settings);
 }
 
 WorkspaceState::WorkspaceState(Files files, CallGraph graph)
@@ -30,22 +66,24 @@ WorkspaceState::WorkspaceState(Files files, CallGraph graph)
 }
 
 void WorkspaceState::index_files() {
-  by_path_.reserve(files_.size());
+  auto where = std::make_shared<Where>();
+  where->by_path.reserve(files_.size());
   for (FileId id = 0; id < files_.size(); ++id) {
-    if (!files_[id]->removed) by_path_.emplace(files_[id]->path, id);
+    if (!files_[id]->removed) where->by_path.emplace(files_[id]->path, id);
   }
   // Functions come file by file, in input order.
-  first_function_.assign(files_.size() + 1, 0);
+  where->first_function.assign(files_.size() + 1, 0);
   FunctionId f = 0;
   for (FileId id = 0; id <= files_.size(); ++id) {
     while (f < graph_.functions.size() && graph_.functions[f].file < id) ++f;
-    first_function_[id] = f;
+    where->first_function[id] = f;
   }
+  where_ = std::move(where);
 }
 
 std::optional<FileId> WorkspaceState::find(const std::string& path) const {
-  const auto it = by_path_.find(path);
-  if (it == by_path_.end()) return std::nullopt;
+  const auto it = where_->by_path.find(path);
+  if (it == where_->by_path.end()) return std::nullopt;
   return it->second;
 }
 
@@ -82,10 +120,8 @@ WorkspaceState::Changed WorkspaceState::with_file(const std::string& path,
     if (!classic && (!old.skipped.empty() || file->directives != old.directives)) return changed;
     file->facts = reader_->read_again(*id, *text);
   }
-  Files files = files_;
-  files[*id] = std::move(file);
   changed.change = Change::kRead;
-  changed.state = std::make_shared<WorkspaceState>(reader_, std::move(files), settings);
+  changed.state = with_facts(*id, std::move(file), settings);
   return changed;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "corvane_graph/model/call_binder.h"
 #include "corvane_graph/model/call_graph.h"
 #include "corvane_graph/model/source_file.h"
 #include "corvane_graph/workspace/loader.h"
@@ -56,8 +58,12 @@ class WorkspaceState {
 
   // Returns the functions that file `file` defines.
   [[nodiscard]] FunctionSpan functions_of(FileId file) const {
-    return {first_function_[file], first_function_[file + 1]};
+    return {where_->first_function[file], where_->first_function[file + 1]};
   }
+
+  // Returns whether the graph is the state's before with one file's calls bound again, not
+  // every file's.
+  [[nodiscard]] bool patched() const { return patched_; }
 
   [[nodiscard]] const IndexedFile& file(FileId id) const { return *files_[id]; }
   [[nodiscard]] std::size_t file_count() const { return files_.size(); }
@@ -80,13 +86,31 @@ class WorkspaceState {
                                   const WorkspaceSettings& settings) const;
 
  private:
+  // The binding that made a state's graph, shared with the states patched from it: the
+  // definitions it knows are theirs too.
+  struct Binding {
+    std::mutex mutex;  // states are changed from more than one thread
+    std::unique_ptr<CallBinder> binder;
+  };
+
+  // Where the files and their functions are: shared by the states patched from this one,
+  // whose files and functions are numbered the same.
+  struct Where {
+    std::unordered_map<std::string, FileId> by_path;
+    std::vector<FunctionId> first_function;  // by file, and one past the last
+  };
+  WorkspaceState(std::shared_ptr<const WorkspaceReader> reader, Files files, CallGraph graph,
+                 std::shared_ptr<Binding> binding, std::shared_ptr<const Where> where);
   void index_files();
+  [[nodiscard]] std::shared_ptr<const WorkspaceState> with_facts(
+      FileId id, std::shared_ptr<IndexedFile> file, const WorkspaceSettings& settings) const;
 
   std::shared_ptr<const WorkspaceReader> reader_;
+  std::shared_ptr<Binding> binding_;
   Files files_;
   CallGraph graph_;
-  std::unordered_map<std::string, FileId> by_path_;
-  std::vector<FunctionId> first_function_;  // by file, and one past the last
+  std::shared_ptr<const Where> where_;
+  bool patched_ = false;
 };
 
 // Reads the files of `paths` as `settings` say, each file's directives digested for later
