@@ -283,6 +283,15 @@ CallGraph GraphBuilder::finish(const BindingRules& rules, std::unique_ptr<CallBi
   bind(*binder);
   collect_macros(binder->includes());
   CallGraph done = std::move(graph_);
+  start_over();
+  if (kept != nullptr) {
+    binder->forget_choices();
+    *kept = std::move(binder);
+  }
+  return done;
+}
+
+void GraphBuilder::start_over() {
   graph_ = CallGraph();
   local_callee_.clear();
   unowned_references_.clear();
@@ -290,11 +299,6 @@ CallGraph GraphBuilder::finish(const BindingRules& rules, std::unique_ptr<CallBi
   macro_names_ = NameTable();
   macro_definitions_.clear();
   includes_.clear();
-  if (kept != nullptr) {
-    binder->forget_choices();
-    *kept = std::move(binder);
-  }
-  return done;
 }
 
 UnboundFile GraphBuilder::finish_unbound() {
@@ -303,13 +307,7 @@ UnboundFile GraphBuilder::finish_unbound() {
   for (const UnownedReference& r : unowned_references_) out.unowned_references.push_back(r.name);
   for (const UnownedReference& d : declarations_) out.declarations.push_back(d.name);
   out.graph = std::move(graph_);
-  graph_ = CallGraph();
-  local_callee_.clear();
-  unowned_references_.clear();
-  declarations_.clear();
-  macro_names_ = NameTable();
-  macro_definitions_.clear();
-  includes_.clear();
+  start_over();
   return out;
 }
 

@@ -138,6 +138,8 @@ class GraphBuilder {
   [[nodiscard]] UnboundFile finish_unbound();
 
  private:
+  // Lets go of what the graph being built holds, for the next one.
+  void start_over();
   void close_function();
   void note_definitions(const IncludeGraph* includes);
   void bind(CallBinder& binder);
