@@ -1,2 +1,0 @@
-struct client;
-typedef void handler(struct client *c);
